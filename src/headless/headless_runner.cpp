@@ -1,0 +1,161 @@
+#include "headless/headless_runner.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+
+#include "platform/atomic_file.h"
+#include "platform/interrupt.h"
+#include "platform/png_writer.h"
+#include "simulation/trace.h"
+#include "simulation/world.h"
+
+namespace {
+
+constexpr size_t kTraceFlushBytes = 1 << 20;
+
+bool FlushTrace(std::string& buffer, std::FILE* stream) {
+  if (buffer.empty()) return true;
+  const bool ok = std::fwrite(buffer.data(), 1, buffer.size(), stream) == buffer.size();
+  buffer.clear();
+  return ok;
+}
+
+// Progress on a terminal: a line rewritten in place a few times a second,
+// shown only once a run has taken more than a second.
+class TProgress {
+ public:
+  TProgress(std::FILE* err, int64_t total)
+      : err_(err), total_(total), enabled_(isatty(fileno(err)) != 0),
+        start_(std::chrono::steady_clock::now()), next_(start_ + std::chrono::seconds(1)) {}
+
+  void Update(int64_t done) {
+    if (!enabled_ || (done & 255) != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(200);
+    std::fprintf(err_, "\rstep %" PRId64 " of %" PRId64 " (%d %%)", done, total_,
+                 static_cast<int>(100 * done / (total_ > 0 ? total_ : 1)));
+    std::fflush(err_);
+    shown_ = true;
+  }
+
+  void Finish() {
+    if (shown_) std::fprintf(err_, "\r\033[K");
+  }
+
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::FILE* err_;
+  int64_t total_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point next_;
+};
+
+}  // namespace
+
+int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
+  // Claim the output files first, so an unwritable one is refused before
+  // any step runs and nothing under the final names is touched until the end.
+  TAtomicFile traceFile;
+  TAtomicFile snapshotFile;
+  std::string error;
+  const bool traceToStdout = options.TracePath == "-";
+  if (!options.TracePath.empty() && !traceToStdout && !traceFile.Open(options.TracePath, error)) {
+    std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.SnapshotPath.empty() && !snapshotFile.Open(options.SnapshotPath, error)) {
+    std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
+    return 2;
+  }
+
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(options.CellSize);
+  setup.AgentCountText = std::to_string(options.Agents);
+  TStepSettings step;
+  step.AngleThreshold = options.Angle;
+  step.WiggleThreshold = options.Wiggle;
+  step.SelectionMode = options.SelectionMode;
+  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  std::fprintf(err, "seed %" PRIu64 "\n", seed);
+
+  TWorld world;
+  SetupWorld(world, setup, seed);
+
+  std::FILE* traceStream = traceToStdout ? out : traceFile.Stream();
+  std::string trace;
+  if (traceStream) trace = TraceHeader();
+  bool traceOk = true;
+  TProgress progress(err, options.Steps);
+  InstallInterruptHandler();
+  for (int32_t n = 0; n < options.Steps; ++n) {
+    if (InterruptRequested()) {
+      progress.Finish();
+      std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
+                   world.StepCount);
+      if (traceToStdout) FlushTrace(trace, traceStream);
+      return 130;
+    }
+    SimulationStep(world, step);
+    if (traceStream) {
+      AppendTraceRows(trace, world);
+      if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
+    }
+    progress.Update(world.StepCount);
+  }
+  progress.Finish();
+  if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
+
+  int status = 0;
+  if (traceToStdout) {
+    if (!traceOk || std::fflush(out) != 0) {
+      std::fprintf(err, "path-system: --trace: could not write to standard output\n");
+      status = 1;
+    }
+  } else if (traceFile.IsOpen() && (!traceOk || !traceFile.Commit(error))) {
+    if (!traceOk) error = options.TracePath + ": write failed";
+    std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
+    traceFile.Discard();
+    status = 1;
+  }
+  if (snapshotFile.IsOpen()) {
+    const std::string png = EncodePng(world.PanelWidth, world.PanelHeight, ComposedPicture(world));
+    const bool written = std::fwrite(png.data(), 1, png.size(), snapshotFile.Stream()) == png.size();
+    if (!written || !snapshotFile.Commit(error)) {
+      if (!written) error = options.SnapshotPath + ": write failed";
+      std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+
+  size_t visited = 0;
+  for (const TCell& cell : world.Cells) visited += cell.Visited ? 1 : 0;
+  const TAgent& lead = world.Agents.front();
+  std::fprintf(err,
+               "done: %" PRId64 " steps, cell size %d (%d x %d cells), lead agent at column %d row %d, "
+               "visited %zu of %zu cells, field max %.6g min %.6g, %.2f s\n",
+               world.StepCount, world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, visited,
+               world.Cells.size(), world.FieldMax, world.FieldMin, progress.Seconds());
+  return status;
+}
+
+int HeadlessMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  THeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(args, options, error)) {
+    std::fprintf(err, "path-system: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fprintf(out, "usage: path-system --headless [options]\n%s", HeadlessUsage().c_str());
+    return 0;
+  }
+  return RunHeadless(options, out, err);
+}

@@ -1,0 +1,110 @@
+#include "headless/options.h"
+
+#include "platform/int_parse.h"
+
+bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
+                    int32_t& out, std::string& error) {
+  const auto value = TryStrToInt(text);
+  if (!value) {
+    error = option + ": '" + text + "' is not a valid integer value";
+    return false;
+  }
+  if (*value < min || *value > max) {
+    error = option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
+            std::to_string(max) + ")";
+    return false;
+  }
+  out = *value;
+  return true;
+}
+
+bool ParseSeedOption(const std::string& option, const std::string& text, uint64_t& out,
+                     std::string& error) {
+  const auto value = TryStrToUInt64(text);
+  if (!value) {
+    error = option + ": '" + text + "' is not a valid seed (digits only, 0 to 18446744073709551615)";
+    return false;
+  }
+  out = *value;
+  return true;
+}
+
+bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
+                          std::string& error) {
+  if (text == "hill") {
+    out = kHillClimbing;
+  } else if (text == "roulette") {
+    out = kRouletteWheel;
+  } else {
+    error = option + ": '" + text + "' is not a selection method (hill or roulette)";
+    return false;
+  }
+  return true;
+}
+
+bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
+                          std::string& error) {
+  constexpr int32_t kIntMax = 2147483647;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      options.Help = true;
+      continue;
+    }
+    const bool takesValue = option == "--steps" || option == "--seed" || option == "--cell-size" ||
+                            option == "--angle" || option == "--wiggle" || option == "--selection" ||
+                            option == "--agents" || option == "--trace" || option == "--snapshot";
+    if (!takesValue) {
+      error = option.rfind("--", 0) == 0 ? option + ": unknown option"
+                                         : "'" + option + "': unexpected argument";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = option + ": missing value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    bool ok = true;
+    if (option == "--steps") {
+      ok = ParseIntOption(option, value, 0, kIntMax, options.Steps, error);
+    } else if (option == "--seed") {
+      uint64_t seed = 0;
+      ok = ParseSeedOption(option, value, seed, error);
+      if (ok) options.Seed = seed;
+    } else if (option == "--cell-size") {
+      ok = ParseIntOption(option, value, 1, 10, options.CellSize, error);
+    } else if (option == "--angle") {
+      ok = ParseIntOption(option, value, 0, 180, options.Angle, error);
+    } else if (option == "--wiggle") {
+      ok = ParseIntOption(option, value, 0, 180, options.Wiggle, error);
+    } else if (option == "--selection") {
+      ok = ParseSelectionOption(option, value, options.SelectionMode, error);
+    } else if (option == "--agents") {
+      ok = ParseIntOption(option, value, 1, kIntMax, options.Agents, error);
+    } else if (option == "--trace" || option == "--snapshot") {
+      if (value.empty()) {
+        error = option + ": missing file name";
+        return false;
+      }
+      if (option == "--snapshot" && value == "-") {
+        error = option + ": '-' is not a file name (a snapshot goes to a file)";
+        return false;
+      }
+      (option == "--trace" ? options.TracePath : options.SnapshotPath) = value;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string HeadlessUsage() {
+  return "  --steps N                 time steps to run, 0 to 2147483647 (default 1000)\n"
+         "  --seed S                  seed, 0 to 18446744073709551615 (default: from the clock)\n"
+         "  --cell-size K             cell size in pixels, 1 to 10 (default 4)\n"
+         "  --angle A                 angle threshold in degrees, 0 to 180 (default 157)\n"
+         "  --wiggle W                wiggle threshold in degrees, 0 to 180 (default 0)\n"
+         "  --selection hill|roulette selection method (default hill)\n"
+         "  --agents N                number of agents, at least 1 (default 1)\n"
+         "  --trace FILE              CSV trace of every step, '-' for standard output\n"
+         "  --snapshot FILE.png       the composed 404 x 404 picture after the last step\n";
+}

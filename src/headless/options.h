@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulation/agenten.h"
+
+// Reads the value of an integer option: a decimal integer within
+// [min, max]. On failure error holds one line naming the option and value.
+bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
+                    int32_t& out, std::string& error);
+// A seed: decimal digits only, up to 2^64 - 1.
+bool ParseSeedOption(const std::string& option, const std::string& text, uint64_t& out,
+                     std::string& error);
+// "hill" or "roulette" to the selection mode.
+bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
+                          std::string& error);
+
+struct THeadlessOptions {
+  int32_t Steps = 1000;
+  std::optional<uint64_t> Seed;
+  int32_t CellSize = 4;
+  int32_t Angle = 157;
+  int32_t Wiggle = 0;
+  int32_t SelectionMode = kHillClimbing;
+  int32_t Agents = 1;
+  std::string TracePath;     // "-" for standard output
+  std::string SnapshotPath;  // PNG of the composed layers after the last step
+  bool Help = false;
+};
+
+// Parses the runner's options (without the leading --headless). A repeated
+// option takes its last value. False with a one-line error on bad input.
+bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
+                          std::string& error);
+
+// The usage text of the headless runner's options.
+std::string HeadlessUsage();

@@ -1,0 +1,55 @@
+// path system: agents walking over a toroidal grid of cells, sensing the
+// chemical field that the lead agent's walk lays down.
+//   path-system [window options]      the window
+//   path-system --headless [options]  the same world without a window
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "headless/headless_runner.h"
+#include "headless/options.h"
+
+#ifdef PATH_SYSTEM_HAVE_UI
+#include "ui/window_main.h"
+#endif
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: path-system [window options]\n"
+               "       path-system --headless [options]\n\n"
+               "Headless options:\n%s",
+               HeadlessUsage().c_str());
+#ifdef PATH_SYSTEM_HAVE_UI
+  std::fprintf(out, "\nWindow options:\n%s", WindowUsage().c_str());
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (!args.empty() && args.front() == "--headless")
+      return HeadlessMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr);
+    if (args.size() == 1 && (args.front() == "--help" || args.front() == "-h")) {
+      PrintUsage(stdout);
+      return 0;
+    }
+#ifdef PATH_SYSTEM_HAVE_UI
+    return WindowMain(argc, argv);
+#else
+    std::fprintf(stderr, "path-system: this build has no window; run it with --headless (see --help)\n");
+    return 2;
+#endif
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "path-system: out of memory (too many agents or cells for this machine)\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "path-system: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// Writes a file under a temporary name in the same folder and renames it
+// into place only on Commit, so an interrupted run never leaves a truncated
+// file under the final name and an existing file is replaced only by a
+// complete one. Without Commit the temporary file is removed.
+class TAtomicFile {
+ public:
+  TAtomicFile() = default;
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  ~TAtomicFile() { Discard(); }
+
+  // Creates the temporary file; false with a reason in error when the folder
+  // is missing or not writable.
+  bool Open(const std::string& path, std::string& error);
+  std::FILE* Stream() { return stream_; }
+  bool IsOpen() const { return stream_ != nullptr; }
+  // Flushes, closes and renames into place; false with a reason on failure.
+  bool Commit(std::string& error);
+  void Discard();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string tempPath_;
+  std::FILE* stream_ = nullptr;
+};
+
+// Writes the whole content through a TAtomicFile.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);

@@ -1,0 +1,6 @@
+#pragma once
+
+// Ctrl-C (SIGINT) and SIGTERM set a flag instead of ending the process, so
+// long runs can stop between steps and clean up their files.
+void InstallInterruptHandler();
+bool InterruptRequested();

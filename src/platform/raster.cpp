@@ -1,0 +1,78 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+TCanvas::TCanvas(int width, int height)
+    : width_(width), height_(height),
+      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), clWhite) {}
+
+void TCanvas::Fill(TColor color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  if (left >= right || top >= bottom) return;
+  const int lastX = right - 1;
+  const int lastY = bottom - 1;
+  // Clip once, then fill row by row.
+  const int x0 = std::max(left, 0), x1 = std::min(lastX, width_ - 1);
+  const int y0 = std::max(top, 0), y1 = std::min(lastY, height_ - 1);
+  if (x0 > x1 || y0 > y1) return;
+  for (int y = y0; y <= y1; ++y) {
+    TColor* row = &pixels_[static_cast<size_t>(y) * width_];
+    if (y == top || y == lastY) {
+      std::fill(row + x0, row + x1 + 1, PenColor);
+      continue;
+    }
+    std::fill(row + x0, row + x1 + 1, BrushColor);
+    if (left == x0) row[left] = PenColor;
+    if (lastX == x1) row[lastX] = PenColor;
+  }
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+  if (left >= right || top >= bottom) return;
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+  auto inside = [&](int x, int y) {
+    if (x < left || x >= right || y < top || y >= bottom) return false;
+    const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+    return u * u + v * v <= 1.0;
+  };
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!inside(x, y)) continue;
+      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) ||
+                        !inside(x, y - 1) || !inside(x, y + 1);
+      Plot(x, y, edge ? PenColor : BrushColor);
+    }
+  }
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+void TCanvas::LineTo(int x, int y) {
+  int x0 = penX_, y0 = penY_;
+  const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+  const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+  int err = dx + dy;
+  while (x0 != x || y0 != y) {
+    Plot(x0, y0, PenColor);
+    const int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += sx; }
+    if (e2 <= dx) { err += dx; y0 += sy; }
+  }
+  penX_ = x;
+  penY_ = y;
+}
+
+std::vector<TColor> ComposeLayers(const TCanvas& cellLayer, const TCanvas& agentLayer) {
+  const auto& cells = cellLayer.Pixels();
+  const auto& agents = agentLayer.Pixels();
+  std::vector<TColor> out(cells.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = agents[i] != clWhite ? agents[i] : cells[i];
+  return out;
+}

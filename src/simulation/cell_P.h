@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+class TCanvas;
+
+// One grid cell: its place on the panel, its chemical value and what the
+// last paint made of it. A plain class with public fields.
+class TCell {
+ public:
+  TCell() = default;
+  TCell(int32_t positionX, int32_t positionY, int32_t size, int32_t fillColor)
+      : PositionX(positionX), PositionY(positionY), Size(size), FillColor(fillColor) {}
+
+  // Paints the cell as a grey square, darker for more chemical, scaled
+  // between ScaleMin and ScaleMax; green inside once visited.
+  void Paint(TCanvas& canvas);
+
+  int32_t Distance = 0;  // rounded pixel distance from the lead cell at the last update
+  bool Visited = false;  // the lead agent has stood here
+  int32_t Shade = 0;     // grey level of the last paint
+  double Chemical = 0.0;
+  double ScaleMax = 0.0;  // grey-scale bounds for the next paint
+  double ScaleMin = 0.0;
+
+  int32_t PositionX = 0;  // pixel centre
+  int32_t PositionY = 0;
+  int32_t Size = 0;       // half the edge of the painted square
+  int32_t FillColor = 0;  // colour given at construction
+  int32_t State = 0;      // Kind of the last agent that moved onto the cell
+};
+
+// Grey level of a chemical value between the bounds: 255 at ScaleMin, 0 at
+// ScaleMax and above.
+int32_t ShadeOf(double chemical, double scaleMin, double scaleMax);
