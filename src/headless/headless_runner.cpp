@@ -135,13 +135,11 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     }
   }
 
-  size_t visited = 0;
-  for (const TCell& cell : world.Cells) visited += cell.Visited ? 1 : 0;
   const TAgent& lead = world.Agents.front();
   std::fprintf(err,
                "done: %" PRId64 " steps, cell size %d (%d x %d cells), lead agent at column %d row %d, "
-               "visited %zu of %zu cells, field max %.6g min %.6g, %.2f s\n",
-               world.StepCount, world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, visited,
+               "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
+               world.StepCount, world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
                world.Cells.size(), world.FieldMax, world.FieldMin, progress.Seconds());
   return status;
 }

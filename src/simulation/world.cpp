@@ -50,6 +50,7 @@ void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
   CreateCells(world);
   CreateAgents(world, parsed.AgentCount);
   world.StepCount = 0;
+  world.VisitedCells = 0;
   world.FieldMax = 0.0;
   world.FieldMin = 0.0;
   world.Exists = true;
@@ -65,6 +66,7 @@ void SimulationStep(TWorld& world, const TStepSettings& settings) {
 
 void TearDownWorld(TWorld& world) {
   world.StepCount = 0;
+  world.VisitedCells = 0;
   world.Agents.clear();
   world.Agents.shrink_to_fit();
   ReleaseLayers(world);
@@ -149,6 +151,7 @@ int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   TCell& lead = world.Cell(leadColumn, leadRow);
+  if (!lead.Visited) ++world.VisitedCells;
   lead.Visited = true;
   const int32_t leadX = lead.PositionX, leadY = lead.PositionY;
   double fieldMax = 0.1;

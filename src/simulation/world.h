@@ -51,6 +51,7 @@ struct TWorld {
   std::vector<TCell> Cells;
   std::vector<TAgent> Agents;  // the first one leads
   int64_t StepCount = 0;
+  int64_t VisitedCells = 0;  // cells the lead agent has stood on since setup
   double FieldMax = 0.0;
   double FieldMin = 0.0;
   TCanvas CellLayer;
