@@ -1,0 +1,222 @@
+// Whole runs against digests recorded from the plain cell-by-cell
+// implementation of the step: any change in a number the trace shows, in a
+// pixel of the composed picture or in a field of a cell or agent fails here.
+// The cases cover every cell size, both selection methods, narrow and wide
+// angle windows, wiggle and several agents.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "simulation/trace.h"
+#include "simulation/world.h"
+
+namespace {
+
+// 64-bit FNV-1a.
+class TDigest {
+ public:
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t n = 0; n < size; ++n) {
+      hash_ ^= bytes[n];
+      hash_ *= 0x100000001B3ull;
+    }
+  }
+  template <typename T>
+  void Add(T value) {
+    static_assert(std::is_arithmetic_v<T>);
+    Add(&value, sizeof value);
+  }
+  uint64_t Value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+struct TRunCase {
+  const char* Name;
+  uint64_t Seed;
+  int32_t CellSize;
+  int32_t Angle;
+  int32_t Wiggle;
+  int32_t SelectionMode;
+  int32_t Agents;
+  int32_t Steps;
+  uint64_t Trace;    // the CSV trace as the headless runner writes it
+  uint64_t Picture;  // the composed pixels after the last step
+  uint64_t State;    // every field of every cell and agent, and the world's counters
+};
+
+struct TRunDigests {
+  uint64_t Trace;
+  uint64_t Picture;
+  uint64_t State;
+};
+
+uint64_t StateDigest(const TWorld& world) {
+  TDigest digest;
+  digest.Add(world.StepCount);
+  digest.Add(world.VisitedCells);
+  digest.Add(world.FieldMax);
+  digest.Add(world.FieldMin);
+  for (const TCell& cell : world.Cells) {
+    digest.Add(cell.Distance);
+    digest.Add(cell.Visited);
+    digest.Add(cell.Shade);
+    digest.Add(cell.Chemical);
+    digest.Add(cell.ScaleMax);
+    digest.Add(cell.ScaleMin);
+    digest.Add(cell.PositionX);
+    digest.Add(cell.PositionY);
+    digest.Add(cell.Size);
+    digest.Add(cell.FillColor);
+    digest.Add(cell.State);
+  }
+  for (const TAgent& agent : world.Agents) {
+    digest.Add(agent.Column);
+    digest.Add(agent.Row);
+    digest.Add(agent.Kind);
+    digest.Add(agent.CenterX);
+    digest.Add(agent.CenterY);
+    digest.Add(agent.Radius);
+    digest.Add(agent.Heading);
+    digest.Add(agent.StepX);
+    digest.Add(agent.StepY);
+    for (const TDirection& d : agent.Candidates) {
+      digest.Add(d.dx);
+      digest.Add(d.dy);
+    }
+    for (double share : agent.Shares) digest.Add(share);
+    digest.Add(agent.ScentSum);
+  }
+  return digest.Value();
+}
+
+TRunDigests RunCase(const TRunCase& run) {
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(run.CellSize);
+  setup.AgentCountText = std::to_string(run.Agents);
+  TStepSettings step;
+  step.AngleThreshold = run.Angle;
+  step.WiggleThreshold = run.Wiggle;
+  step.SelectionMode = run.SelectionMode;
+
+  TWorld world;
+  SetupWorld(world, setup, run.Seed);
+  std::string trace = TraceHeader();
+  for (int32_t n = 0; n < run.Steps; ++n) {
+    SimulationStep(world, step);
+    AppendTraceRows(trace, world);
+  }
+  TDigest traceDigest;
+  traceDigest.Add(trace.data(), trace.size());
+  const std::vector<TColor> picture = ComposedPicture(world);
+  TDigest pictureDigest;
+  pictureDigest.Add(picture.data(), picture.size() * sizeof(TColor));
+  return {traceDigest.Value(), pictureDigest.Value(), StateDigest(world)};
+}
+
+constexpr int32_t kHill = kHillClimbing;
+constexpr int32_t kRoulette = kRouletteWheel;
+
+// Recorded from the reference implementation. When a deliberate change of
+// behaviour makes them wrong, the failure message prints the new row.
+const TRunCase kCases[] = {
+    // name, seed, cell size, angle, wiggle, selection, agents, steps, trace, picture, state
+    {"size1_default", 1, 1, 157, 0, kHill, 1, 400,
+     0xAB98AFDCE95F2B43ull, 0x8366F80133AE691Aull, 0x39D9705FC79B6261ull},
+    {"size1_roulette_3agents", 12345, 1, 30, 60, kRoulette, 3, 300,
+     0x1A9E7703B9CFBC5Bull, 0xDBC3013B77726F31ull, 0x678278617073A2C6ull},
+    {"size2_roulette_3agents", 2, 2, 90, 15, kRoulette, 3, 600,
+     0xDBD13FCBDD9BF5E1ull, 0x7F40C100C7681874ull, 0x7D4B1B6F24B1F3A2ull},
+    {"size3_overlap_default", 3, 3, 157, 0, kHill, 1, 1500,
+     0x1B568B15FA138723ull, 0x9E3EBB8B478FD16Cull, 0xF18592964A6573BFull},
+    {"size3_overlap_wide_wiggle", 33, 3, 45, 180, kRoulette, 3, 800,
+     0x9784E2711E691ADFull, 0x3E659D74B96BDC20ull, 0x70416D520B17DBB8ull},
+    {"size4_default", 4, 4, 157, 0, kHill, 1, 1000,
+     0x051747BD8530FEFDull, 0x691D13C86B8E3904ull, 0x040464AA68B130CDull},
+    {"size4_angle180_3agents", 0, 4, 180, 0, kHill, 3, 1200,
+     0xC445069B99E57F4Aull, 0xFD63A7B2EAB88F13ull, 0x55E0C34BC0AD6296ull},
+    {"size5_seams_angle0", 5, 5, 0, 30, kHill, 1, 900,
+     0x1B0758CB7DFAC14Bull, 0x7D767A14D7A9A058ull, 0xBA1933BB035BEFAEull},
+    {"size6_roulette", 6, 6, 120, 5, kRoulette, 1, 700,
+     0x5386D0EE97E22294ull, 0x6EA1CA41C2F676E2ull, 0x587E94AE96DFD83Cull},
+    {"size7_overlap_3agents", 7, 7, 157, 0, kHill, 3, 1500,
+     0x875214028F6BD5CFull, 0x1BD8F724FA47B620ull, 0xCE73D1E581514F34ull},
+    {"size7_overlap_roulette", 77, 7, 10, 90, kRoulette, 1, 500,
+     0xBCAEDFCA41CB1614ull, 0xD3B732F1BA3721A7ull, 0x7EF5ECC8C6A1C69Dull},
+    {"size8_small_grid", 8, 8, 157, 0, kHill, 1, 1000,
+     0xC5A2EFFBA7DCE850ull, 0xF4720C04A135623Bull, 0x66DC3197CE6C22B5ull},
+    {"size9_seams_3agents", 9, 9, 60, 0, kRoulette, 3, 1100,
+     0xE90DBB592012896Bull, 0x47460FCE94B4590Aull, 0x39A1ACBF51D200D1ull},
+    {"size10_wiggle180", 10, 10, 157, 180, kHill, 1, 1500,
+     0x0048E4055358D55Bull, 0xD6B23474D97AA0EAull, 0x9900D1EC82785818ull},
+    {"size10_angle0_3agents", 18446744073709551615ull, 10, 0, 0, kHill, 3, 300,
+     0xE826FE443F13FA67ull, 0xEB524F42CAE633C5ull, 0xD3CB1F2FE81B040Full},
+};
+
+void PrintTo(const TRunCase& run, std::ostream* os) { *os << run.Name; }
+
+class RecordedRun : public testing::TestWithParam<TRunCase> {};
+
+TEST_P(RecordedRun, TracePictureAndStateMatchTheRecording) {
+  const TRunCase& run = GetParam();
+  const TRunDigests got = RunCase(run);
+  EXPECT_EQ(got.Trace, run.Trace) << "trace differs";
+  EXPECT_EQ(got.Picture, run.Picture) << "picture differs";
+  EXPECT_EQ(got.State, run.State) << "cell or agent state differs";
+  if (got.Trace != run.Trace || got.Picture != run.Picture || got.State != run.State) {
+    char row[160];
+    std::snprintf(row, sizeof row, "0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull",
+                  got.Trace, got.Picture, got.State);
+    ADD_FAILURE() << "digests of " << run.Name << " now: " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCellSizes, RecordedRun, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TRunCase>& info) { return info.param.Name; });
+
+// The runner's own trace, written by the whole process, matches the recording.
+TEST(RecordedRunProcess, HeadlessTraceOnStandardOutputMatchesTheRecording) {
+  const TRunCase& run = kCases[5];
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "'%s' --headless --seed %" PRIu64 " --cell-size %d --angle %d --wiggle %d "
+                "--selection %s --agents %d --steps %d --trace - 2>/dev/null",
+                PATH_SYSTEM_BINARY, run.Seed, run.CellSize, run.Angle, run.Wiggle,
+                run.SelectionMode == kRoulette ? "roulette" : "hill", run.Agents, run.Steps);
+  std::FILE* pipe = popen(command, "r");
+  ASSERT_NE(pipe, nullptr);
+  TDigest digest;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) digest.Add(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(digest.Value(), run.Trace);
+}
+
+// The digests above only mean something if they tell runs apart.
+TEST(RunDigest, DiffersBetweenSeedsAndAfterOneMoreStep) {
+  TRunCase run = kCases[5];
+  const TRunDigests base = RunCase(run);
+  run.Seed += 1;
+  const TRunDigests otherSeed = RunCase(run);
+  run = kCases[5];
+  run.Steps += 1;
+  const TRunDigests oneMore = RunCase(run);
+  EXPECT_NE(base.Trace, otherSeed.Trace);
+  EXPECT_NE(base.Picture, otherSeed.Picture);
+  EXPECT_NE(base.State, otherSeed.State);
+  EXPECT_NE(base.Trace, oneMore.Trace);
+  EXPECT_NE(base.Picture, oneMore.Picture);
+  EXPECT_NE(base.State, oneMore.State);
+}
+
+}  // namespace
