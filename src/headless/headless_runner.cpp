@@ -61,6 +61,10 @@ class TProgress {
 }  // namespace
 
 int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
+  // Catch Ctrl-C and SIGTERM before any temporary file exists, so an
+  // interrupt at any point (even during a long setup) still runs the
+  // destructors that remove them.
+  InstallInterruptHandler();
   // Claim the output files first, so an unwritable one is refused before
   // any step runs and nothing under the final names is touched until the end.
   TAtomicFile traceFile;
@@ -94,7 +98,6 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   if (traceStream) trace = TraceHeader();
   bool traceOk = true;
   TProgress progress(err, options.Steps);
-  InstallInterruptHandler();
   for (int32_t n = 0; n < options.Steps; ++n) {
     if (InterruptRequested()) {
       progress.Finish();

@@ -8,6 +8,7 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 }  // namespace
 
 void InstallInterruptHandler() {
+  interrupted = 0;
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 }

@@ -1,0 +1,195 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/png_writer.h"
+#include "test_folder.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+bool WriteAll(TAtomicFile& file, const std::string& content) {
+  return std::fwrite(content.data(), 1, content.size(), file.Stream()) == content.size();
+}
+
+TEST(AtomicFile, CommitPutsTheWholeContentUnderTheFinalNameAndLeavesNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    bool existing;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"new empty file", false, ""},
+      {"new small file", false, "step,agent\n1,0\n"},
+      {"new file of several MiB", false, std::string(3 << 20, 'x') + "end"},
+      {"existing longer file replaced by a shorter one", true, "short"},
+      {"existing file replaced by a longer one", true, std::string(100000, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    const std::string path = folder.File("out.csv");
+    if (c.existing) WriteWholeFile(path, std::string(200000, 'o'));
+    TAtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, error)) << error;
+    ASSERT_TRUE(WriteAll(file, c.content));
+    ASSERT_TRUE(file.Commit(error)) << error;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadWholeFile(path), c.content);
+    EXPECT_EQ(folder.Names(), Names{"out.csv"});
+  }
+}
+
+TEST(AtomicFile, FinalNameIsUntouchedUntilCommitAndDiscardRemovesTheTemporaryFile) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "no file before");
+    TTestFolder folder;
+    const std::string path = folder.File("snapshot.png");
+    const std::string old = "the old, complete picture";
+    if (existing) WriteWholeFile(path, old);
+    const Names before = folder.Names();
+    {
+      TAtomicFile file;
+      std::string error;
+      ASSERT_TRUE(file.Open(path, error)) << error;
+      ASSERT_TRUE(WriteAll(file, std::string(50000, 'n')));
+      ASSERT_EQ(std::fflush(file.Stream()), 0);
+      // Mid-write: the temporary file sits beside the final name, hidden.
+      const Names during = folder.Names();
+      ASSERT_EQ(during.size(), before.size() + 1);
+      for (const std::string& name : during) {
+        if (!before.count(name)) {
+          EXPECT_EQ(name.rfind(".snapshot.png.tmp-", 0), 0u) << name;
+        }
+      }
+      EXPECT_EQ(std::filesystem::exists(path), existing);
+      if (existing) {
+        EXPECT_EQ(ReadWholeFile(path), old);
+      }
+      if (!existing) {
+        file.Discard();
+        EXPECT_FALSE(file.IsOpen());
+      }
+      // With an existing file the destructor discards instead.
+    }
+    EXPECT_EQ(folder.Names(), before);
+    if (existing) {
+      EXPECT_EQ(ReadWholeFile(path), old);
+    }
+  }
+}
+
+TEST(AtomicFile, OpenRefusesPathsThatCannotBeWrittenAndCreatesNothing) {
+  TTestFolder folder;
+  WriteWholeFile(folder.File("plain"), "a file, not a folder");
+  std::filesystem::create_directory(folder.File("sub"));
+  const std::string locked = folder.File("locked");
+  std::filesystem::create_directory(locked);
+  chmod(locked.c_str(), 0555);
+  // Root writes into a read-only folder anyway; then a folder of the
+  // kernel's own that refuses every new file stands in for it.
+  std::string unwritable = locked;
+  if (access(locked.c_str(), W_OK) == 0) unwritable = access("/sys", W_OK) == 0 ? "" : "/sys";
+
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  std::vector<Case> cases = {
+      {"missing folder", folder.File("missing/out.csv")},
+      {"the path is a folder", folder.File("sub")},
+      {"a file used as a folder", folder.File("plain/out.csv")},
+  };
+  if (!unwritable.empty()) cases.push_back({"unwritable folder", unwritable + "/out.csv"});
+  const Names before = folder.Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAtomicFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(c.path, error));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    std::string commitError;
+    EXPECT_FALSE(file.Commit(commitError));
+    EXPECT_FALSE(commitError.empty());
+    EXPECT_FALSE(WriteFileAtomically(c.path, "content", error));
+    EXPECT_FALSE(WritePng(c.path, 1, 1, {0xFF000000u}, error));
+  }
+  EXPECT_EQ(folder.Names(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File("sub")));
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk
+// would) must leave the existing file exactly as it was.
+TEST(AtomicFile, FailedWriteKeepsTheExistingFileAndRemovesTheTemporaryFile) {
+  TTestFolder folder;
+  const std::string path = folder.File("trace.csv");
+  const std::string old = "step,agent\n1,0\n";
+  WriteWholeFile(path, old);
+
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  std::string error;
+  const bool written = WriteFileAtomically(path, std::string(1 << 20, 'z'), error);
+  TAtomicFile file;
+  std::string streamError;
+  const bool opened = file.Open(path, streamError);
+  if (opened) WriteAll(file, std::string(1 << 20, 'z'));
+  const bool committed = opened && file.Commit(streamError);
+
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_TRUE(opened) << streamError;
+  EXPECT_FALSE(committed);
+  EXPECT_FALSE(streamError.empty());
+  EXPECT_EQ(ReadWholeFile(path), old);
+  EXPECT_EQ(folder.Names(), Names{"trace.csv"});
+}
+
+TEST(AtomicFile, FailedRenameKeepsWhatIsUnderTheFinalNameAndRemovesTheTemporaryFile) {
+  TTestFolder folder;
+  const std::string path = folder.File("out.png");
+  TAtomicFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  ASSERT_TRUE(WriteAll(file, "picture"));
+  // Someone puts a non-empty folder under the name while the file is written.
+  std::filesystem::create_directory(path);
+  WriteWholeFile(path + "/keep", "kept");
+  EXPECT_FALSE(file.Commit(error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_EQ(folder.Names(), Names{"out.png"});
+  EXPECT_EQ(ReadWholeFile(path + "/keep"), "kept");
+}
+
+TEST(AtomicFile, CommittedFileGetsTheUsualPermissionsNotThoseOfATemporaryFile) {
+  TTestFolder folder;
+  const std::string path = folder.File("out.csv");
+  const mode_t saved = umask(022);
+  std::string error;
+  const bool written = WriteFileAtomically(path, "x", error);
+  umask(saved);
+  ASSERT_TRUE(written) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+}  // namespace

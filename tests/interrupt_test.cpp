@@ -1,0 +1,168 @@
+// An interrupted headless run (Ctrl-C or SIGTERM) must leave neither a
+// truncated file under a final name nor a stray temporary file, and must
+// keep an existing file as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "test_folder.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// The program running with its standard error on a pipe that the test reads.
+class TRunningProgram {
+ public:
+  explicit TRunningProgram(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDERR_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(PATH_SYSTEM_BINARY));
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(PATH_SYSTEM_BINARY, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    err_ = fds[0];
+  }
+  ~TRunningProgram() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+  }
+
+  bool Started() const { return pid_ > 0 && err_ >= 0; }
+
+  // Reads standard error until it holds text (or the program ends or the
+  // time runs out); true when found.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (stderr_.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
+    }
+    return true;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // Waits for the end; the wait status.
+  int Wait() {
+    while (ReadSome(-1)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return status;
+  }
+
+  const std::string& Stderr() const { return stderr_; }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd fd {err_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(err_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    stderr_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int err_ = -1;
+  bool waited_ = false;
+  std::string stderr_;
+};
+
+std::string ExitText(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::vector<std::string> settings;
+    // How long after setup begins the signal comes: 0 while the (large)
+    // world is still being built, else well into the steps.
+    std::chrono::milliseconds delay;
+  };
+  const Case cases[] = {
+      {"SIGINT mid-run", SIGINT, {"--steps", "2000000000"}, std::chrono::milliseconds(400)},
+      {"SIGTERM mid-run", SIGTERM, {"--steps", "2000000000"}, std::chrono::milliseconds(400)},
+      {"SIGINT during a long setup", SIGINT, {"--steps", "5", "--agents", "1500000"},
+       std::chrono::milliseconds(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    const std::string old = "\x89PNG the previous, complete snapshot";
+    WriteWholeFile(folder.File("snapshot.png"), old);
+    WriteWholeFile(folder.File("keep.txt"), "unrelated");
+    std::vector<std::string> args = {"--headless", "--seed", "7", "--trace", folder.File("trace.csv"),
+                                     "--snapshot", folder.File("snapshot.png")};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+
+    TRunningProgram program(args);
+    ASSERT_TRUE(program.Started());
+    // The seed line comes just before the world is built.
+    ASSERT_TRUE(program.WaitForOutput("seed 7\n", std::chrono::seconds(30))) << program.Stderr();
+    std::this_thread::sleep_for(c.delay);
+    // Mid-run: the final names hold what they held before.
+    EXPECT_FALSE(std::filesystem::exists(folder.File("trace.csv")));
+    EXPECT_EQ(ReadWholeFile(folder.File("snapshot.png")), old);
+    program.Signal(c.signal);
+    const int status = program.Wait();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ExitText(status) << "\n"
+                                                                  << program.Stderr();
+    EXPECT_NE(program.Stderr().find("interrupted"), std::string::npos) << program.Stderr();
+    EXPECT_EQ(folder.Names(), (Names{"keep.txt", "snapshot.png"}));
+    EXPECT_EQ(ReadWholeFile(folder.File("snapshot.png")), old);
+  }
+}
+
+// The contrast: the same run left to finish replaces the old snapshot by a
+// complete picture and writes a complete trace.
+TEST(Interrupt, FinishedRunReplacesTheExistingFileByACompleteOne) {
+  TTestFolder folder;
+  WriteWholeFile(folder.File("snapshot.png"), "old");
+  TRunningProgram program({"--headless", "--seed", "7", "--steps", "20", "--trace", folder.File("trace.csv"),
+                           "--snapshot", folder.File("snapshot.png")});
+  ASSERT_TRUE(program.Started());
+  const int status = program.Wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExitText(status) << program.Stderr();
+  EXPECT_EQ(folder.Names(), (Names{"snapshot.png", "trace.csv"}));
+  const std::string png = ReadWholeFile(folder.File("snapshot.png"));
+  ASSERT_GT(png.size(), 20u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+  const std::string trace = ReadWholeFile(folder.File("trace.csv"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1, 5), "20,0,");
+}
+
+}  // namespace
