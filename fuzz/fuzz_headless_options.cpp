@@ -1,0 +1,105 @@
+// The headless runner's command line: the input is the argument list, one
+// argument per NUL-separated piece. Whatever it holds, parsing must either
+// fail with a message or give settings within their ranges; accepted
+// settings then drive a tiny run (steps and agents clamped, files kept in a
+// private folder) that must finish and write a complete trace.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "headless/headless_runner.h"
+#include "headless/options.h"
+
+namespace {
+
+constexpr size_t kMaxArgs = 24;
+
+#define Check(condition) CheckAt(condition, __LINE__)
+void CheckAt(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz_headless_options: check failed on line %d\n", line);
+  std::abort();
+}
+
+std::vector<std::string> SplitArgs(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size && args.size() <= kMaxArgs; ++i) {
+    if (data[i] == 0)
+      args.emplace_back();
+    else
+      args.back() += static_cast<char>(data[i]);
+  }
+  if (args.size() > kMaxArgs) args.resize(kMaxArgs);
+  return args;
+}
+
+const std::string& PrivateFolder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "path-system-fuzz-XXXXXX").string();
+    Check(mkdtemp(pattern.data()) != nullptr);
+    return pattern;
+  }();
+  return folder;
+}
+
+size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> args = SplitArgs(data, size);
+  THeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(args, options, error)) {
+    Check(!error.empty());
+    return 0;
+  }
+  Check(error.empty());
+  Check(options.Steps >= 0);
+  Check(options.CellSize >= 1 && options.CellSize <= 10);
+  Check(options.Angle >= 0 && options.Angle <= 180);
+  Check(options.Wiggle >= 0 && options.Wiggle <= 180);
+  Check(options.SelectionMode == kHillClimbing || options.SelectionMode == kRouletteWheel);
+  Check(options.Agents >= 1);
+  Check(options.SnapshotPath != "-");
+  if (options.Help) return 0;
+
+  // A tiny run of what was accepted: at most 2 steps and 3 agents, the trace
+  // to memory, a snapshot only into the private folder.
+  options.Steps = std::min(options.Steps, 2);
+  options.Agents = std::min(options.Agents, 3);
+  if (!options.Seed) options.Seed = 1;
+  const bool traced = !options.TracePath.empty();
+  if (traced) options.TracePath = "-";
+  const bool snapshot = !options.SnapshotPath.empty();
+  const std::string snapshotPath = PrivateFolder() + "/snapshot.png";
+  std::filesystem::remove(snapshotPath);
+  if (snapshot) options.SnapshotPath = snapshotPath;
+
+  char* traceText = nullptr;
+  size_t traceSize = 0;
+  std::FILE* out = open_memstream(&traceText, &traceSize);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  Check(out && err);
+  const int status = RunHeadless(options, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string trace(traceText, traceSize);
+  std::free(traceText);
+
+  Check(status == 0);
+  if (traced) {
+    Check(CountLines(trace) == 1 + static_cast<size_t>(options.Steps) * static_cast<size_t>(options.Agents));
+    Check(trace.empty() || trace.back() == '\n');
+  } else {
+    Check(trace.empty());
+  }
+  Check(std::filesystem::exists(snapshotPath) == snapshot);
+  return 0;
+}

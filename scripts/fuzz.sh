@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) into build-fuzz/ and runs
+# each for a bounded time. Not part of CI.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Targets: int_parse headless_options (default: all).
+# Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what
+# it finds in build-fuzz/corpus/NAME; a crash is saved under
+# build-fuzz/artifacts/NAME/ and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(int_parse headless_options)
+
+# clang and its runtime libraries (libFuzzer, sanitizers).
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || need+=(libclang-rt-dev)
+if ((${#need[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DPATH_SYSTEM_FUZZ=ON -DPATH_SYSTEM_BUILD_TESTS=OFF -DPATH_SYSTEM_BUILD_BENCH=OFF -DPATH_SYSTEM_BUILD_UI=OFF
+cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=()
+for target in "${targets[@]}"; do
+  corpus=build-fuzz/corpus/$target
+  artifacts=build-fuzz/artifacts/$target/
+  mkdir -p "$corpus" "$artifacts"
+  dict=()
+  [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+  log=build-fuzz/$target.log
+  echo "== fuzz_$target for ${seconds} s (log: $log)"
+  if build-fuzz/fuzz/fuzz_$target "$corpus" "fuzz/corpus/$target" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=512 \
+      -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1; then
+    grep -E '^Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
+  else
+    echo "fuzz_$target FAILED:"; tail -n 40 "$log"
+    failed+=("$target")
+  fi
+done
+if ((${#failed[@]})); then
+  echo "findings in: ${failed[*]} (inputs under build-fuzz/artifacts/)"
+  exit 1
+fi
