@@ -1,12 +1,16 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "platform/png_writer.h"
 #include "test_folder.h"
@@ -190,6 +194,59 @@ TEST(AtomicFile, CommittedFileGetsTheUsualPermissionsNotThoseOfATemporaryFile) {
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A symbolic link stays a link (its file is replaced), and a pipe or device
+// (/dev/null, /dev/stdout, a FIFO; a FIFO here, as a regression must not
+// replace the machine's /dev/null) is written, never replaced by a file.
+TEST(AtomicFile, WritesThroughSymbolicLinksAndIntoPipesWithoutReplacingThem) {
+  TTestFolder folder;
+  std::filesystem::create_directory(folder.File("data"));
+  WriteWholeFile(folder.File("data/real.csv"), "old");
+  std::filesystem::create_symlink("data/real.csv", folder.File("link.csv"));
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(folder.File("link.csv"), "new", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.csv")));
+  EXPECT_EQ(ReadWholeFile(folder.File("data/real.csv")), "new");
+  EXPECT_EQ(folder.Names(), (Names{"data", "link.csv"}));
+  EXPECT_EQ(std::filesystem::directory_iterator(folder.File("data"))->path().filename(), "real.csv");
+
+  const std::string fifo = folder.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string content(200000, 'p');
+  // A second name for the pipe, so that the reader can be released even when
+  // the write went elsewhere.
+  TTestFolder other;
+  ASSERT_EQ(link(fifo.c_str(), other.File("pipe").c_str()), 0);
+  std::string received;
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    received = ReadWholeFile(fifo);
+    done = true;
+  });
+  const bool written = WriteFileAtomically(fifo, content, error);
+  for (int tries = 0; !done && tries < 1000; ++tries) {
+    const int release = open(other.File("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) close(release);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  EXPECT_TRUE(written) << error;
+  EXPECT_EQ(received.size(), content.size());
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(folder.Names(), (Names{"data", "link.csv", "pipe"}));
+}
+
+TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
+  TTestFolder folder;
+  const std::string path = folder.File("out.csv");
+  WriteWholeFile(path, "old");
+  chmod(path.c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, "new", error)) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 }  // namespace

@@ -9,24 +9,49 @@
 bool TAtomicFile::Open(const std::string& path, std::string& error) {
   Discard();
   path_ = path;
+  // Through a symbolic link, write beside the file it points to, so the
+  // link stays a link.
+  targetPath_ = path;
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      targetPath_ = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = stat(targetPath_.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) {
     error = path + ": is a folder";
     return false;
   }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device, pipe or socket (/dev/null, /dev/stdout, a FIFO) cannot be
+    // replaced by renaming, and must not be: write to it directly.
+    stream_ = std::fopen(targetPath_.c_str(), "wb");
+    if (!stream_) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  const size_t slash = targetPath_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : targetPath_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? targetPath_ : targetPath_.substr(slash + 1);
   std::string pattern = folder + "." + name + ".tmp-XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp creates the file 0600; give it the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp creates the file 0600: give it the permissions of the file it
+  // replaces, or the usual ones for a new file.
+  mode_t mode = info.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
   stream_ = fdopen(fd, "wb");
   if (!stream_) {
     error = path + ": " + std::strerror(errno);
@@ -43,17 +68,19 @@ bool TAtomicFile::Commit(std::string& error) {
     error = path_ + ": not open";
     return false;
   }
-  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
+  const bool direct = tempPath_.empty();
+  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && (direct || fsync(fileno(stream_)) == 0);
   const int savedErrno = errno;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!written || !closed) {
     error = path_ + ": " + std::strerror(written ? errno : savedErrno);
-    unlink(tempPath_.c_str());
+    if (!direct) unlink(tempPath_.c_str());
     tempPath_.clear();
     return false;
   }
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  if (direct) return true;
+  if (std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
     error = path_ + ": " + std::strerror(errno);
     unlink(tempPath_.c_str());
     tempPath_.clear();

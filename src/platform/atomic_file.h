@@ -5,7 +5,9 @@
 // Writes a file under a temporary name in the same folder and renames it
 // into place only on Commit, so an interrupted run never leaves a truncated
 // file under the final name and an existing file is replaced only by a
-// complete one. Without Commit the temporary file is removed.
+// complete one. Without Commit the temporary file is removed. Through a
+// symbolic link the file it points to is replaced; a device or pipe
+// (/dev/null, a FIFO) is written directly, as it cannot be replaced.
 class TAtomicFile {
  public:
   TAtomicFile() = default;
@@ -26,7 +28,8 @@ class TAtomicFile {
 
  private:
   std::string path_;
-  std::string tempPath_;
+  std::string targetPath_;  // path_, or the file a symbolic link points to
+  std::string tempPath_;    // empty while writing directly to a device or pipe
   std::FILE* stream_ = nullptr;
 };
 
