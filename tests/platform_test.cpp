@@ -1,1 +1,153 @@
+// The run-time services the world relies on: rounding, the random
+// generator and integer parsing.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/int_parse.h"
+#include "platform/random.h"
+#include "platform/rounding.h"
+
+namespace {
+
+constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
+
+TEST(RoundHalfEven, RoundsToNearestWithTiesToEven) {
+  struct Case {
+    double value;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0.0, 0},      {0.5, 0},       {1.5, 2},     {2.5, 2},          {3.5, 4},
+      {50.5, 50},    {51.5, 52},     {-0.5, 0},    {-1.5, -2},        {-2.5, -2},
+      {0.49999999999999994, 0},      {0.5000000000000001, 1},         {2.4999999, 2},
+      {2.5000001, 3}, {-2.5000001, -3}, {127.5, 128}, {-179.5, -180}, {180.5, 180},
+      {1e-300, 0},   {-0.0, 0},
+      // The last values that still fit, and the first that do not.
+      {2147483647.0, kInt32Max},    {2147483647.4, kInt32Max},   {2147483646.5, 2147483646},
+      {-2147483648.0, kInt32Min},   {-2147483648.4, kInt32Min},  {-2147483647.5, kInt32Min},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << "value " << c.value;
+}
+
+TEST(RoundHalfEven, SaturatesOutsideTheIntegerRangeAndMapsNaNToZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {2147483647.5, kInt32Max}, {2147483648.0, kInt32Max}, {1e18, kInt32Max}, {1e300, kInt32Max},
+      {inf, kInt32Max},          {-2147483649.0, kInt32Min}, {-1e300, kInt32Min}, {-inf, kInt32Min},
+      {std::nan(""), 0},         {-std::nan(""), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << "value " << c.value;
+}
+
+// Reference outputs of SplitMix64, computed outside this code base with
+// Python's arbitrary-precision integers.
+TEST(TRandom, FirstOutputsMatchTheReferenceSequence) {
+  struct Case {
+    uint64_t seed;
+    uint64_t outputs[3];
+  };
+  const Case cases[] = {
+      {0, {0xe220a8397b1dcdafull, 0x6e789e6aa1b965f4ull, 0x06c45d188009454full}},
+      {1, {0x910a2dec89025cc1ull, 0xbeeb8da1658eec67ull, 0xf893a2eefb32555eull}},
+      {12345, {0x22118258a9d111a0ull, 0x346edce5f713f8edull, 0x1e9a57bc80e6721dull}},
+      {UINT64_MAX, {0xe4d971771b652c20ull, 0xe99ff867dbf682c9ull, 0x382ff84cb27281e9ull}},
+  };
+  for (const Case& c : cases) {
+    TRandom random(c.seed);
+    for (uint64_t expected : c.outputs) EXPECT_EQ(random.Next(), expected) << "seed " << c.seed;
+  }
+}
+
+TEST(TRandom, RandomIntScalesTheHighHalfOfEachOutput) {
+  // Seed 1, one draw each with n = 2, 360, 100, 181, 1, 2^31 - 1.
+  TRandom random(1);
+  EXPECT_EQ(random.RandomInt(2), 1);
+  EXPECT_EQ(random.RandomInt(360), 268);
+  EXPECT_EQ(random.RandomInt(100), 97);
+  EXPECT_EQ(random.RandomInt(181), 80);
+  EXPECT_EQ(random.RandomInt(1), 0);
+  EXPECT_EQ(random.RandomInt(kInt32Max), 1638303230);
+}
+
+TEST(TRandom, RandomIntStaysInRangeAndReachesEveryValue) {
+  for (int32_t n : {1, 2, 3, 7, 100, 181, 360}) {
+    TRandom random(977 + n);
+    std::vector<int> hits(n, 0);
+    for (int k = 0; k < 200 * n; ++k) {
+      const int32_t value = random.RandomInt(n);
+      ASSERT_GE(value, 0) << "n " << n;
+      ASSERT_LT(value, n) << "n " << n;
+      ++hits[value];
+    }
+    for (int32_t v = 0; v < n; ++v) EXPECT_GT(hits[v], 0) << "n " << n << " never gave " << v;
+  }
+  TRandom random(5);
+  for (int k = 0; k < 10000; ++k) {
+    const int32_t value = random.RandomInt(kInt32Max);
+    ASSERT_GE(value, 0);
+    ASSERT_LT(value, kInt32Max);
+  }
+}
+
+TEST(TRandom, ReseedRestartsTheSequence) {
+  TRandom random(77);
+  const uint64_t first = random.Next();
+  const uint64_t second = random.Next();
+  random.Reseed(77);
+  EXPECT_EQ(random.Next(), first);
+  EXPECT_EQ(random.Next(), second);
+}
+
+TEST(IntegerParsing, AcceptsAnOptionalSignAndDigitsWithin32Bits) {
+  struct Case {
+    const char* text;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"0", 0},           {"4", 4},           {"007", 7},     {"-3", -3},   {"+5", 5},
+      {"-0", 0},          {"10", 10},         {"2147483647", kInt32Max},   {"-2147483648", kInt32Min},
+      {"00000000000000000000042", 42},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TryStrToInt(c.text), std::optional<int32_t>(c.expected)) << "text '" << c.text << "'";
+    EXPECT_EQ(StrToInt(c.text), c.expected) << "text '" << c.text << "'";
+  }
+}
+
+TEST(IntegerParsing, RefusesEverythingElseWithTheConversionMessage) {
+  const char* texts[] = {"",     "-",          "+",           "4a",          " 4",
+                         "4 ",   "--4",        "+-4",         "2147483648",  "-2147483649",
+                         "99999999999999999999",  "0x10",     "1e3",         "4.0",
+                         "\t7",  "1,000"};
+  for (const char* text : texts) {
+    EXPECT_EQ(TryStrToInt(text), std::nullopt) << "text '" << text << "'";
+    try {
+      StrToInt(text);
+      ADD_FAILURE() << "no error for '" << text << "'";
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' is not a valid integer value");
+    }
+  }
+}
+
+TEST(IntegerParsing, UnsignedSeedTakesDigitsOnlyUpTo64Bits) {
+  EXPECT_EQ(TryStrToUInt64("0"), std::optional<uint64_t>(0));
+  EXPECT_EQ(TryStrToUInt64("007"), std::optional<uint64_t>(7));
+  EXPECT_EQ(TryStrToUInt64("18446744073709551615"), std::optional<uint64_t>(UINT64_MAX));
+  EXPECT_EQ(TryStrToUInt64("18446744073709551610"), std::optional<uint64_t>(UINT64_MAX - 5));
+  for (const char* text : {"", "18446744073709551616", "99999999999999999999", "-1", "+1", " 1", "1x"})
+    EXPECT_EQ(TryStrToUInt64(text), std::nullopt) << "text '" << text << "'";
+}
+
+}  // namespace
