@@ -1,0 +1,129 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulation/world.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTimer;
+
+// Start-up choices for the window, from its command line.
+struct TFormOptions {
+  std::optional<uint64_t> Seed;    // every setup of this window uses it; none: from the clock
+  bool Paused = false;             // Timer1 starts stopped
+  std::string CellSizeText = "4";  // starting text of Edit_size
+};
+
+// The drawing panel: a 2-pixel sunken edge around a 400 x 400 inside that
+// shows the top-left pixels of the last picture handed to ShowPicture,
+// unscaled.
+class TZeichenPanel : public QFrame {
+ public:
+  explicit TZeichenPanel(QWidget* parent);
+
+  void ShowPicture(std::vector<TColor> pixels, int width, int height);
+  void ClearPicture();
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<TColor> pixels_;  // the bytes picture_ wraps
+  QImage picture_;
+};
+
+// The main window: the drawing panel, the controls that set up, run and
+// steer the one world it owns, and the timer that steps it.
+class TForm1 : public QWidget {
+ public:
+  explicit TForm1(const TFormOptions& options = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Controls, in creation order.
+  QLabel* Lbl_B = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Lbl_wiggle = nullptr;
+  QLabel* Label3 = nullptr;
+  TZeichenPanel* ZeichenPanel = nullptr;
+  QScrollBar* TrB_thresh = nullptr;
+  QScrollBar* SB_wiggle = nullptr;
+  QGroupBox* RadioGroup1 = nullptr;
+  QRadioButton* rb_rulette = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Lbl_TextAnzahl = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* B_setup = nullptr;
+  QPushButton* B_stop = nullptr;
+  QPushButton* B_oneStep = nullptr;
+  QLineEdit* Edit_anzAg = nullptr;
+  QLineEdit* Edit_size = nullptr;
+  QRadioButton* rb_hill = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QLabel* lbl_Steps = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  TWorld World;
+
+  // Shows the message of an error that stopped a handler. By default a
+  // critical message box; tests put their own function here.
+  std::function<void(const std::string& message)> ShowError;
+
+  // Event handlers. They may throw (ConvertError, SetupError); the
+  // connections to the controls catch and show the error, as the
+  // application's exception handler would.
+  void FormCreate();
+  void FormDestroy();
+  void B_setupClick();
+  void B_stopClick();
+  void B_oneStepClick();
+  void Timer1Timer();
+  void TrB_threshChange();
+  void SB_wiggleChange();
+  void Edit_sizeChange();
+
+  // What a setup and a step read from the controls.
+  TSetupSettings SetupSettings() const;
+  TStepSettings StepSettings() const;
+
+  // Puts the world and the step count on the screen at once instead of at
+  // the next screen tick.
+  void ShowWorldNow();
+  // The step count lbl_Steps shows: 0 before the first step.
+  int64_t ShownStepCount() const;
+
+  // Shortest time between two screen updates: the refresh of a common
+  // display. Steps in between are painted into the layers but not shown.
+  static constexpr int kScreenIntervalMs = 16;
+
+ private:
+  void CreateControls();
+  // Runs a handler; an error it throws goes to ShowError, one box at a time.
+  void RunHandler(const std::function<void()>& handler);
+  void ScheduleScreenUpdate();
+  uint64_t SetupSeed() const;
+
+  TFormOptions options_;
+  QTimer* screenTimer_ = nullptr;
+  QElapsedTimer sinceShown_;
+  std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
+  bool showingError_ = false;
+};
+
+// The application's way of showing an error: a critical message box with
+// the message, over parent.
+void ShowErrorBox(QWidget* parent, const std::string& message);

@@ -1,0 +1,166 @@
+#include "ui/window_main.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "headless/options.h"
+#include "ui/CellForm.h"
+
+namespace {
+
+constexpr int32_t kMaxQuitAfterSeconds = 2147483;  // its milliseconds fit a 32-bit timer
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether an X server answers at display, asked through the X client
+// library that Qt's own X support loads anyway. Qt aborts the process when
+// it cannot connect, so this is asked first.
+bool XServerAnswers(const std::string& display) {
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb) return true;  // cannot ask: leave it to Qt
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool answers = true;
+  if (connect && hasError && disconnect) {
+    void* connection = connect(display.c_str(), nullptr);
+    answers = hasError(connection) == 0;
+    disconnect(connection);
+  }
+  dlclose(xcb);
+  return answers;
+}
+
+}  // namespace
+
+bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
+                        std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      options.Help = true;
+      continue;
+    }
+    if (option == "--paused") {
+      options.Paused = true;
+      continue;
+    }
+    if (option != "--seed" && option != "--quit-after" && option != "--cell-size") {
+      error = option.rfind("-", 0) == 0 ? option + ": unknown option (see --help)"
+                                        : "'" + option + "': unexpected argument";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = option + ": missing value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    if (option == "--seed") {
+      uint64_t seed = 0;
+      if (!ParseSeedOption(option, value, seed, error)) return false;
+      options.Seed = seed;
+    } else if (option == "--quit-after") {
+      int32_t seconds = 0;
+      if (!ParseIntOption(option, value, 0, kMaxQuitAfterSeconds, seconds, error)) return false;
+      options.QuitAfterSeconds = seconds;
+    } else if (!ParseIntOption(option, value, kMinCellSize, kMaxCellSize, options.CellSize, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string MissingDisplayReason() {
+  const std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string display = Env("DISPLAY");
+  const std::string wayland = Env("WAYLAND_DISPLAY");
+  // Platforms that draw without a window system need nothing more.
+  for (const char* own : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"})
+    if (platform.rfind(own, 0) == 0) return "";
+  if (platform.rfind("wayland", 0) == 0)
+    return wayland.empty() ? "WAYLAND_DISPLAY is not set" : "";
+  if (platform.empty() || platform.rfind("xcb", 0) == 0) {
+    if (!display.empty()) {
+      if (XServerAnswers(display)) return "";
+      if (platform.empty() && !wayland.empty()) return "";
+      return "no X server answers at DISPLAY " + display;
+    }
+    if (platform.empty() && !wayland.empty()) return "";
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  }
+  return "";  // a platform of its own choosing: Qt will say if it fails
+}
+
+std::string WindowUsage() {
+  return "  --seed S                  every setup of the window uses seed S (default: from the clock)\n"
+         "  --paused                  start with the timer stopped\n"
+         "  --cell-size K             starting cell size in pixels, 1 to 10 (default 4)\n"
+         "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n";
+}
+
+void UseFormStyle() {
+  // The classic Windows look the window was laid out for: group captions
+  // on the frame line, two-pixel sunken edit fields. A style the user
+  // chose (QT_STYLE_OVERRIDE) wins.
+  if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) QApplication::setStyle("Windows");
+}
+
+int WindowMain(int argc, char** argv) {
+  TWindowOptions options;
+  std::string error;
+  if (!ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "path-system: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::printf("usage: path-system [window options]\n%s", WindowUsage().c_str());
+    return 0;
+  }
+  const std::string missing = MissingDisplayReason();
+  if (!missing.empty()) {
+    std::fprintf(stderr,
+                 "path-system: the window needs a display (%s); run 'path-system --headless' "
+                 "without one, or the window under xvfb-run\n",
+                 missing.c_str());
+    return 2;
+  }
+
+  // The panel shows the layers' pixels one to one, so the window is laid
+  // out in device pixels, as designed, on any screen.
+  if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Qt sees only the program name: the options above are the window's own.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
+  UseFormStyle();
+
+  TFormOptions formOptions;
+  formOptions.Seed = options.Seed;
+  formOptions.Paused = options.Paused;
+  formOptions.CellSizeText = std::to_string(options.CellSize);
+  TForm1 form(formOptions);
+  form.show();
+
+  if (options.QuitAfterSeconds) {
+    QTimer::singleShot(*options.QuitAfterSeconds * 1000, Qt::PreciseTimer, &form, [&form] {
+      form.Timer1->stop();
+      form.ShowWorldNow();
+      std::printf("steps: %" PRId64 "\n", form.ShownStepCount());
+      std::fflush(stdout);
+      form.close();
+    });
+  }
+  return app.exec();
+}

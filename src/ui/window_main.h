@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the window's command line asks for.
+struct TWindowOptions {
+  std::optional<uint64_t> Seed;            // all setups of this window use it
+  bool Paused = false;                     // start with the timer stopped
+  std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
+  int32_t CellSize = 4;                    // starting text of the cell-size field
+  bool Help = false;
+};
+
+// Parses the window's options. A repeated option takes its last value.
+// False with a one-line error naming the option and value on bad input.
+bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
+                        std::string& error);
+
+// Empty when the window can be shown; otherwise why not, in one line.
+std::string MissingDisplayReason();
+
+// Sets the application style the window was laid out for.
+void UseFormStyle();
+
+// Opens the window and runs it until it closes; returns the exit status
+// (2 for bad options or no display).
+int WindowMain(int argc, char** argv);
+
+// The usage text of the window's options.
+std::string WindowUsage();
