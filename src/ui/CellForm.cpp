@@ -110,7 +110,8 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
 }
 
 TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), options_(options) {
-  ShowError = [this](const std::string& message) { ShowErrorBox(this, message); };
+  ShowError = options.ShowError ? options.ShowError
+                                : [this](const std::string& message) { ShowErrorBox(this, message); };
   setWindowTitle("path system");
   setFont(FormFont());
   QPalette colours = palette();
@@ -184,6 +185,18 @@ void TForm1::CreateControls() {
   Timer1 = new QTimer(this);
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1);
+
+  // Each control carries its name, as the form description gives it.
+  const std::pair<QObject*, const char*> names[] = {
+      {Lbl_B, "Lbl_B"}, {Label1, "Label1"}, {Lbl_wiggle, "Lbl_wiggle"}, {Label3, "Label3"},
+      {ZeichenPanel, "ZeichenPanel"}, {TrB_thresh, "TrB_thresh"}, {SB_wiggle, "SB_wiggle"},
+      {RadioGroup1, "RadioGroup1"}, {rb_rulette, "rb_rulette"}, {GroupBox1, "GroupBox1"},
+      {Lbl_TextAnzahl, "Lbl_TextAnzahl"}, {Label2, "Label2"}, {B_setup, "B_setup"},
+      {B_stop, "B_stop"}, {B_oneStep, "B_oneStep"}, {Edit_anzAg, "Edit_anzAg"},
+      {Edit_size, "Edit_size"}, {rb_hill, "rb_hill"}, {GroupBox2, "GroupBox2"},
+      {lbl_Steps, "lbl_Steps"}, {Timer1, "Timer1"}};
+  for (const auto& [control, name] : names) control->setObjectName(name);
+  setObjectName("Form1");
 
   // Tab order: the panel and the frames take no focus; the rest in order.
   QWidget::setTabOrder(TrB_thresh, SB_wiggle);

@@ -24,6 +24,8 @@ struct TFormOptions {
   std::optional<uint64_t> Seed;    // every setup of this window uses it; none: from the clock
   bool Paused = false;             // Timer1 starts stopped
   std::string CellSizeText = "4";  // starting text of Edit_size
+  // Replaces the message box for errors, from the first handler on (tests).
+  std::function<void(const std::string& message)> ShowError;
 };
 
 // The drawing panel: a 2-pixel sunken edge around a 400 x 400 inside that

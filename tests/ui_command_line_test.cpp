@@ -1,0 +1,134 @@
+// The window's command line: its options, and how the program answers bad
+// values and a missing display.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "ui/window_main.h"
+
+namespace {
+
+TEST(WindowOptionsTest, ReadsEachOption) {
+  TWindowOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseWindowOptions({"--seed", "18446744073709551615", "--paused", "--quit-after", "2",
+                                  "--cell-size", "007"},
+                                 options, error))
+      << error;
+  EXPECT_EQ(options.Seed, 18446744073709551615ull);
+  EXPECT_TRUE(options.Paused);
+  EXPECT_EQ(options.QuitAfterSeconds, 2);
+  EXPECT_EQ(options.CellSize, 7);
+
+  TWindowOptions defaults;
+  ASSERT_TRUE(ParseWindowOptions({}, defaults, error));
+  EXPECT_FALSE(defaults.Seed);
+  EXPECT_FALSE(defaults.Paused);
+  EXPECT_FALSE(defaults.QuitAfterSeconds);
+  EXPECT_EQ(defaults.CellSize, 4);
+}
+
+TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
+  struct TCase {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const TCase cases[] = {
+      {{"--cell-size", "11"}, "--cell-size: 11 is out of range (1 to 10)"},
+      {{"--cell-size", "0"}, "--cell-size: 0 is out of range (1 to 10)"},
+      {{"--cell-size", "four"}, "--cell-size: 'four' is not a valid integer value"},
+      {{"--quit-after", "-1"}, "--quit-after: -1 is out of range (0 to 2147483)"},
+      {{"--quit-after", "1.5"}, "--quit-after: '1.5' is not a valid integer value"},
+      {{"--seed", "-7"},
+       "--seed: '-7' is not a valid seed (digits only, 0 to 18446744073709551615)"},
+      {{"--seed"}, "--seed: missing value"},
+      {{"--steps", "5"}, "--steps: unknown option (see --help)"},
+      {{"extra"}, "'extra': unexpected argument"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    TWindowOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseWindowOptions(c.args, options, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+struct TRun {
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  QString out, err;
+};
+
+TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(PATH_SYSTEM_BINARY, args);
+  TRun run;
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.status = process.exitStatus();
+  run.out = QString::fromUtf8(process.readAllStandardOutput());
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+QProcessEnvironment WithoutDisplay() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  return environment;
+}
+
+TEST(WindowProgramTest, WithoutADisplaySaysSoAndHowToRunHeadless) {
+  QProcessEnvironment noServer = WithoutDisplay();
+  noServer.insert("DISPLAY", ":4711");  // nothing listens there
+  QProcessEnvironment xcbOnly = WithoutDisplay();
+  xcbOnly.insert("QT_QPA_PLATFORM", "xcb");
+  for (const QProcessEnvironment& environment : {WithoutDisplay(), noServer, xcbOnly}) {
+    SCOPED_TRACE(environment.value("DISPLAY", "no DISPLAY").toStdString());
+    const TRun run = RunProgram({"--quit-after", "1"}, environment);
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("needs a display")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--headless")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+  }
+}
+
+TEST(WindowProgramTest, BadValuesExitWithStatus2AndOneLine) {
+  const QStringList bad[] = {{"--cell-size", "11"}, {"--seed", "x"}, {"--quit-after"}, {"--bogus"}};
+  for (const QStringList& args : bad) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const TRun run = RunProgram(args, WithoutDisplay());
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(args.front())) << run.err.toStdString();
+  }
+}
+
+TEST(WindowProgramTest, HelpListsWindowAndHeadlessOptions) {
+  const TRun run = RunProgram({"--help"}, WithoutDisplay());
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--seed", "--paused", "--quit-after", "--cell-size", "--headless",
+                             "--steps", "--snapshot", "--trace"})
+    EXPECT_TRUE(run.out.contains(option)) << option;
+}
+
+TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {
+  QProcessEnvironment offscreen = WithoutDisplay();
+  offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+  const TRun paused = RunProgram({"--quit-after", "0", "--paused", "--seed", "3"}, offscreen);
+  EXPECT_EQ(paused.exitCode, 0) << paused.err.toStdString();
+  EXPECT_EQ(paused.out, "steps: 0\n");
+}
+
+}  // namespace

@@ -1,0 +1,509 @@
+// The main window driven as a user would: clicks, typing, scroll bar keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "ui/CellForm.h"
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+// The panel as it is on the screen.
+QImage GrabPanel(TForm1& form) { return form.ZeichenPanel->grab().toImage(); }
+
+// Pixels of the panel's 400 x 400 inside that differ from the top-left of a
+// picture width pixels wide; -1 when the inside is not where it belongs.
+int DifferingPixels(const QImage& panel, const std::vector<TColor>& picture, int width) {
+  if (panel.width() != 404 || panel.height() != 404) return -1;
+  int differing = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x)
+      if ((panel.pixel(2 + x, 2 + y) | 0xFF000000u) != picture[static_cast<size_t>(y) * width + x])
+        ++differing;
+  return differing;
+}
+
+TFormOptions Options(bool paused, const char* cellSize = "4") {
+  TFormOptions options;
+  options.Paused = paused;
+  options.CellSizeText = cellSize;
+  return options;
+}
+
+// A form with a fixed seed whose errors are collected instead of shown.
+class FormTest : public ::testing::Test {
+ protected:
+  void Open(TFormOptions options = {}) {
+    if (!options.Seed) options.Seed = 7;
+    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
+    form = std::make_unique<TForm1>(options);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+
+  // Selects the whole field and types text over it, key by key.
+  void Retype(const QString& text) {
+    QLineEdit* edit = form->Edit_size;
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(edit, text);
+  }
+
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  bool WaitForStepLabel(const QString& text) {
+    return QTest::qWaitFor([&] { return form->lbl_Steps->text() == text; }, kWaitMs);
+  }
+
+  // The screen follows the world within a screen interval or so.
+  bool WaitUntilPanelShowsWorld() {
+    return QTest::qWaitFor(
+        [&] { return DifferingPixels(GrabPanel(*form), ComposedPicture(form->World), 404) == 0; },
+        kWaitMs);
+  }
+
+  std::vector<std::string> errors;
+  std::unique_ptr<TForm1> form;
+};
+
+struct TLeadState {
+  int32_t Column, Row, Heading;
+  bool operator==(const TLeadState&) const = default;
+};
+
+TLeadState Lead(const TWorld& world) {
+  const TAgent& lead = world.Agents.front();
+  return {lead.Column, lead.Row, lead.Heading};
+}
+
+// The lead agent's walk over steps steps of a world built headless.
+std::vector<TLeadState> ReferenceWalk(uint64_t seed, const TStepSettings& settings, int steps) {
+  TWorld world;
+  SetupWorld(world, TSetupSettings(), seed);
+  std::vector<TLeadState> walk;
+  for (int n = 0; n < steps; ++n) {
+    SimulationStep(world, settings);
+    walk.push_back(Lead(world));
+  }
+  return walk;
+}
+
+TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
+  Open();
+  EXPECT_EQ(form->windowTitle(), "path system");
+  EXPECT_EQ(form->size(), QSize(750, 455));
+  EXPECT_EQ(form->pos(), QPoint(0, 0));
+  EXPECT_EQ(form->font().pixelSize(), 10);
+  EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+
+  struct TPlace {
+    QWidget* control;
+    QWidget* parent;
+    QRect geometry;
+  };
+  const TPlace places[] = {
+      {form->ZeichenPanel, form.get(), {8, 9, 404, 404}},
+      {form->TrB_thresh, form.get(), {440, 280, 145, 17}},
+      {form->SB_wiggle, form.get(), {440, 328, 145, 17}},
+      {form->RadioGroup1, form.get(), {440, 192, 257, 49}},
+      {form->rb_rulette, form.get(), {448, 216, 81, 17}},
+      {form->GroupBox1, form.get(), {440, 8, 257, 129}},
+      {form->B_setup, form->GroupBox1, {6, 16, 75, 25}},
+      {form->B_stop, form->GroupBox1, {86, 16, 75, 25}},
+      {form->B_oneStep, form->GroupBox1, {166, 16, 75, 25}},
+      {form->Edit_anzAg, form->GroupBox1, {8, 72, 41, 20}},
+      {form->Edit_size, form->GroupBox1, {8, 96, 41, 20}},
+      {form->rb_hill, form.get(), {576, 216, 81, 17}},
+      {form->GroupBox2, form.get(), {440, 144, 257, 41}},
+  };
+  for (const TPlace& place : places) {
+    SCOPED_TRACE(place.control->metaObject()->className());
+    EXPECT_EQ(place.control->parentWidget(), place.parent);
+    EXPECT_EQ(place.control->geometry(), place.geometry);
+  }
+
+  // Labels size themselves to their captions; their places are fixed, and
+  // lbl_Steps keeps its right edge.
+  struct TCaption {
+    QLabel* label;
+    QWidget* parent;
+    QPoint topLeft;
+    const char* caption;
+  };
+  const TCaption captions[] = {
+      {form->Lbl_B, form.get(), {530, 261}, "157 Grad"},
+      {form->Label1, form.get(), {442, 261}, "angle threshold :"},
+      {form->Lbl_wiggle, form.get(), {530, 309}, "0 Grad"},
+      {form->Label3, form.get(), {442, 309}, "wiggle threshold :"},
+      {form->Lbl_TextAnzahl, form->GroupBox1, {54, 76}, ": number of agents for setup"},
+      {form->Label2, form->GroupBox1, {54, 100}, ": cell size -> number of cells "},
+  };
+  for (const TCaption& caption : captions) {
+    SCOPED_TRACE(caption.caption);
+    EXPECT_EQ(caption.label->parentWidget(), caption.parent);
+    EXPECT_EQ(caption.label->geometry().topLeft(), caption.topLeft);
+    EXPECT_EQ(caption.label->text(), caption.caption);
+    EXPECT_GE(caption.label->width(), caption.label->sizeHint().width());
+  }
+  EXPECT_EQ(form->lbl_Steps->parentWidget(), form->GroupBox2);
+  EXPECT_EQ(form->lbl_Steps->text(), "lbl_Steps");
+  EXPECT_EQ(form->lbl_Steps->geometry().top(), 18);
+  EXPECT_EQ(form->lbl_Steps->geometry().right(), 72 + 39 - 1);
+
+  EXPECT_EQ(form->RadioGroup1->title(), "sniff chemicals with");
+  EXPECT_EQ(form->GroupBox1->title(), "setup settings");
+  EXPECT_EQ(form->GroupBox2->title(), "timesteps");
+  EXPECT_EQ(form->B_setup->text(), "new Setup");
+  EXPECT_EQ(form->B_stop->text(), "start / stop");
+  EXPECT_EQ(form->B_oneStep->text(), "one step");
+  EXPECT_EQ(form->rb_rulette->text(), "rulette wheel");
+  EXPECT_EQ(form->rb_hill->text(), "hill climbing");
+  EXPECT_FALSE(form->rb_rulette->isEnabled());
+  EXPECT_FALSE(form->rb_rulette->isChecked());
+  EXPECT_TRUE(form->rb_hill->isChecked());
+  EXPECT_EQ(form->Edit_anzAg->text(), "1");
+  EXPECT_FALSE(form->Edit_anzAg->isEnabled());
+  EXPECT_EQ(form->Edit_size->text(), "4");
+  EXPECT_TRUE(form->Edit_size->isEnabled());
+
+  for (QScrollBar* bar : {form->TrB_thresh, form->SB_wiggle}) {
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 180);
+    EXPECT_EQ(bar->pageStep(), 5);
+  }
+  EXPECT_EQ(form->TrB_thresh->value(), 157);
+  EXPECT_EQ(form->SB_wiggle->value(), 0);
+
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 1);
+  EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
+
+  // The world is built from the controls at start-up.
+  EXPECT_TRUE(form->World.Exists);
+  EXPECT_EQ(form->World.CellSize, 4);
+  EXPECT_EQ(form->World.Columns, 101);
+  EXPECT_EQ(form->World.Agents.size(), 1u);
+  EXPECT_EQ(form->ZeichenPanel->contentsRect(), QRect(2, 2, 400, 400));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
+  Open(Options(true));
+  // Disabled controls are skipped: Edit_anzAg is enabled here to show its
+  // place. The radio buttons are one stop, the checked one.
+  form->Edit_anzAg->setEnabled(true);
+  form->TrB_thresh->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->TrB_thresh->hasFocus(); }, kWaitMs));
+  const QWidget* expected[] = {form->SB_wiggle,  form->B_setup, form->B_stop,
+                               form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
+                               form->rb_hill,    form->TrB_thresh};
+  for (const QWidget* next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), next->objectName().toStdString());
+  }
+}
+
+TEST_F(FormTest, CellSizeTextIsClampedAsTyped) {
+  struct TCase {
+    const char* typed;
+    const char* left;
+    std::vector<std::string> errors;
+  };
+  const TCase cases[] = {
+      {"25", "10", {}},
+      {"10", "10", {}},
+      {"0", "1", {}},
+      {"-3", "1", {"'-' is not a valid integer value"}},
+      {"", "", {"'' is not a valid integer value"}},
+      {"4a", "4a", {"'4a' is not a valid integer value"}},
+  };
+  Open(Options(true));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    errors.clear();
+    Retype(c.typed);
+    EXPECT_EQ(form->Edit_size->text(), c.left);
+    EXPECT_EQ(errors, c.errors);
+  }
+  // A text set by the program is clamped the same way.
+  errors.clear();
+  form->Edit_size->setText("25");
+  EXPECT_EQ(form->Edit_size->text(), "10");
+  form->Edit_size->setText("-3");
+  EXPECT_EQ(form->Edit_size->text(), "1");
+  form->Edit_size->setText("007");
+  EXPECT_EQ(form->Edit_size->text(), "007");
+  EXPECT_TRUE(errors.empty());
+  // The text only takes effect at the next setup.
+  EXPECT_EQ(form->World.CellSize, 4);
+  Click(form->B_setup);
+  EXPECT_EQ(form->World.CellSize, 7);
+}
+
+TEST_F(FormTest, OneStepWhileStoppedRaisesTheCountByOne) {
+  Open(Options(true));
+  EXPECT_FALSE(form->Timer1->isActive());
+  QTest::qWait(50);
+  EXPECT_EQ(form->World.StepCount, 0);
+  EXPECT_EQ(form->lbl_Steps->text(), "lbl_Steps");
+  for (int n = 1; n <= 3; ++n) {
+    Click(form->B_oneStep);
+    EXPECT_EQ(form->World.StepCount, n);
+    EXPECT_TRUE(WaitForStepLabel(QString::number(n)));
+  }
+  EXPECT_FALSE(form->Timer1->isActive());
+
+  // A new setup starts the count again but leaves the label as it was
+  // until the next step.
+  Click(form->B_setup);
+  EXPECT_EQ(form->World.StepCount, 0);
+  QTest::qWait(50);
+  EXPECT_EQ(form->lbl_Steps->text(), "3");
+  Click(form->B_oneStep);
+  EXPECT_TRUE(WaitForStepLabel("1"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormTest, StartStopTogglesTheTimer) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    Open(Options(paused));
+    Click(form->B_stop);
+    EXPECT_EQ(form->Timer1->isActive(), paused);
+    Click(form->B_stop);
+    EXPECT_EQ(form->Timer1->isActive(), !paused);
+    // "new Setup" leaves the timer alone.
+    Click(form->B_setup);
+    EXPECT_EQ(form->Timer1->isActive(), !paused);
+  }
+}
+
+TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {
+  Open();
+  int panelPaints = 0;
+  struct TPaintCounter : QObject {
+    int* count;
+    explicit TPaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&panelPaints);
+  form->ZeichenPanel->installEventFilter(&counter);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= 100; }, 20000));
+  Click(form->B_stop);
+  const qint64 elapsed = clock.elapsed();
+  const int64_t steps = form->World.StepCount;
+  // The last state reaches the screen even though no step follows it.
+  EXPECT_TRUE(WaitForStepLabel(QString::number(steps)));
+  EXPECT_EQ(DifferingPixels(GrabPanel(*form), ComposedPicture(form->World), 404), 0);
+  EXPECT_LE(panelPaints, elapsed / TForm1::kScreenIntervalMs + 3)
+      << steps << " steps in " << elapsed << " ms";
+}
+
+TEST_F(FormTest, NewSetupWithAnotherCellSizeChangesTheGrid) {
+  Open(Options(true));
+  Click(form->B_oneStep);
+  Retype("10");
+  EXPECT_EQ(form->World.CellSize, 4);
+  Click(form->B_setup);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(form->World.CellSize, 10);
+  EXPECT_EQ(form->World.HalfCell, 5);
+  EXPECT_EQ(form->World.Columns, 40);
+  EXPECT_EQ(form->World.Rows, 40);
+  EXPECT_EQ(form->World.StepCount, 0);
+  EXPECT_TRUE(WaitUntilPanelShowsWorld());
+
+  Retype("3");
+  Click(form->B_setup);
+  EXPECT_EQ(form->World.Columns, 135);
+  Click(form->B_oneStep);
+  EXPECT_TRUE(WaitUntilPanelShowsWorld());
+  EXPECT_EQ(form->lbl_Steps->text(), "1");
+}
+
+TEST_F(FormTest, NewSetupWithAnInvalidTextKeepsTheRunningWorld) {
+  Open();
+  Retype("");
+  ASSERT_EQ(errors, std::vector<std::string>{"'' is not a valid integer value"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= 5; }, kWaitMs));
+  Click(form->B_stop);
+  const int64_t steps = form->World.StepCount;
+  const TLeadState lead = Lead(form->World);
+  const std::vector<TColor> picture = ComposedPicture(form->World);
+
+  Click(form->B_setup);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors.back(), "'' is not a valid integer value");
+  EXPECT_TRUE(form->World.Exists);
+  EXPECT_EQ(form->World.StepCount, steps);
+  EXPECT_EQ(form->World.Columns, 101);
+  EXPECT_EQ(Lead(form->World), lead);
+  EXPECT_EQ(ComposedPicture(form->World), picture);
+
+  // And it goes on stepping.
+  Click(form->B_stop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount > steps + 3; }, kWaitMs));
+  EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST_F(FormTest, ThresholdsAndSelectionReachTheNextStep) {
+  constexpr int kSteps = 40;
+  struct TCase {
+    const char* name;
+    Qt::Key angleKey;   // pressed on TrB_thresh
+    Qt::Key wiggleKey;  // pressed on SB_wiggle, twice
+    TStepSettings expected;
+    const char* angleCaption;
+    const char* wiggleCaption;
+  };
+  const TCase cases[] = {
+      {"angle to the right end", Qt::Key_End, Qt::Key_unknown, {180, 0, kHillClimbing}, "180 Grad", "0 Grad"},
+      {"angle to the left end", Qt::Key_Home, Qt::Key_unknown, {0, 0, kHillClimbing}, "0 Grad", "0 Grad"},
+      {"wiggle up two pages", Qt::Key_unknown, Qt::Key_PageDown, {157, 10, kHillClimbing}, "157 Grad",
+       "10 Grad"},
+  };
+  const std::vector<TLeadState> defaultWalk = ReferenceWalk(7, TStepSettings(), kSteps);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(Options(true));
+    if (c.angleKey != Qt::Key_unknown) QTest::keyClick(form->TrB_thresh, c.angleKey);
+    if (c.wiggleKey != Qt::Key_unknown) {
+      QTest::keyClick(form->SB_wiggle, c.wiggleKey);
+      QTest::keyClick(form->SB_wiggle, c.wiggleKey);
+    }
+    EXPECT_EQ(form->Lbl_B->text(), c.angleCaption);
+    EXPECT_EQ(form->Lbl_wiggle->text(), c.wiggleCaption);
+    const std::vector<TLeadState> expected = ReferenceWalk(7, c.expected, kSteps);
+    ASSERT_NE(expected, defaultWalk) << "this case must change the walk to show anything";
+    std::vector<TLeadState> walk;
+    for (int n = 0; n < kSteps; ++n) {
+      Click(form->B_oneStep);
+      walk.push_back(Lead(form->World));
+    }
+    EXPECT_EQ(walk, expected);
+  }
+
+  // The disabled roulette button cannot be chosen; once enabled, it is the
+  // one choice of its group and the steps use the roulette wheel.
+  Open(Options(true));
+  QTest::mouseClick(form->rb_rulette, Qt::LeftButton);
+  EXPECT_TRUE(form->rb_hill->isChecked());
+  EXPECT_EQ(form->StepSettings().SelectionMode, kHillClimbing);
+  form->rb_rulette->setEnabled(true);
+  QTest::mouseClick(form->rb_rulette, Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_TRUE(form->rb_rulette->isChecked());
+  EXPECT_FALSE(form->rb_hill->isChecked());
+  EXPECT_EQ(form->StepSettings().SelectionMode, kRouletteWheel);
+}
+
+TEST_F(FormTest, PanelShowsTheComposedLayersPixelForPixel) {
+  for (const char* size : {"4", "7", "1"}) {
+    SCOPED_TRACE(size);
+    Open(Options(true, size));
+    for (int n = 0; n < 25; ++n) Click(form->B_oneStep);
+    EXPECT_TRUE(WaitForStepLabel("25"));
+    const QImage panel = GrabPanel(*form);
+    EXPECT_EQ(DifferingPixels(panel, ComposedPicture(form->World), 404), 0);
+    // The edge is the panel's own, not the picture's.
+    EXPECT_NE(panel.pixel(0, 0), panel.pixel(2, 2));
+  }
+}
+
+TEST_F(FormTest, ThreeStepsShowWhatTheHeadlessRunnerSnapshots) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString snapshot = folder.filePath("f.png");
+  QProcess runner;
+  runner.start(PATH_SYSTEM_BINARY,
+               {"--headless", "--seed", "7", "--steps", "3", "--snapshot", snapshot});
+  ASSERT_TRUE(runner.waitForFinished(60000));
+  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+  const QImage picture = QImage(snapshot).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), QSize(404, 404));
+  std::vector<TColor> pixels(404 * 404);
+  for (int y = 0; y < 404; ++y)
+    for (int x = 0; x < 404; ++x) pixels[static_cast<size_t>(y) * 404 + x] = picture.pixel(x, y);
+
+  Open(Options(true));  // seed 7
+  for (int n = 0; n < 3; ++n) Click(form->B_oneStep);
+  EXPECT_TRUE(WaitForStepLabel("3"));
+  EXPECT_EQ(DifferingPixels(GrabPanel(*form), pixels, 404), 0);
+  EXPECT_EQ(ComposedPicture(form->World), pixels);
+}
+
+// The real box, not the tests' stand-in: a critical message box with the
+// message alone, one at a time, while the world keeps stepping.
+TEST(ErrorBoxTest, ShowsOneCriticalBoxPerChangeWhileTheWorldRuns) {
+  TFormOptions options;
+  options.Seed = 7;
+  TForm1 form(options);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  int boxesSeen = 0;
+  int boxesOpenAtOnce = 0;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int64_t stepsWhenOpened = 0, stepsWhenClosed = 0;
+  std::function<void()> answer = [&] {
+    QMessageBox* box = nullptr;
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) {
+        box = found;
+        ++open;
+      }
+    if (!box) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    ++boxesSeen;
+    text = box->text();
+    icon = box->icon();
+    stepsWhenOpened = form.World.StepCount;
+    QTest::qWait(150);  // the timer goes on while the box is open
+    stepsWhenClosed = form.World.StepCount;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++boxesOpenAtOnce;
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, answer);
+  form.Edit_size->setFocus();
+  QTest::keyClick(form.Edit_size, Qt::Key_Minus);  // "4-"
+
+  EXPECT_EQ(boxesSeen, 1);
+  EXPECT_EQ(boxesOpenAtOnce, 1);
+  EXPECT_EQ(text, "'4-' is not a valid integer value");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_GT(stepsWhenClosed, stepsWhenOpened);
+  // The program goes on: the text stays as typed, the timer runs.
+  EXPECT_EQ(form.Edit_size->text(), "4-");
+  EXPECT_TRUE(form.Timer1->isActive());
+  const int64_t steps = form.World.StepCount;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.World.StepCount > steps; }, kWaitMs));
+}
+
+}  // namespace
