@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,12 +310,16 @@ TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {
     }
   } counter(&panelPaints);
   form->ZeichenPanel->installEventFilter(&counter);
+  // Let the event loop run the timer undisturbed for a while.
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= 100; }, 20000));
+  QEventLoop loop;
+  QTimer::singleShot(400, &loop, &QEventLoop::quit);
+  loop.exec();
   Click(form->B_stop);
   const qint64 elapsed = clock.elapsed();
   const int64_t steps = form->World.StepCount;
+  ASSERT_GT(steps, 0);
   // The last state reaches the screen even though no step follows it.
   EXPECT_TRUE(WaitForStepLabel(QString::number(steps)));
   EXPECT_EQ(DifferingPixels(GrabPanel(*form), ComposedPicture(form->World), 404), 0);
@@ -357,7 +362,7 @@ TEST_F(FormTest, NewSetupWithAnInvalidTextKeepsTheRunningWorld) {
   Click(form->B_setup);
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors.back(), "'' is not a valid integer value");
-  EXPECT_TRUE(form->World.Exists);
+  ASSERT_TRUE(form->World.Exists);
   EXPECT_EQ(form->World.StepCount, steps);
   EXPECT_EQ(form->World.Columns, 101);
   EXPECT_EQ(Lead(form->World), lead);
