@@ -140,8 +140,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
     EXPECT_EQ(place.control->geometry(), place.geometry);
   }
 
-  // Labels size themselves to their captions; their places are fixed, and
-  // lbl_Steps keeps its right edge.
+  // Labels size themselves to their captions from a fixed top-left corner.
   struct TCaption {
     QLabel* label;
     QWidget* parent;
@@ -155,6 +154,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
       {form->Label3, form.get(), {442, 309}, "wiggle threshold :"},
       {form->Lbl_TextAnzahl, form->GroupBox1, {54, 76}, ": number of agents for setup"},
       {form->Label2, form->GroupBox1, {54, 100}, ": cell size -> number of cells "},
+      {form->lbl_Steps, form->GroupBox2, {72, 18}, "lbl_Steps"},
   };
   for (const TCaption& caption : captions) {
     SCOPED_TRACE(caption.caption);
@@ -163,10 +163,8 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
     EXPECT_EQ(caption.label->text(), caption.caption);
     EXPECT_GE(caption.label->width(), caption.label->sizeHint().width());
   }
-  EXPECT_EQ(form->lbl_Steps->parentWidget(), form->GroupBox2);
-  EXPECT_EQ(form->lbl_Steps->text(), "lbl_Steps");
-  EXPECT_EQ(form->lbl_Steps->geometry().top(), 18);
-  EXPECT_EQ(form->lbl_Steps->geometry().right(), 72 + 39 - 1);
+  EXPECT_EQ(form->lbl_Steps->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(form->lbl_Steps->layoutDirection(), Qt::RightToLeft);
 
   EXPECT_EQ(form->RadioGroup1->title(), "sniff chemicals with");
   EXPECT_EQ(form->GroupBox1->title(), "setup settings");

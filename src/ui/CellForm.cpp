@@ -28,17 +28,11 @@ QFont FormFont() {
   return font;
 }
 
-// Labels size themselves to their caption, as their height is fixed by the
-// font; lbl_Steps, right-to-left, keeps its right edge and grows leftward.
-void SetCaption(QLabel* label, const QString& caption, bool keepRightEdge = false) {
+// Labels size themselves to their caption from their left edge (centred
+// or right-to-left text included), as the font fixes their height.
+void SetCaption(QLabel* label, const QString& caption) {
   label->setText(caption);
-  QRect box = label->geometry();
-  const int width = label->sizeHint().width();
-  if (keepRightEdge)
-    box.setLeft(box.right() + 1 - width);
-  else
-    box.setWidth(width);
-  label->setGeometry(box);
+  label->resize(label->sizeHint().width(), label->height());
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top, int width, int height) {
@@ -180,7 +174,7 @@ void TForm1::CreateControls() {
   lbl_Steps->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lbl_Steps->setLayoutDirection(Qt::RightToLeft);
   lbl_Steps->setGeometry(72, 18, 39, 12);
-  SetCaption(lbl_Steps, "lbl_Steps", true);
+  SetCaption(lbl_Steps, "lbl_Steps");
 
   Timer1 = new QTimer(this);
   Timer1->setTimerType(Qt::PreciseTimer);
@@ -321,7 +315,7 @@ void TForm1::ShowWorldNow() {
   screenTimer_->stop();
   sinceShown_.restart();
   if (stepCountToShow_) {
-    SetCaption(lbl_Steps, QString::number(*stepCountToShow_), true);
+    SetCaption(lbl_Steps, QString::number(*stepCountToShow_));
     stepCountToShow_.reset();
   }
   if (!World.Exists) {
