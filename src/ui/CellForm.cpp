@@ -9,13 +9,16 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/int_parse.h"
 
 namespace {
 
-constexpr int kBorder = 2;  // the panel's sunken edge, on each side
+constexpr int kBorder = 2;        // the panel's sunken edge, on each side
+constexpr int kLabelHeight = 12;  // one line of the form's font
 
 QFont FormFont() {
   QFont font;
@@ -35,10 +38,10 @@ void SetCaption(QLabel* label, const QString& caption) {
   label->resize(label->sizeHint().width(), label->height());
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top, int width, int height) {
+QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top) {
   auto* label = new QLabel(parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(left, top, width, height);
+  label->setGeometry(left, top, 0, kLabelHeight);
   SetCaption(label, caption);
   return label;
 }
@@ -88,11 +91,12 @@ void TZeichenPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   const QRect inside = contentsRect();
   QPainter painter(this);
-  painter.fillRect(inside, palette().color(QPalette::Window));
-  if (picture_.isNull()) return;
+  if (picture_.width() < inside.width() || picture_.height() < inside.height())
+    painter.fillRect(inside, palette().color(QPalette::Window));
   // The picture's top-left pixels, one to one; what lies beyond the inside
   // stays hidden.
-  painter.drawImage(inside.topLeft(), picture_,
+  if (!picture_.isNull())
+    painter.drawImage(inside.topLeft(), picture_,
                     QRect(0, 0, std::min(inside.width(), picture_.width()),
                           std::min(inside.height(), picture_.height())));
 }
@@ -130,10 +134,10 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), 
 TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::CreateControls() {
-  Lbl_B = MakeLabel(this, "___", 530, 261, 15, 12);
-  Label1 = MakeLabel(this, "angle threshold :", 442, 261, 76, 12);
-  Lbl_wiggle = MakeLabel(this, "___", 530, 309, 15, 12);
-  Label3 = MakeLabel(this, "wiggle threshold :", 442, 309, 81, 12);
+  Lbl_B = MakeLabel(this, "___", 530, 261);
+  Label1 = MakeLabel(this, "angle threshold :", 442, 261);
+  Lbl_wiggle = MakeLabel(this, "___", 530, 309);
+  Label3 = MakeLabel(this, "wiggle threshold :", 442, 309);
 
   ZeichenPanel = new TZeichenPanel(this);
   ZeichenPanel->setGeometry(8, 9, 404, 404);
@@ -152,8 +156,8 @@ void TForm1::CreateControls() {
 
   GroupBox1 = new QGroupBox("setup settings", this);
   GroupBox1->setGeometry(440, 8, 257, 129);
-  Lbl_TextAnzahl = MakeLabel(GroupBox1, ": number of agents for setup", 54, 76, 129, 12);
-  Label2 = MakeLabel(GroupBox1, ": cell size -> number of cells ", 54, 100, 127, 12);
+  Lbl_TextAnzahl = MakeLabel(GroupBox1, ": number of agents for setup", 54, 76);
+  Label2 = MakeLabel(GroupBox1, ": cell size -> number of cells ", 54, 100);
   B_setup = MakeButton(GroupBox1, "new Setup", 6, 16);
   B_stop = MakeButton(GroupBox1, "start / stop", 86, 16);
   B_oneStep = MakeButton(GroupBox1, "one step", 166, 16);
@@ -173,7 +177,7 @@ void TForm1::CreateControls() {
   lbl_Steps = new QLabel(GroupBox2);
   lbl_Steps->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lbl_Steps->setLayoutDirection(Qt::RightToLeft);
-  lbl_Steps->setGeometry(72, 18, 39, 12);
+  lbl_Steps->setGeometry(72, 18, 0, kLabelHeight);
   SetCaption(lbl_Steps, "lbl_Steps");
 
   Timer1 = new QTimer(this);
