@@ -91,8 +91,11 @@ TEST(WindowProgramTest, WithoutADisplaySaysSoAndHowToRunHeadless) {
   noServer.insert("DISPLAY", ":4711");  // nothing listens there
   QProcessEnvironment xcbOnly = WithoutDisplay();
   xcbOnly.insert("QT_QPA_PLATFORM", "xcb");
-  for (const QProcessEnvironment& environment : {WithoutDisplay(), noServer, xcbOnly}) {
-    SCOPED_TRACE(environment.value("DISPLAY", "no DISPLAY").toStdString());
+  QProcessEnvironment noPlugin = WithoutDisplay();  // Qt itself fails to open it
+  noPlugin.insert("QT_QPA_PLATFORM", "nosuchplatform");
+  for (const QProcessEnvironment& environment : {WithoutDisplay(), noServer, xcbOnly, noPlugin}) {
+    SCOPED_TRACE(environment.value("DISPLAY", "no DISPLAY").toStdString() + ", platform " +
+                 environment.value("QT_QPA_PLATFORM", "default").toStdString());
     const TRun run = RunProgram({"--quit-after", "1"}, environment);
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 2);

@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # Starts the real program in a fresh X server (Xvfb) for two seconds and
-# expects a clean exit with a step count above 0.
+# expects a clean exit with "steps: N", N above 0.
 set -uo pipefail
 binary=$1
-output=$(xvfb-run -a -s "-screen 0 1024x768x24" "$binary" --quit-after 2 2>/tmp/window_smoke.$$.err)
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it once it accepts
+# clients, so parallel runs never race for the same number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+  grep -q . "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+display=$(tr -d '\n' <"$work/display")
+if [[ -z $display ]]; then
+  echo "Xvfb did not start:"; cat "$work/xvfb.log"
+  exit 1
+fi
+
+output=$(env -u WAYLAND_DISPLAY DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+  "$binary" --quit-after 2 2>"$work/err")
 status=$?
-errors=$(cat /tmp/window_smoke.$$.err); rm -f /tmp/window_smoke.$$.err
-echo "exit status $status, output: $output"
+echo "display :$display, exit status $status, output: $output"
 if [[ $status -ne 0 ]]; then
-  echo "the window did not exit cleanly: $errors"
+  echo "the window did not exit cleanly:"; cat "$work/err"
   exit 1
 fi
 if [[ ! $output =~ ^steps:\ ([0-9]+)$ ]] || (( BASH_REMATCH[1] == 0 )); then

@@ -42,6 +42,24 @@ bool XServerAnswers(const std::string& display) {
   return answers;
 }
 
+void PrintNoDisplay(const std::string& reason) {
+  std::fprintf(stderr,
+               "path-system: the window needs a display (%s); run 'path-system --headless' "
+               "without one, or the window under xvfb-run\n",
+               reason.c_str());
+}
+
+// While Qt opens the display and the window: a failure after all (the
+// server went away since it was asked, a platform without a screen) ends
+// the program with the same one line and status as no display at all,
+// instead of an abort and a core dump.
+void FailedDisplayHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type != QtFatalMsg) return;  // Qt's own warnings on the way are noise here
+  PrintNoDisplay("the display could not be opened");
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
 }  // namespace
 
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
@@ -129,10 +147,7 @@ int WindowMain(int argc, char** argv) {
   }
   const std::string missing = MissingDisplayReason();
   if (!missing.empty()) {
-    std::fprintf(stderr,
-                 "path-system: the window needs a display (%s); run 'path-system --headless' "
-                 "without one, or the window under xvfb-run\n",
-                 missing.c_str());
+    PrintNoDisplay(missing);
     return 2;
   }
 
@@ -143,6 +158,7 @@ int WindowMain(int argc, char** argv) {
   // Qt sees only the program name: the options above are the window's own.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
+  const QtMessageHandler qtHandler = qInstallMessageHandler(FailedDisplayHandler);
   QApplication app(qtArgc, qtArgv);
   UseFormStyle();
 
@@ -152,6 +168,7 @@ int WindowMain(int argc, char** argv) {
   formOptions.CellSizeText = std::to_string(options.CellSize);
   TForm1 form(formOptions);
   form.show();
+  qInstallMessageHandler(qtHandler);
 
   if (options.QuitAfterSeconds) {
     QTimer::singleShot(*options.QuitAfterSeconds * 1000, Qt::PreciseTimer, &form, [&form] {
