@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "headless/options.h"
 #include "ui/CellForm.h"
@@ -20,27 +21,42 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-// Whether an X server answers at display, asked through the X client
-// library that Qt's own X support loads anyway. Qt aborts the process when
-// it cannot connect, so this is asked first.
-bool XServerAnswers(const std::string& display) {
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!xcb) return true;  // cannot ask: leave it to Qt
-  using Connect = void* (*)(const char*, int*);
-  using HasError = int (*)(void*);
-  using Disconnect = void (*)(void*);
-  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-  auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-  bool answers = true;
-  if (connect && hasError && disconnect) {
-    void* connection = connect(display.c_str(), nullptr);
-    answers = hasError(connection) == 0;
-    disconnect(connection);
+// A connection to an X server, made through the X client library that
+// Qt's own X support loads anyway. Qt aborts the process when it cannot
+// connect, so the program asks first; and it holds this connection until
+// Qt has its own, because an X server resets when its last client leaves
+// and refuses new clients while it does.
+class TXProbe {
+ public:
+  explicit TXProbe(const std::string& display) {
+    library_ = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    auto connect = reinterpret_cast<Connect>(dlsym(library_, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(library_, "xcb_connection_has_error"));
+    disconnect_ = reinterpret_cast<Disconnect>(dlsym(library_, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect_) return;
+    connection_ = connect(display.c_str(), nullptr);
+    answered_ = hasError(connection_) == 0;
   }
-  dlclose(xcb);
-  return answers;
-}
+  ~TXProbe() {
+    if (connection_) disconnect_(connection_);
+    if (library_) dlclose(library_);
+  }
+  TXProbe(const TXProbe&) = delete;
+  TXProbe& operator=(const TXProbe&) = delete;
+
+  // False only when the server was asked and did not answer.
+  bool Answered() const { return answered_ || !connection_; }
+
+ private:
+  using Disconnect = void (*)(void*);
+  void* library_ = nullptr;
+  void* connection_ = nullptr;
+  Disconnect disconnect_ = nullptr;
+  bool answered_ = false;
+};
 
 void PrintNoDisplay(const std::string& reason) {
   std::fprintf(stderr,
@@ -58,6 +74,30 @@ void FailedDisplayHandler(QtMsgType type, const QMessageLogContext&, const QStri
   PrintNoDisplay("the display could not be opened");
   std::fflush(stderr);
   std::_Exit(2);
+}
+
+// Empty when the window can be shown; otherwise why not, in a few words.
+// An X connection made to find out is left in probe.
+std::string MissingDisplayReason(std::unique_ptr<TXProbe>& probe) {
+  const std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string display = Env("DISPLAY");
+  const std::string wayland = Env("WAYLAND_DISPLAY");
+  // Platforms that draw without a window system need nothing more.
+  for (const char* own : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"})
+    if (platform.rfind(own, 0) == 0) return "";
+  if (platform.rfind("wayland", 0) == 0)
+    return wayland.empty() ? "WAYLAND_DISPLAY is not set" : "";
+  if (platform.empty() || platform.rfind("xcb", 0) == 0) {
+    if (!display.empty()) {
+      probe = std::make_unique<TXProbe>(display);
+      if (probe->Answered()) return "";
+      if (platform.empty() && !wayland.empty()) return "";
+      return "no X server answers at DISPLAY " + display;
+    }
+    if (platform.empty() && !wayland.empty()) return "";
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  }
+  return "";  // a platform of its own choosing: Qt will say if it fails
 }
 
 }  // namespace
@@ -99,27 +139,6 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
   return true;
 }
 
-std::string MissingDisplayReason() {
-  const std::string platform = Env("QT_QPA_PLATFORM");
-  const std::string display = Env("DISPLAY");
-  const std::string wayland = Env("WAYLAND_DISPLAY");
-  // Platforms that draw without a window system need nothing more.
-  for (const char* own : {"offscreen", "minimal", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"})
-    if (platform.rfind(own, 0) == 0) return "";
-  if (platform.rfind("wayland", 0) == 0)
-    return wayland.empty() ? "WAYLAND_DISPLAY is not set" : "";
-  if (platform.empty() || platform.rfind("xcb", 0) == 0) {
-    if (!display.empty()) {
-      if (XServerAnswers(display)) return "";
-      if (platform.empty() && !wayland.empty()) return "";
-      return "no X server answers at DISPLAY " + display;
-    }
-    if (platform.empty() && !wayland.empty()) return "";
-    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-  }
-  return "";  // a platform of its own choosing: Qt will say if it fails
-}
-
 std::string WindowUsage() {
   return "  --seed S                  every setup of the window uses seed S (default: from the clock)\n"
          "  --paused                  start with the timer stopped\n"
@@ -145,7 +164,8 @@ int WindowMain(int argc, char** argv) {
     std::printf("usage: path-system [window options]\n%s", WindowUsage().c_str());
     return 0;
   }
-  const std::string missing = MissingDisplayReason();
+  std::unique_ptr<TXProbe> probe;
+  const std::string missing = MissingDisplayReason(probe);
   if (!missing.empty()) {
     PrintNoDisplay(missing);
     return 2;
@@ -169,6 +189,7 @@ int WindowMain(int argc, char** argv) {
   TForm1 form(formOptions);
   form.show();
   qInstallMessageHandler(qtHandler);
+  probe.reset();
 
   if (options.QuitAfterSeconds) {
     QTimer::singleShot(*options.QuitAfterSeconds * 1000, Qt::PreciseTimer, &form, [&form] {

@@ -18,9 +18,6 @@ struct TWindowOptions {
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
                         std::string& error);
 
-// Empty when the window can be shown; otherwise why not, in one line.
-std::string MissingDisplayReason();
-
 // Sets the application style the window was laid out for.
 void UseFormStyle();
 
