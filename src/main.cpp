@@ -2,6 +2,7 @@
 // chemical field that the lead agent's walk lays down.
 //   path-system [window options]      the window
 //   path-system --headless [options]  the same world without a window
+//   path-system --sweep [options]     many headless runs over a grid of settings
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -10,6 +11,11 @@
 
 #include "headless/headless_runner.h"
 #include "headless/options.h"
+#include "headless/sweep.h"
+
+#ifdef PATH_SYSTEM_HAVE_PLOT
+#include "plot/sweep_plot.h"
+#endif
 
 #ifdef PATH_SYSTEM_HAVE_UI
 #include "ui/window_main.h"
@@ -20,11 +26,22 @@ namespace {
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: path-system [window options]\n"
-               "       path-system --headless [options]\n\n"
-               "Headless options:\n%s",
-               HeadlessUsage().c_str());
+               "       path-system --headless [options]\n"
+               "       path-system --sweep [options]\n\n"
+               "Headless options:\n%s\n"
+               "Sweep options:\n%s",
+               HeadlessUsage().c_str(), SweepUsage().c_str());
 #ifdef PATH_SYSTEM_HAVE_UI
   std::fprintf(out, "\nWindow options:\n%s", WindowUsage().c_str());
+#endif
+}
+
+// The plot painter when this build has QtGui, else none (--plot refused).
+TSweepPlotPainter SweepPlotPainter() {
+#ifdef PATH_SYSTEM_HAVE_PLOT
+  return &PaintSweepPlot;
+#else
+  return nullptr;
 #endif
 }
 
@@ -35,6 +52,8 @@ int main(int argc, char** argv) {
   try {
     if (!args.empty() && args.front() == "--headless")
       return HeadlessMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr);
+    if (!args.empty() && args.front() == "--sweep")
+      return SweepMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr, SweepPlotPainter());
     if (args.size() == 1 && (args.front() == "--help" || args.front() == "-h")) {
       PrintUsage(stdout);
       return 0;

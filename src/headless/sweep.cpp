@@ -1,0 +1,702 @@
+#include "headless/sweep.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cinttypes>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "headless/options.h"
+#include "platform/atomic_file.h"
+#include "platform/int_parse.h"
+#include "platform/interrupt.h"
+#include "platform/png_writer.h"
+#include "simulation/trace.h"
+
+namespace {
+
+constexpr int32_t kIntMax = 2147483647;
+// A bound on the runs one process keeps results for; larger sweeps go
+// through --shard.
+constexpr int64_t kMaxRunsPerProcess = 10000000;
+constexpr int32_t kMaxJobs = 1024;
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string RangeText(int32_t min, int32_t max) {
+  char text[40];
+  std::snprintf(text, sizeof text, "(%d to %d)", min, max);
+  return text;
+}
+
+const char* SelectionName(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+
+template <typename Int>
+void AppendInt(std::string& out, Int value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// The cores this process may run on (taskset, cgroup cpusets), at least 1.
+int32_t UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int32_t>(count) : 1;
+}
+
+// The settings a sweep can vary, in the order the runs nest them.
+struct TSweptSetting {
+  const char* Name;
+  const std::vector<int32_t>* Values;
+};
+std::vector<TSweptSetting> SweptSettings(const TSweepOptions& options) {
+  return {{"angle", &options.Angles},
+          {"wiggle", &options.Wiggles},
+          {"cell_size", &options.CellSizes},
+          {"selection", &options.Selections}};
+}
+
+// Runs of the shard: run indexes I, I + N, I + 2N, ... below the total.
+int64_t ShardRunCount(int64_t total, int32_t index, int32_t count) {
+  return total > index ? (total - index + count - 1) / count : 0;
+}
+
+// A progress line on a terminal: runs done of the total, elapsed time and
+// an estimate of the time left.
+class TSweepProgress {
+ public:
+  TSweepProgress(std::FILE* err, int64_t total)
+      : err_(err), total_(total), enabled_(isatty(fileno(err)) != 0), start_(std::chrono::steady_clock::now()) {}
+
+  void Show(int64_t done) {
+    if (!enabled_) return;
+    const double elapsed = Seconds();
+    constexpr int kWidth = 30;
+    const int filled = total_ > 0 ? static_cast<int>(kWidth * done / total_) : kWidth;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kWidth - filled), '.');
+    char left[48] = "";
+    if (done > 0 && done < total_)
+      std::snprintf(left, sizeof left, ", about %.0f s left", elapsed / done * (total_ - done));
+    std::fprintf(err_, "\r\033[K[%s] %" PRId64 " of %" PRId64 " runs, %.0f s%s", bar.c_str(), done, total_,
+                 elapsed, left);
+    std::fflush(err_);
+    shown_ = true;
+  }
+
+  void Finish() {
+    if (shown_) std::fprintf(err_, "\r\033[K");
+    shown_ = false;
+  }
+
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::FILE* err_;
+  int64_t total_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Where the rows go: a file claimed before the sweep starts, or standard
+// output.
+struct TCsvSink {
+  TAtomicFile File;
+  std::FILE* Stream = nullptr;
+  bool WriteOk = true;
+
+  void Write(std::string& text) {
+    if (text.empty()) return;
+    WriteOk = std::fwrite(text.data(), 1, text.size(), Stream) == text.size() && WriteOk;
+    text.clear();
+  }
+};
+
+}  // namespace
+
+bool ParseIntList(const std::string& option, const std::string& text, int32_t min, int32_t max,
+                  std::vector<int32_t>& out, std::string& error) {
+  std::vector<int32_t> values;
+  if (text.empty()) {
+    error = option + ": empty list";
+    return false;
+  }
+  auto number = [&](const std::string& part, int32_t& value) {
+    const auto parsed = TryStrToInt(part);
+    if (!parsed) {
+      error = option + ": '" + part + "' is not a valid integer value";
+      return false;
+    }
+    value = *parsed;
+    return true;
+  };
+  auto inRange = [&](int32_t value) {
+    if (value >= min && value <= max) return true;
+    error = option + ": " + std::to_string(value) + " is out of range " + RangeText(min, max);
+    return false;
+  };
+  for (const std::string& item : SplitAt(text, ',')) {
+    if (item.empty()) {
+      error = option + ": empty item in '" + text + "'";
+      return false;
+    }
+    const std::vector<std::string> parts = SplitAt(item, ':');
+    if (parts.size() == 1) {
+      int32_t value = 0;
+      if (!number(item, value) || !inRange(value)) return false;
+      values.push_back(value);
+      continue;
+    }
+    if (parts.size() > 3) {
+      error = option + ": '" + item + "' is not a range (A:B or A:B:STEP)";
+      return false;
+    }
+    int32_t first = 0, last = 0, step = 1;
+    if (!number(parts[0], first) || !number(parts[1], last)) return false;
+    if (parts.size() == 3 && !number(parts[2], step)) return false;
+    if (step < 1) {
+      error = option + ": range '" + item + "' has step " + std::to_string(step) + "; the step must be at least 1";
+      return false;
+    }
+    if (first > last) {
+      error = option + ": range '" + item + "' runs backwards; write it A:B:STEP with A <= B";
+      return false;
+    }
+    if (!inRange(first) || !inRange(last)) return false;
+    for (int64_t value = first; value <= last; value += step) values.push_back(static_cast<int32_t>(value));
+  }
+  std::vector<int32_t> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  if (twice != sorted.end()) {
+    error = option + ": " + std::to_string(*twice) + " appears twice in '" + text + "'";
+    return false;
+  }
+  out = std::move(values);
+  return true;
+}
+
+bool ParseSelectionList(const std::string& option, const std::string& text, std::vector<int32_t>& out,
+                        std::string& error) {
+  if (text.empty()) {
+    error = option + ": empty list";
+    return false;
+  }
+  std::vector<int32_t> modes;
+  for (const std::string& item : SplitAt(text, ',')) {
+    if (item.empty()) {
+      error = option + ": empty item in '" + text + "'";
+      return false;
+    }
+    int32_t mode = 0;
+    if (!ParseSelectionOption(option, item, mode, error)) return false;
+    if (std::find(modes.begin(), modes.end(), mode) != modes.end()) {
+      error = option + ": " + item + " appears twice in '" + text + "'";
+      return false;
+    }
+    modes.push_back(mode);
+  }
+  out = std::move(modes);
+  return true;
+}
+
+bool ParseShard(const std::string& option, const std::string& text, int32_t& index, int32_t& count,
+                std::string& error) {
+  const std::vector<std::string> parts = SplitAt(text, '/');
+  const auto i = parts.size() == 2 ? TryStrToInt(parts[0]) : std::nullopt;
+  const auto n = parts.size() == 2 ? TryStrToInt(parts[1]) : std::nullopt;
+  if (!i || !n) {
+    error = option + ": '" + text + "' is not a shard (I/N, e.g. 0/4)";
+    return false;
+  }
+  if (*n < 1) {
+    error = option + ": " + text + ": the shard count must be at least 1";
+    return false;
+  }
+  if (*i < 0 || *i >= *n) {
+    error = option + ": " + text + ": the shard index must be 0 to " + std::to_string(*n - 1);
+    return false;
+  }
+  index = *i;
+  count = *n;
+  return true;
+}
+
+int64_t SweepRunCount(const TSweepOptions& options) {
+  int64_t count = options.Runs;
+  for (const TSweptSetting& setting : SweptSettings(options)) count *= static_cast<int64_t>(setting.Values->size());
+  return count;
+}
+
+bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string& seriesName,
+                   std::string& error) {
+  xName.clear();
+  seriesName.clear();
+  for (const TSweptSetting& setting : SweptSettings(options)) {
+    if (setting.Values->size() < 2) continue;
+    if (xName.empty())
+      xName = setting.Name;
+    else if (seriesName.empty())
+      seriesName = setting.Name;
+  }
+  if (xName.empty()) {
+    error = "--plot: nothing to plot against: give --angle, --wiggle, --cell-size or --selection "
+            "more than one value";
+    return false;
+  }
+  return true;
+}
+
+bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      options.Help = true;
+      continue;
+    }
+    static const char* const kValued[] = {"--angle", "--wiggle", "--cell-size", "--selection", "--agents",
+                                          "--runs",  "--steps",  "--seed",      "--jobs",      "--shard",
+                                          "--csv",   "--plot"};
+    if (std::find(std::begin(kValued), std::end(kValued), option) == std::end(kValued)) {
+      error = option.rfind("--", 0) == 0 ? option + ": unknown option" : "'" + option + "': unexpected argument";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = option + ": missing value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    bool ok = true;
+    if (option == "--angle") {
+      ok = ParseIntList(option, value, 0, 180, options.Angles, error);
+    } else if (option == "--wiggle") {
+      ok = ParseIntList(option, value, 0, 180, options.Wiggles, error);
+    } else if (option == "--cell-size") {
+      ok = ParseIntList(option, value, kMinCellSize, kMaxCellSize, options.CellSizes, error);
+    } else if (option == "--selection") {
+      ok = ParseSelectionList(option, value, options.Selections, error);
+    } else if (option == "--agents") {
+      ok = ParseIntOption(option, value, 1, kIntMax, options.Agents, error);
+    } else if (option == "--runs") {
+      ok = ParseIntOption(option, value, 1, kIntMax, options.Runs, error);
+    } else if (option == "--steps") {
+      ok = ParseIntOption(option, value, 0, kIntMax, options.Steps, error);
+    } else if (option == "--seed") {
+      uint64_t seed = 0;
+      ok = ParseSeedOption(option, value, seed, error);
+      if (ok) options.Seed = seed;
+    } else if (option == "--jobs") {
+      ok = ParseIntOption(option, value, 1, kMaxJobs, options.Jobs, error);
+    } else if (option == "--shard") {
+      ok = ParseShard(option, value, options.ShardIndex, options.ShardCount, error);
+    } else if (option == "--csv" || option == "--plot") {
+      if (value.empty()) {
+        error = option + ": missing file name";
+        return false;
+      }
+      if (option == "--plot" && value == "-") {
+        error = option + ": '-' is not a file name (a plot goes to a file)";
+        return false;
+      }
+      (option == "--csv" ? options.CsvPath : options.PlotPath) = value;
+    }
+    if (!ok) return false;
+  }
+  if (options.Help) return true;
+  const int64_t runs = ShardRunCount(SweepRunCount(options), options.ShardIndex, options.ShardCount);
+  if (runs > kMaxRunsPerProcess) {
+    error = "--runs: " + std::to_string(runs) + " runs in one process; at most " +
+            std::to_string(kMaxRunsPerProcess) + " (split the sweep with --shard)";
+    return false;
+  }
+  if (!options.PlotPath.empty()) {
+    std::string xName, seriesName;
+    if (!SweepPlotAxes(options, xName, seriesName, error)) return false;
+    if (options.PlotPath == options.CsvPath) {
+      error = "--plot: " + options.PlotPath + " is also the --csv file";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string SweepUsage() {
+  return "  --angle LIST              angle thresholds, 0 to 180 (default 157)\n"
+         "  --wiggle LIST             wiggle thresholds, 0 to 180 (default 0)\n"
+         "  --cell-size LIST          cell sizes, 1 to 10 (default 4)\n"
+         "  --selection LIST          hill, roulette or hill,roulette (default hill)\n"
+         "                            a LIST is comma-separated values or ranges A:B:STEP\n"
+         "                            (A to B inclusive; A:B steps by 1), e.g. 0:180:10 or 45,90,135\n"
+         "  --agents N                number of agents, at least 1 (default 1)\n"
+         "  --runs R                  seeded runs per combination (default 10)\n"
+         "  --steps N                 steps per run, 0 to 2147483647 (default 1000)\n"
+         "  --seed S                  base seed of the sweep (default: from the clock)\n"
+         "  --jobs J                  threads (default: one per core)\n"
+         "  --shard I/N               run only the runs whose index is I modulo N\n"
+         "  --csv FILE                one row per run (default: standard output)\n"
+         "  --plot FILE.png           mean coverage with its min-max band, 800 x 500\n";
+}
+
+uint64_t SweepRunSeed(uint64_t baseSeed, int64_t index) {
+  TRandom random(baseSeed + static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ull);
+  return random.Next();
+}
+
+TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t index) {
+  TSweepRun run;
+  run.Index = index;
+  run.Agents = options.Agents;
+  run.Steps = options.Steps;
+  run.Seed = SweepRunSeed(baseSeed, index);
+  // The index in mixed radix: runs per combination fastest, then the
+  // settings from the last (selection) to the first (angle).
+  int64_t rest = index / options.Runs;
+  auto take = [&rest](const std::vector<int32_t>& values) {
+    const int64_t n = static_cast<int64_t>(values.size());
+    const int32_t value = values[static_cast<size_t>(rest % n)];
+    rest /= n;
+    return value;
+  };
+  run.SelectionMode = take(options.Selections);
+  run.CellSize = take(options.CellSizes);
+  run.Wiggle = take(options.Wiggles);
+  run.Angle = take(options.Angles);
+  return run;
+}
+
+bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(run.CellSize);
+  setup.AgentCountText = std::to_string(run.Agents);
+  TStepSettings step;
+  step.AngleThreshold = run.Angle;
+  step.WiggleThreshold = run.Wiggle;
+  step.SelectionMode = run.SelectionMode;
+  SetupWorld(world, setup, run.Seed);
+  result = TSweepResult();
+  result.Cells = static_cast<int64_t>(world.Cells.size());
+  for (int32_t n = 0; n < run.Steps; ++n) {
+    if (stop && stop()) return false;
+    SimulationStep(world, step);
+    if (result.FirstFullCoverageStep < 0 && world.VisitedCells == result.Cells)
+      result.FirstFullCoverageStep = world.StepCount;
+  }
+  result.VisitedCells = world.VisitedCells;
+  result.FieldMax = world.FieldMax;
+  result.FieldMin = world.FieldMin;
+  return true;
+}
+
+std::string SweepCsvHeader() {
+  return "run,angle,wiggle,cell_size,selection,agents,seed,steps,visited_cells,cells,coverage,field_max,"
+         "field_min,first_full_coverage_step\n";
+}
+
+void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& result) {
+  AppendInt(out, run.Index);
+  out += ',';
+  AppendInt(out, run.Angle);
+  out += ',';
+  AppendInt(out, run.Wiggle);
+  out += ',';
+  AppendInt(out, run.CellSize);
+  out += ',';
+  out += SelectionName(run.SelectionMode);
+  out += ',';
+  AppendInt(out, run.Agents);
+  out += ',';
+  AppendInt(out, run.Seed);
+  out += ',';
+  AppendInt(out, run.Steps);
+  out += ',';
+  AppendInt(out, result.VisitedCells);
+  out += ',';
+  AppendInt(out, result.Cells);
+  out += ',';
+  AppendDouble(out, result.Cells > 0 ? static_cast<double>(result.VisitedCells) / result.Cells : 0.0);
+  out += ',';
+  AppendDouble(out, result.FieldMax);
+  out += ',';
+  AppendDouble(out, result.FieldMin);
+  out += ',';
+  if (result.FirstFullCoverageStep >= 0) AppendInt(out, result.FirstFullCoverageStep);
+  out += '\n';
+}
+
+TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSweepRun>& runs,
+                             const std::vector<TSweepResult>& results, const std::vector<bool>& finished) {
+  TSweepSummary summary;
+  summary.Steps = options.Steps;
+  std::string error;
+  SweepPlotAxes(options, summary.XName, summary.SeriesName, error);
+
+  auto valuesOf = [&options](const std::string& name) -> const std::vector<int32_t>& {
+    for (const TSweptSetting& setting : SweptSettings(options))
+      if (name == setting.Name) return *setting.Values;
+    return options.Angles;  // not reached: names come from SweptSettings
+  };
+  auto settingOf = [](const TSweepRun& run, const std::string& name) {
+    if (name == "angle") return run.Angle;
+    if (name == "wiggle") return run.Wiggle;
+    if (name == "cell_size") return run.CellSize;
+    return run.SelectionMode;
+  };
+  auto label = [](const std::string& name, int32_t value) {
+    return name == "selection" ? std::string(SelectionName(value)) : std::to_string(value);
+  };
+
+  // Numbers ascend along the x axis; selections keep the order they were given.
+  std::vector<int32_t> xs = valuesOf(summary.XName);
+  summary.XNumeric = summary.XName != "selection";
+  if (summary.XNumeric) std::sort(xs.begin(), xs.end());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    summary.XValues.push_back(summary.XNumeric ? xs[i] : static_cast<double>(i));
+    summary.XLabels.push_back(label(summary.XName, xs[i]));
+  }
+  std::vector<int32_t> series{0};
+  if (!summary.SeriesName.empty()) {
+    series = valuesOf(summary.SeriesName);
+    if (summary.SeriesName != "selection") std::sort(series.begin(), series.end());
+    for (int32_t value : series) summary.SeriesLabels.push_back(label(summary.SeriesName, value));
+  }
+  for (const TSweptSetting& setting : SweptSettings(options))
+    if (setting.Values->size() > 1 && setting.Name != summary.XName && setting.Name != summary.SeriesName)
+      summary.PooledNames.push_back(setting.Name);
+
+  summary.Points.assign(series.size(), std::vector<TSweepPoint>(xs.size()));
+  std::vector<std::vector<double>> sums(series.size(), std::vector<double>(xs.size(), 0.0));
+  for (size_t n = 0; n < runs.size(); ++n) {
+    if (!finished[n]) continue;
+    const TSweepRun& run = runs[n];
+    const size_t x = std::find(xs.begin(), xs.end(), settingOf(run, summary.XName)) - xs.begin();
+    const size_t s = summary.SeriesName.empty()
+                         ? 0
+                         : std::find(series.begin(), series.end(), settingOf(run, summary.SeriesName)) - series.begin();
+    const double coverage =
+        results[n].Cells > 0 ? static_cast<double>(results[n].VisitedCells) / results[n].Cells : 0.0;
+    TSweepPoint& point = summary.Points[s][x];
+    point.Min = point.Runs == 0 ? coverage : std::min(point.Min, coverage);
+    point.Max = point.Runs == 0 ? coverage : std::max(point.Max, coverage);
+    sums[s][x] += coverage;
+    ++point.Runs;
+  }
+  int64_t fewest = -1, most = 0;
+  for (size_t s = 0; s < series.size(); ++s) {
+    for (size_t x = 0; x < xs.size(); ++x) {
+      TSweepPoint& point = summary.Points[s][x];
+      if (point.Runs > 0) point.Mean = sums[s][x] / point.Runs;
+      fewest = fewest < 0 ? point.Runs : std::min(fewest, point.Runs);
+      most = std::max(most, point.Runs);
+    }
+  }
+  summary.Title = "Coverage after " + std::to_string(options.Steps) + " steps: mean of " +
+                  (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) +
+                  " runs, band from min to max";
+  if (!summary.PooledNames.empty()) {
+    summary.Title += " (pooled over";
+    for (const std::string& name : summary.PooledNames) summary.Title += " " + name;
+    summary.Title += ")";
+  }
+  return summary;
+}
+
+int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
+  if (!options.PlotPath.empty() && !plotPainter) {
+    std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
+    return 2;
+  }
+  // Claim the output files before any run, so an unwritable one is refused
+  // up front and nothing under the final names changes until the end.
+  std::string error;
+  TCsvSink csv;
+  const bool csvToStdout = options.CsvPath.empty() || options.CsvPath == "-";
+  if (!csvToStdout && !csv.File.Open(options.CsvPath, error)) {
+    std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
+    return 2;
+  }
+  TAtomicFile plotFile;
+  if (!options.PlotPath.empty() && !plotFile.Open(options.PlotPath, error)) {
+    std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
+    return 2;
+  }
+  csv.Stream = csvToStdout ? out : csv.File.Stream();
+
+  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  std::fprintf(err, "seed %" PRIu64 "\n", seed);
+
+  const int64_t total = SweepRunCount(options);
+  const int64_t count = ShardRunCount(total, options.ShardIndex, options.ShardCount);
+  std::vector<TSweepRun> runs;
+  runs.reserve(static_cast<size_t>(count));
+  for (int64_t index = options.ShardIndex; index < total; index += options.ShardCount)
+    runs.push_back(SweepRunAt(options, seed, index));
+  std::vector<TSweepResult> results(runs.size());
+  std::vector<bool> finished(runs.size(), false);
+
+  const int64_t jobs = std::max<int64_t>(1, std::min<int64_t>(options.Jobs > 0 ? options.Jobs : UsableCores(), count));
+
+  // Workers take the next run, each on its own world; results land in
+  // their slot under the lock, and this thread writes the rows in order.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  int64_t done = 0;
+  int64_t working = jobs;
+  std::string failure;
+  InstallInterruptHandler();
+  auto worker = [&] {
+    TWorld world;
+    while (!failed && !InterruptRequested()) {
+      const size_t n = next++;
+      if (n >= runs.size()) break;
+      TSweepResult result;
+      bool complete = false;
+      try {
+        complete = RunSweepPoint(world, runs[n], result, InterruptRequested);
+      } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failed.exchange(true))
+          failure = "run " + std::to_string(runs[n].Index) + ": out of memory (too many agents for this machine)";
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failed.exchange(true)) failure = "run " + std::to_string(runs[n].Index) + ": " + e.what();
+      }
+      if (!complete) break;
+      std::lock_guard<std::mutex> lock(mutex);
+      results[n] = result;
+      finished[n] = true;
+      ++done;
+      changed.notify_one();
+    }
+    TearDownWorld(world);
+    std::lock_guard<std::mutex> lock(mutex);
+    --working;
+    changed.notify_one();
+  };
+
+  TSweepProgress progress(err, count);
+  std::vector<std::thread> threads;
+  for (int64_t t = 0; t < jobs; ++t) threads.emplace_back(worker);
+
+  std::string text = SweepCsvHeader();
+  size_t written = 0;  // rows before this one are out
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    int64_t shownDone = -1;
+    auto lastShown = std::chrono::steady_clock::now();
+    while (true) {
+      changed.wait_for(lock, std::chrono::milliseconds(250));
+      while (written < runs.size() && finished[written]) {
+        AppendSweepRow(text, runs[written], results[written]);
+        ++written;
+      }
+      const int64_t nowDone = done;
+      const bool over = working == 0;
+      lock.unlock();
+      csv.Write(text);
+      const auto now = std::chrono::steady_clock::now();
+      if (!over && (nowDone != shownDone || now - lastShown > std::chrono::seconds(1))) {
+        progress.Show(nowDone);
+        shownDone = nowDone;
+        lastShown = now;
+      }
+      lock.lock();
+      if (over) break;
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  progress.Finish();
+
+  if (failed) {
+    std::fprintf(err, "path-system: %s; the sweep stopped%s\n", failure.c_str(),
+                 csvToStdout ? "" : " and wrote no CSV");
+    return 1;
+  }
+
+  // Stopped early: after the rows written so far come the other finished
+  // runs, still in run order.
+  const bool complete = written == runs.size();
+  for (size_t n = written; n < runs.size(); ++n)
+    if (finished[n]) AppendSweepRow(text, runs[n], results[n]);
+  csv.Write(text);
+
+  int status = complete ? 0 : 130;
+  if (csvToStdout) {
+    if (!csv.WriteOk || std::fflush(out) != 0) {
+      std::fprintf(err, "path-system: --csv: could not write to standard output\n");
+      status = 1;
+    }
+  } else if (!csv.WriteOk || !csv.File.Commit(error)) {
+    if (!csv.WriteOk) error = options.CsvPath + ": write failed";
+    std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
+    csv.File.Discard();
+    status = 1;
+  }
+
+  const std::string where = csvToStdout ? "standard output" : options.CsvPath;
+  if (!complete) {
+    std::fprintf(err,
+                 "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished; %s holds "
+                 "those rows in run order%s\n",
+                 done, runs.size(), where.c_str(), options.PlotPath.empty() ? "" : "; no plot written");
+    return status == 0 ? 130 : status;
+  }
+
+  if (plotFile.IsOpen()) {
+    const TSweepSummary summary = SummarizeSweep(options, runs, results, finished);
+    const std::string png =
+        EncodePng(kSweepPlotWidth, kSweepPlotHeight, plotPainter(summary, kSweepPlotWidth, kSweepPlotHeight));
+    const bool pngWritten = std::fwrite(png.data(), 1, png.size(), plotFile.Stream()) == png.size();
+    if (!pngWritten || !plotFile.Commit(error)) {
+      if (!pngWritten) error = options.PlotPath + ": write failed";
+      std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+
+  std::fprintf(err, "done: %zu runs", runs.size());
+  if (options.ShardCount > 1)
+    std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, total);
+  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, jobs, progress.Seconds());
+  return status;
+}
+
+int SweepMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+              TSweepPlotPainter plotPainter) {
+  TSweepOptions options;
+  std::string error;
+  if (!ParseSweepOptions(args, options, error)) {
+    std::fprintf(err, "path-system: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fprintf(out, "usage: path-system --sweep [options]\n%s", SweepUsage().c_str());
+    return 0;
+  }
+  return RunSweep(options, out, err, plotPainter);
+}
