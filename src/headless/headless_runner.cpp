@@ -1,9 +1,12 @@
 #include "headless/headless_runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstring>
 
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
@@ -20,6 +23,36 @@ bool FlushTrace(std::string& buffer, std::FILE* stream) {
   const bool ok = std::fwrite(buffer.data(), 1, buffer.size(), stream) == buffer.size();
   buffer.clear();
   return ok;
+}
+
+std::string FramePath(const std::string& folder, int64_t frame) {
+  char name[40];
+  std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+// Makes the frames folder when it is missing and proves that frames can be
+// written there, leaving no file behind.
+bool PrepareFramesFolder(const std::string& folder, std::string& error) {
+  struct stat info {};
+  bool made = false;
+  if (stat(folder.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode)) {
+      error = folder + ": is not a folder";
+      return false;
+    }
+  } else if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) {
+    error = folder + ": " + std::strerror(errno);
+    return false;
+  } else {
+    made = true;
+  }
+  TAtomicFile probe;
+  if (!probe.Open(FramePath(folder, 0), error)) {
+    if (made) rmdir(folder.c_str());
+    return false;
+  }
+  return true;
 }
 
 // Progress on a terminal: a line rewritten in place a few times a second,
@@ -79,6 +112,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
     return 2;
   }
+  if (!options.FramesDir.empty() && !PrepareFramesFolder(options.FramesDir, error)) {
+    std::fprintf(err, "path-system: --frames: %s\n", error.c_str());
+    return 2;
+  }
 
   TSetupSettings setup;
   setup.CellSizeText = std::to_string(options.CellSize);
@@ -97,12 +134,34 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   std::string trace;
   if (traceStream) trace = TraceHeader();
   bool traceOk = true;
+  // Frame n shows the world after step n * Every, frame 0 right after
+  // setup, so the numbers run without gaps as movie tools expect.
+  int64_t frames = 0;
+  auto writeFrame = [&] {
+    const std::string path = FramePath(options.FramesDir, world.StepCount / options.Every);
+    if (!WritePng(path, world.PanelWidth, world.PanelHeight, ComposedPicture(world), error)) {
+      std::fprintf(err, "path-system: --frames: %s; stopped after step %" PRId64 "\n", error.c_str(),
+                   world.StepCount);
+      return false;
+    }
+    ++frames;
+    return true;
+  };
+  const bool framesWanted = !options.FramesDir.empty();
+  if (framesWanted && !writeFrame()) return 1;
+
   TProgress progress(err, options.Steps);
   for (int32_t n = 0; n < options.Steps; ++n) {
     if (InterruptRequested()) {
       progress.Finish();
-      std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
-                   world.StepCount);
+      if (frames > 0)
+        std::fprintf(err,
+                     "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
+                     " are in %s, no other file written\n",
+                     world.StepCount, frames - 1, options.FramesDir.c_str());
+      else
+        std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
+                     world.StepCount);
       if (traceToStdout) FlushTrace(trace, traceStream);
       return 130;
     }
@@ -110,6 +169,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     if (traceStream) {
       AppendTraceRows(trace, world);
       if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
+    }
+    if (framesWanted && world.StepCount % options.Every == 0 && !writeFrame()) {
+      progress.Finish();
+      return 1;
     }
     progress.Update(world.StepCount);
   }

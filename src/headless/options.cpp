@@ -45,6 +45,7 @@ bool ParseSelectionOption(const std::string& option, const std::string& text, in
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error) {
   constexpr int32_t kIntMax = 2147483647;
+  bool everyGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
@@ -53,7 +54,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
     }
     const bool takesValue = option == "--steps" || option == "--seed" || option == "--cell-size" ||
                             option == "--angle" || option == "--wiggle" || option == "--selection" ||
-                            option == "--agents" || option == "--trace" || option == "--snapshot";
+                            option == "--agents" || option == "--trace" || option == "--snapshot" ||
+                            option == "--frames" || option == "--every";
     if (!takesValue) {
       error = option.rfind("--", 0) == 0 ? option + ": unknown option"
                                          : "'" + option + "': unexpected argument";
@@ -81,6 +83,15 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
       ok = ParseSelectionOption(option, value, options.SelectionMode, error);
     } else if (option == "--agents") {
       ok = ParseIntOption(option, value, 1, kIntMax, options.Agents, error);
+    } else if (option == "--every") {
+      ok = ParseIntOption(option, value, 1, kIntMax, options.Every, error);
+      everyGiven = true;
+    } else if (option == "--frames") {
+      if (value.empty()) {
+        error = option + ": missing folder name";
+        return false;
+      }
+      options.FramesDir = value;
     } else if (option == "--trace" || option == "--snapshot") {
       if (value.empty()) {
         error = option + ": missing file name";
@@ -94,6 +105,10 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
     }
     if (!ok) return false;
   }
+  if (everyGiven && options.FramesDir.empty() && !options.Help) {
+    error = "--every: only means something with --frames DIR";
+    return false;
+  }
   return true;
 }
 
@@ -106,5 +121,8 @@ std::string HeadlessUsage() {
          "  --selection hill|roulette selection method (default hill)\n"
          "  --agents N                number of agents, at least 1 (default 1)\n"
          "  --trace FILE              CSV trace of every step, '-' for standard output\n"
-         "  --snapshot FILE.png       the composed 404 x 404 picture after the last step\n";
+         "  --snapshot FILE.png       the composed 404 x 404 picture after the last step\n"
+         "  --frames DIR              the picture as DIR/frame-000000.png, ...: frame n shows the\n"
+         "                            world after step n*K (frame 0: right after setup)\n"
+         "  --every K                 a frame every K steps, 1 to 2147483647 (default 1)\n";
 }

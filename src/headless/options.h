@@ -27,6 +27,8 @@ struct THeadlessOptions {
   int32_t Agents = 1;
   std::string TracePath;     // "-" for standard output
   std::string SnapshotPath;  // PNG of the composed layers after the last step
+  std::string FramesDir;     // frame-000000.png, ... for a movie
+  int32_t Every = 1;         // a frame after every Every-th step
   bool Help = false;
 };
 

@@ -129,9 +129,14 @@ struct TCsvSink {
   std::FILE* Stream = nullptr;
   bool WriteOk = true;
 
+  // Rows to standard output are flushed as they come, so a pipe sees each
+  // finished run without waiting for a buffer to fill.
+  bool FlushEach = false;
+
   void Write(std::string& text) {
     if (text.empty()) return;
     WriteOk = std::fwrite(text.data(), 1, text.size(), Stream) == text.size() && WriteOk;
+    if (FlushEach) WriteOk = std::fflush(Stream) == 0 && WriteOk;
     text.clear();
   }
 };
@@ -544,6 +549,7 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     return 2;
   }
   csv.Stream = csvToStdout ? out : csv.File.Stream();
+  csv.FlushEach = csvToStdout;
 
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   std::fprintf(err, "seed %" PRIu64 "\n", seed);

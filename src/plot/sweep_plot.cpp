@@ -74,7 +74,8 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
   image.fill(Qt::white);
   {
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Frame, grid and ticks crisp on whole pixels; the data lines smooth.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     QFont font = painter.font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
@@ -155,6 +156,7 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
     painter.setFont(font);
 
     // Bands first, so no band hides another line's mean.
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(area.adjusted(-4, -4, 4, 4));
     const size_t lines = summary.Points.size();
     for (size_t s = 0; s < lines; ++s) {
@@ -209,6 +211,7 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
         if (line[x].Runs > 0) painter.drawEllipse(QPointF(px(summary.XValues[x]), py(line[x].Mean)), 3, 3);
     }
     painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
 
     if (legend) {
       const double x0 = area.right() + 18;

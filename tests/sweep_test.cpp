@@ -1,0 +1,712 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless/headless_runner.h"
+#include "headless/sweep.h"
+#include "platform/random.h"
+
+namespace {
+
+// A fresh folder under /tmp, removed with its files at the end.
+class TTempFolder {
+ public:
+  TTempFolder() {
+    char pattern[] = "/tmp/sweep-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TTempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path_.c_str())) {
+      while (dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.push_back("");
+  return parts;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Runs a main-like function with its standard output and error caught.
+struct TRunOutput {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+template <typename Main>
+TRunOutput Capture(Main main) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  TRunOutput result;
+  result.Status = main(out, err);
+  for (auto [stream, text] : {std::pair{out, &result.Out}, std::pair{err, &result.Err}}) {
+    std::fflush(stream);
+    std::rewind(stream);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text->append(buffer, n);
+    std::fclose(stream);
+  }
+  return result;
+}
+
+TRunOutput Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter = nullptr) {
+  return Capture([&](std::FILE* out, std::FILE* err) { return SweepMain(args, out, err, painter); });
+}
+
+// A stand-in for the Qt plot: a blank picture.
+std::vector<TColor> BlankPlot(const TSweepSummary&, int width, int height) {
+  return std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+}
+
+TRunOutput Headless(const std::vector<std::string>& args) {
+  return Capture([&](std::FILE* out, std::FILE* err) { return HeadlessMain(args, out, err); });
+}
+
+const char* const kHeader =
+    "run,angle,wiggle,cell_size,selection,agents,seed,steps,visited_cells,cells,coverage,field_max,field_min,"
+    "first_full_coverage_step";
+
+// ---------------------------------------------------------------------------
+// Lists and ranges
+
+TEST(SweepListTest, ParsesValuesAndInclusiveRanges) {
+  struct TCase {
+    const char* Text;
+    std::vector<int32_t> Values;
+  };
+  const TCase cases[] = {
+      {"157", {157}},
+      {"007", {7}},
+      {"0:180:45", {0, 45, 90, 135, 180}},   // both ends included
+      {"0:100:30", {0, 30, 60, 90}},         // an end the step misses is left out
+      {"5:5:3", {5}},
+      {"3:6", {3, 4, 5, 6}},                 // no step: 1
+      {"170:180:20", {170}},
+      {"10,20,0:5:5", {10, 20, 0, 5}},       // lists keep their order
+      {"180,0", {180, 0}},
+      {"0:180:10",
+       {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<int32_t> values;
+    std::string error;
+    EXPECT_TRUE(ParseIntList("--angle", c.Text, 0, 180, values, error)) << c.Text << ": " << error;
+    EXPECT_EQ(values, c.Values) << c.Text;
+  }
+}
+
+TEST(SweepListTest, RefusesBadListsWithTheOptionNamed) {
+  struct TCase {
+    const char* Text;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"", "--angle: empty list"},
+      {"1,,2", "--angle: empty item in '1,,2'"},
+      {"1,", "--angle: empty item in '1,'"},
+      {",1", "--angle: empty item in ',1'"},
+      {"0:180:0", "--angle: range '0:180:0' has step 0; the step must be at least 1"},
+      {"0:180:-5", "--angle: range '0:180:-5' has step -5; the step must be at least 1"},
+      {"90:0:10", "--angle: range '90:0:10' runs backwards; write it A:B:STEP with A <= B"},
+      {"0:200:10", "--angle: 200 is out of range (0 to 180)"},
+      {"-1", "--angle: -1 is out of range (0 to 180)"},
+      {"181", "--angle: 181 is out of range (0 to 180)"},
+      {"a", "--angle: 'a' is not a valid integer value"},
+      {" 5", "--angle: ' 5' is not a valid integer value"},
+      {":5", "--angle: '' is not a valid integer value"},
+      {"0:10:", "--angle: '' is not a valid integer value"},
+      {"1:2:3:4", "--angle: '1:2:3:4' is not a range (A:B or A:B:STEP)"},
+      {"10,10", "--angle: 10 appears twice in '10,10'"},
+      {"0:20:10,10", "--angle: 10 appears twice in '0:20:10,10'"},
+      {"99999999999", "--angle: '99999999999' is not a valid integer value"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<int32_t> values{42};
+    std::string error;
+    EXPECT_FALSE(ParseIntList("--angle", c.Text, 0, 180, values, error)) << c.Text;
+    EXPECT_EQ(error, c.Message) << c.Text;
+    EXPECT_EQ(values, std::vector<int32_t>{42}) << "a refused list must leave the old value: " << c.Text;
+  }
+}
+
+TEST(SweepListTest, RangeNearTheIntegerLimitEnds) {
+  std::vector<int32_t> values;
+  std::string error;
+  ASSERT_TRUE(ParseIntList("--x", "2147483640:2147483647:5", 0, 2147483647, values, error)) << error;
+  EXPECT_EQ(values, (std::vector<int32_t>{2147483640, 2147483645}));
+}
+
+TEST(SweepListTest, SelectionLists) {
+  std::vector<int32_t> modes;
+  std::string error;
+  ASSERT_TRUE(ParseSelectionList("--selection", "roulette,hill", modes, error)) << error;
+  EXPECT_EQ(modes, (std::vector<int32_t>{kRouletteWheel, kHillClimbing}));
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "--selection: empty list"},
+      {"hill,", "--selection: empty item in 'hill,'"},
+      {"hill,hill", "--selection: hill appears twice in 'hill,hill'"},
+      {"hil", "--selection: 'hil' is not a selection method (hill or roulette)"},
+  };
+  for (const auto& [text, message] : bad) {
+    EXPECT_FALSE(ParseSelectionList("--selection", text, modes, error)) << text;
+    EXPECT_EQ(error, message);
+  }
+}
+
+TEST(SweepListTest, Shards) {
+  int32_t index = -1, count = -1;
+  std::string error;
+  ASSERT_TRUE(ParseShard("--shard", "2/3", index, count, error)) << error;
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(count, 3);
+  ASSERT_TRUE(ParseShard("--shard", "0/1", index, count, error)) << error;
+  const std::pair<const char*, const char*> bad[] = {
+      {"3/2", "--shard: 3/2: the shard index must be 0 to 1"},
+      {"3/3", "--shard: 3/3: the shard index must be 0 to 2"},
+      {"-1/3", "--shard: -1/3: the shard index must be 0 to 2"},
+      {"0/0", "--shard: 0/0: the shard count must be at least 1"},
+      {"1", "--shard: '1' is not a shard (I/N, e.g. 0/4)"},
+      {"1/2/3", "--shard: '1/2/3' is not a shard (I/N, e.g. 0/4)"},
+      {"a/3", "--shard: 'a/3' is not a shard (I/N, e.g. 0/4)"},
+      {"/3", "--shard: '/3' is not a shard (I/N, e.g. 0/4)"},
+  };
+  for (const auto& [text, message] : bad) {
+    EXPECT_FALSE(ParseShard("--shard", text, index, count, error)) << text;
+    EXPECT_EQ(error, message);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Runs and seeds
+
+TEST(SweepRunsTest, RunsNestAnglesSlowestAndRepetitionsFastest) {
+  TSweepOptions options;
+  options.Angles = {20, 10};
+  options.Wiggles = {0, 5, 9};
+  options.CellSizes = {7};
+  options.Selections = {kRouletteWheel, kHillClimbing};
+  options.Runs = 2;
+  options.Agents = 3;
+  options.Steps = 11;
+  ASSERT_EQ(SweepRunCount(options), 24);
+  int64_t index = 0;
+  for (int32_t angle : options.Angles)
+    for (int32_t wiggle : options.Wiggles)
+      for (int32_t selection : options.Selections)
+        for (int32_t repetition = 0; repetition < options.Runs; ++repetition, ++index) {
+          const TSweepRun run = SweepRunAt(options, 99, index);
+          EXPECT_EQ(run.Index, index);
+          EXPECT_EQ(run.Angle, angle) << index;
+          EXPECT_EQ(run.Wiggle, wiggle) << index;
+          EXPECT_EQ(run.CellSize, 7);
+          EXPECT_EQ(run.SelectionMode, selection) << index;
+          EXPECT_EQ(run.Agents, 3);
+          EXPECT_EQ(run.Steps, 11);
+          EXPECT_EQ(run.Seed, SweepRunSeed(99, index));
+        }
+}
+
+TEST(SweepRunsTest, RunSeedsAreTheSplitMixSequenceOfTheBaseSeed) {
+  for (uint64_t base : {uint64_t{0}, uint64_t{1}, uint64_t{12345}, ~uint64_t{0}}) {
+    TRandom random(base);
+    std::set<uint64_t> seen;
+    for (int64_t index = 0; index < 50; ++index) {
+      const uint64_t seed = SweepRunSeed(base, index);
+      EXPECT_EQ(seed, random.Next()) << "base " << base << " run " << index;
+      seen.insert(seed);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+  }
+  EXPECT_NE(SweepRunSeed(1, 0), SweepRunSeed(2, 0));
+}
+
+// The visited cells and the first full coverage step, worked out from a
+// headless trace: the field update of step s marks the lead agent's cell
+// before that step's move, i.e. its start cell (s = 1) or where step s - 1
+// left it.
+struct TTraceCoverage {
+  int64_t Visited = 0;
+  int64_t FirstFull = -1;
+  std::string FieldMax;
+  std::string FieldMin;
+};
+TTraceCoverage CoverageFromTrace(const std::string& trace, int32_t startColumn, int32_t startRow, int64_t cells) {
+  TTraceCoverage coverage;
+  std::set<std::pair<int, int>> visited{{startColumn, startRow}};
+  int64_t step = 1;
+  if (cells == 1) coverage.FirstFull = 1;
+  const std::vector<std::string> lines = Lines(trace);
+  for (size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string> f = Split(lines[n], ',');
+    if (f[1] != "0") continue;  // the lead agent only
+    coverage.FieldMax = f[8];
+    coverage.FieldMin = f[9];
+    coverage.Visited = static_cast<int64_t>(visited.size());
+    if (coverage.FirstFull < 0 && coverage.Visited == cells) coverage.FirstFull = step;
+    // Where this step left the lead is marked by the next step's update.
+    visited.insert({std::stoi(f[2]), std::stoi(f[3])});
+    ++step;
+  }
+  return coverage;
+}
+
+TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
+  TTempFolder folder;
+  const TRunOutput sweep = Sweep({"--angle", "60,157", "--wiggle", "0,30", "--selection", "hill,roulette",
+                                  "--cell-size", "10", "--runs", "2", "--steps", "150", "--seed", "2024",
+                                  "--jobs", "2", "--csv", folder / "sweep.csv"});
+  ASSERT_EQ(sweep.Status, 0) << sweep.Err;
+  EXPECT_EQ(Lines(sweep.Err).front(), "seed 2024");
+  const std::vector<std::string> lines = Lines(ReadFile(folder / "sweep.csv"));
+  ASSERT_EQ(lines.size(), 17u);
+  for (size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string> row = Split(lines[n], ',');
+    ASSERT_EQ(row.size(), 14u) << lines[n];
+    const TRunOutput alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
+                                       row[3], "--selection", row[4], "--agents", row[5], "--steps", row[7],
+                                       "--trace", "-"});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    const TTraceCoverage coverage = CoverageFromTrace(alone.Out, 20, 20, 1600);
+    EXPECT_EQ(row[8], std::to_string(coverage.Visited)) << lines[n];
+    EXPECT_EQ(row[9], "1600");
+    EXPECT_EQ(std::stod(row[10]), coverage.Visited / 1600.0) << lines[n];
+    EXPECT_EQ(row[11], coverage.FieldMax) << lines[n];
+    EXPECT_EQ(row[12], coverage.FieldMin) << lines[n];
+    EXPECT_EQ(row[13], "") << lines[n];
+    EXPECT_NE(alone.Err.find("visited " + row[8] + " of 1600 cells"), std::string::npos) << alone.Err;
+  }
+}
+
+TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
+  // A seed and settings whose walk covers the 40 x 40 grid after about
+  // 17,000 steps.
+  TSweepRun run;
+  run.Angle = 180;
+  run.Wiggle = 180;
+  run.CellSize = 10;
+  run.SelectionMode = kHillClimbing;
+  run.Agents = 1;
+  run.Steps = 17400;
+  run.Seed = SweepRunSeed(3, 4);
+  TWorld world;
+  TSweepResult result;
+  ASSERT_TRUE(RunSweepPoint(world, run, result, nullptr));
+  ASSERT_EQ(result.VisitedCells, 1600);
+  ASSERT_GT(result.FirstFullCoverageStep, 0);
+
+  const TRunOutput alone = Headless({"--seed", std::to_string(run.Seed), "--angle", "180", "--wiggle", "180",
+                                     "--cell-size", "10", "--steps", "17400", "--trace", "-"});
+  ASSERT_EQ(alone.Status, 0) << alone.Err;
+  const TTraceCoverage coverage = CoverageFromTrace(alone.Out, 20, 20, 1600);
+  EXPECT_EQ(result.FirstFullCoverageStep, coverage.FirstFull);
+
+  std::string row;
+  AppendSweepRow(row, run, result);
+  EXPECT_EQ(Split(row.substr(0, row.size() - 1), ',').back(), std::to_string(coverage.FirstFull)) << row;
+}
+
+// ---------------------------------------------------------------------------
+// CSV, threads and shards
+
+// The rows of a CSV without its header, keyed by run.
+std::map<int64_t, std::string> RowsByRun(const std::string& csv) {
+  std::map<int64_t, std::string> rows;
+  const std::vector<std::string> lines = Lines(csv);
+  for (size_t n = 1; n < lines.size(); ++n) rows[std::stoll(lines[n])] = lines[n] + "\n";
+  return rows;
+}
+
+TEST(SweepCsvTest, HeaderAndRowsInRunOrderWithSeveralJobs) {
+  for (const char* jobs : {"1", "3", "7"}) {
+    const TRunOutput sweep = Sweep({"--angle", "0:180:90", "--cell-size", "10,6", "--runs", "3", "--steps", "40",
+                                    "--seed", "7", "--jobs", jobs});
+    ASSERT_EQ(sweep.Status, 0) << sweep.Err;
+    const std::vector<std::string> lines = Lines(sweep.Out);
+    ASSERT_EQ(lines.size(), 19u);
+    EXPECT_EQ(lines[0], kHeader);
+    for (size_t n = 1; n < lines.size(); ++n) EXPECT_EQ(lines[n].substr(0, lines[n].find(',')), std::to_string(n - 1));
+    // Angles slowest, then cell sizes, then the three runs.
+    EXPECT_EQ(lines[1].substr(0, 11), "0,0,0,10,hi");
+    EXPECT_EQ(lines[4].substr(0, 10), "3,0,0,6,hi");
+    EXPECT_EQ(lines[18].substr(0, 13), "17,180,0,6,hi");
+    static std::string first;
+    if (first.empty())
+      first = sweep.Out;
+    else
+      EXPECT_EQ(sweep.Out, first) << "the CSV must not depend on the number of jobs";
+  }
+}
+
+TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "40:160:60", "--wiggle", "0,10", "--cell-size", "10",
+                                           "--runs", "4", "--steps", "60", "--seed", "31337"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  const TRunOutput whole = Sweep(with({"--jobs", "2", "--csv", folder / "whole.csv"}));
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const std::string wholeCsv = ReadFile(folder / "whole.csv");
+  ASSERT_EQ(Lines(wholeCsv).size(), 25u);
+
+  std::map<int64_t, std::string> merged;
+  const char* jobs[] = {"1", "2", "3"};
+  for (int shard = 0; shard < 3; ++shard) {
+    const std::string name = folder / ("shard-" + std::to_string(shard) + ".csv");
+    const TRunOutput part =
+        Sweep(with({"--shard", std::to_string(shard) + "/3", "--jobs", jobs[shard], "--csv", name}));
+    ASSERT_EQ(part.Status, 0) << part.Err;
+    const std::string csv = ReadFile(name);
+    EXPECT_EQ(Lines(csv).front(), kHeader);
+    for (const auto& [run, row] : RowsByRun(csv)) {
+      EXPECT_EQ(run % 3, shard) << row;
+      EXPECT_TRUE(merged.emplace(run, row).second) << "run " << run << " in two shards";
+    }
+  }
+  std::string mergedCsv = std::string(kHeader) + "\n";
+  for (const auto& [run, row] : merged) mergedCsv += row;
+  EXPECT_EQ(mergedCsv, wholeCsv);
+}
+
+TEST(SweepCsvTest, ShardWithoutRunsWritesOnlyTheHeader) {
+  const TRunOutput part = Sweep({"--runs", "2", "--steps", "5", "--cell-size", "10", "--seed", "1", "--shard", "4/5"});
+  ASSERT_EQ(part.Status, 0) << part.Err;
+  EXPECT_EQ(part.Out, std::string(kHeader) + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Bad input
+
+TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
+  TTempFolder folder;
+  const std::string existing = folder / "existing.csv";
+  std::ofstream(existing) << "keep me\n";
+  const std::string fresh = folder / "fresh.csv";
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+    bool WithPainter = false;
+  };
+  const TCase cases[] = {
+      {{"--angle", "", "--csv", existing}, "--angle: empty list"},
+      {{"--wiggle", "0:90:0", "--csv", existing}, "--wiggle: range '0:90:0' has step 0"},
+      {{"--cell-size", "0:10", "--csv", fresh}, "--cell-size: 0 is out of range (1 to 10)"},
+      {{"--angle", "90:0:10", "--csv", fresh}, "--angle: range '90:0:10' runs backwards"},
+      {{"--selection", "hill,hill", "--csv", fresh}, "--selection: hill appears twice"},
+      {{"--shard", "3/2", "--csv", existing}, "--shard: 3/2: the shard index must be 0 to 1"},
+      {{"--runs", "0", "--csv", existing}, "--runs: 0 is out of range"},
+      {{"--jobs", "0", "--csv", existing}, "--jobs: 0 is out of range"},
+      {{"--steps", "-1", "--csv", existing}, "--steps: -1 is out of range"},
+      {{"--seed", "-3", "--csv", existing}, "--seed: '-3' is not a valid seed"},
+      {{"--agents", "0", "--csv", existing}, "--agents: 0 is out of range"},
+      {{"--csv", existing, "--steps"}, "--steps: missing value"},
+      {{"--csv", existing, "--color", "red"}, "--color: unknown option"},
+      {{"--csv", ""}, "--csv: missing file name"},
+      {{"--csv", folder / "no/such/folder.csv"}, "--csv: " + folder.Path() + "/no/such/folder.csv: No such file"},
+      {{"--csv", folder.Path()}, "--csv: " + folder.Path() + ": is a folder"},
+      {{"--csv", existing, "--plot", folder / "p.png"}, "--plot: nothing to plot against"},
+      {{"--csv", existing, "--angle", "1,2", "--plot", existing}, "--plot: " + existing + " is also the --csv file"},
+      {{"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--csv", existing},
+       "--runs: 32761000 runs in one process; at most 10000000"},
+      // Claimed but never written: the CSV's temporary file goes too.
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "p.png"}, "--plot: this build has no plotting"},
+      // The CSV is claimed before the plot fails: its temporary file goes too.
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "no/p.png"},
+       "--plot: " + folder.Path() + "/no/p.png: No such file or directory", true},
+      {{"--csv", fresh, "--angle", "1,2", "--plot", folder / "no/p.png"}, "--plot: ", true},
+  };
+  for (const TCase& c : cases) {
+    const TRunOutput run = Sweep(c.Args, c.WithPainter ? BlankPlot : nullptr);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(run.Out, "") << c.Message;
+    EXPECT_EQ(ReadFile(existing), "keep me\n") << c.Message;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"existing.csv"}) << c.Message;
+  }
+}
+
+TEST(SweepErrorTest, ShardsCountedAgainstTheLimitPerProcess) {
+  // 32,761,000 runs do not fit one process, but each of four shards does.
+  TSweepOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseSweepOptions({"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--shard", "0/4"},
+                                options, error))
+      << error;
+}
+
+// ---------------------------------------------------------------------------
+// The plot's numbers
+
+TEST(SweepSummaryTest, MeanMinAndMaxPerPointWithOneLinePerSecondSetting) {
+  TSweepOptions options;
+  options.Angles = {90};          // one value: not plotted
+  options.Wiggles = {30, 0, 15};  // first swept: the x axis, ascending
+  options.CellSizes = {10};
+  options.Selections = {kRouletteWheel, kHillClimbing};  // second: the lines, in the given order
+  options.Runs = 2;
+  options.Steps = 500;
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  std::vector<bool> finished;
+  for (int64_t index = 0; index < SweepRunCount(options); ++index) {
+    const TSweepRun run = SweepRunAt(options, 1, index);
+    TSweepResult result;
+    result.Cells = 1000;
+    // Coverage = wiggle / 100 + (roulette ? 0.5 : 0) + 0.01 * repetition.
+    result.VisitedCells = run.Wiggle * 10 + (run.SelectionMode == kRouletteWheel ? 500 : 0) + 10 * (index % 2);
+    runs.push_back(run);
+    results.push_back(result);
+    finished.push_back(!(run.Wiggle == 15 && run.SelectionMode == kHillClimbing));  // never finished
+  }
+  const TSweepSummary summary = SummarizeSweep(options, runs, results, finished);
+  EXPECT_EQ(summary.XName, "wiggle");
+  EXPECT_EQ(summary.XValues, (std::vector<double>{0, 15, 30}));
+  EXPECT_EQ(summary.XLabels, (std::vector<std::string>{"0", "15", "30"}));
+  EXPECT_TRUE(summary.XNumeric);
+  EXPECT_EQ(summary.SeriesName, "selection");
+  EXPECT_EQ(summary.SeriesLabels, (std::vector<std::string>{"roulette", "hill"}));
+  EXPECT_TRUE(summary.PooledNames.empty());
+  ASSERT_EQ(summary.Points.size(), 2u);
+  const double base[] = {0.5, 0.0};
+  for (size_t s = 0; s < 2; ++s) {
+    for (size_t x = 0; x < 3; ++x) {
+      const TSweepPoint& point = summary.Points[s][x];
+      if (s == 1 && x == 1) {
+        EXPECT_EQ(point.Runs, 0);
+        continue;
+      }
+      const double low = base[s] + summary.XValues[x] / 100;
+      EXPECT_EQ(point.Runs, 2);
+      EXPECT_DOUBLE_EQ(point.Min, low);
+      EXPECT_DOUBLE_EQ(point.Max, low + 0.01);
+      EXPECT_DOUBLE_EQ(point.Mean, low + 0.005);
+    }
+  }
+  EXPECT_EQ(summary.Title, "Coverage after 500 steps: mean of 0 to 2 runs, band from min to max");
+}
+
+TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
+  TSweepOptions options;
+  options.Angles = {10, 20};
+  options.Wiggles = {0, 5};
+  options.CellSizes = {4, 8};
+  options.Runs = 1;
+  options.Steps = 9;
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  for (int64_t index = 0; index < SweepRunCount(options); ++index) {
+    runs.push_back(SweepRunAt(options, 1, index));
+    TSweepResult result;
+    result.Cells = 100;
+    result.VisitedCells = runs.back().CellSize;  // 0.04 or 0.08
+    results.push_back(result);
+  }
+  const TSweepSummary summary = SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true));
+  EXPECT_EQ(summary.XName, "angle");
+  EXPECT_EQ(summary.SeriesName, "wiggle");
+  EXPECT_EQ(summary.PooledNames, std::vector<std::string>{"cell_size"});
+  for (const auto& line : summary.Points)
+    for (const TSweepPoint& point : line) {
+      EXPECT_EQ(point.Runs, 2);
+      EXPECT_DOUBLE_EQ(point.Min, 0.04);
+      EXPECT_DOUBLE_EQ(point.Max, 0.08);
+      EXPECT_DOUBLE_EQ(point.Mean, 0.06);
+    }
+  EXPECT_EQ(summary.Title, "Coverage after 9 steps: mean of 2 runs, band from min to max (pooled over cell_size)");
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C, in a real process
+
+struct TChild {
+  pid_t Pid = -1;
+  int Out = -1;
+  int Err = -1;
+};
+
+TChild Start(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    std::string binary = PATH_SYSTEM_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (std::string& arg : copy) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Reads from fd until text holds `lines` line ends, or to the end when
+// lines is 0; false at the end of the stream.
+bool ReadLines(int fd, std::string& text, long lines) {
+  char buffer[4096];
+  while (lines == 0 || std::count(text.begin(), text.end(), '\n') < lines) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--sweep", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20",
+                                           "--steps", "1500", "--seed", "77", "--jobs", "2"};
+  for (const bool toFile : {false, true}) {
+    std::vector<std::string> args = common;
+    if (toFile) args.insert(args.end(), {"--csv", folder / "cut.csv"});
+    const TChild child = Start(args);
+    ASSERT_GT(child.Pid, 0);
+    std::string out, err;
+    ReadLines(child.Err, err, 1);  // the seed line: the sweep has started
+    if (toFile)
+      usleep(300000);
+    else
+      ReadLines(child.Out, out, 4);  // the header and three finished runs
+    kill(child.Pid, SIGINT);
+    ReadLines(child.Out, out, 0);
+    ReadLines(child.Err, err, 0);
+    close(child.Out);
+    close(child.Err);
+    int status = 0;
+    waitpid(child.Pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    EXPECT_NE(err.find("interrupted: INCOMPLETE sweep"), std::string::npos) << err;
+
+    const std::string csv = toFile ? ReadFile(folder / "cut.csv") : out;
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_GE(lines.size(), 1u) << err;
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_LT(lines.size(), 19u * 20 + 1) << "the sweep was meant to be cut short";
+    if (!toFile) {
+      EXPECT_GE(lines.size(), 4u);
+    }
+    // Every row written is a finished run, whole and in run order.
+    TSweepOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSweepOptions(std::vector<std::string>(args.begin() + 1, args.end()), options, error));
+    int64_t previous = -1;
+    for (size_t n = 1; n < lines.size(); ++n) {
+      const int64_t run = std::stoll(lines[n]);
+      EXPECT_GT(run, previous) << lines[n];
+      previous = run;
+      if (n > 2) continue;  // a few rows are enough to check against a full run
+      TWorld world;
+      TSweepResult result;
+      const TSweepRun expected = SweepRunAt(options, 77, run);
+      ASSERT_TRUE(RunSweepPoint(world, expected, result, nullptr));
+      std::string row;
+      AppendSweepRow(row, expected, result);
+      EXPECT_EQ(lines[n] + "\n", row);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Frames of the headless runner
+
+TEST(HeadlessFramesTest, FrameNShowsTheWorldAfterStepNTimesEvery) {
+  TTempFolder folder;
+  const std::string frames = folder / "frames";  // made by the runner
+  const TRunOutput run =
+      Headless({"--seed", "5", "--cell-size", "6", "--steps", "7", "--frames", frames, "--every", "3"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(frames.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::string snapshot = folder / ("snapshot-" + std::to_string(frame) + ".png");
+    const TRunOutput still = Headless({"--seed", "5", "--cell-size", "6", "--steps", std::to_string(3 * frame),
+                                       "--snapshot", snapshot});
+    ASSERT_EQ(still.Status, 0) << still.Err;
+    const std::string picture = ReadFile(frames + "/frame-00000" + std::to_string(frame) + ".png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_EQ(picture, ReadFile(snapshot)) << "frame " << frame;
+  }
+  EXPECT_NE(ReadFile(frames + "/frame-000001.png"), ReadFile(frames + "/frame-000002.png"));
+}
+
+TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
+  TTempFolder folder;
+  std::ofstream(folder / "file") << "x";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--every", "2"}, "--every: only means something with --frames DIR"},
+      {{"--frames", folder / "f", "--every", "0"}, "--every: 0 is out of range"},
+      {{"--frames", ""}, "--frames: missing folder name"},
+      {{"--frames", folder / "file"}, "--frames: " + folder.Path() + "/file: is not a folder"},
+      {{"--frames", folder / "no/such"}, "--frames: " + folder.Path() + "/no/such: No such file or directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    const TRunOutput run = Headless(args);
+    EXPECT_EQ(run.Status, 2) << message;
+    EXPECT_EQ(run.Err.rfind("path-system: " + message, 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
+}
+
+}  // namespace
