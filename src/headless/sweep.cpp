@@ -534,6 +534,9 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
     return 2;
   }
+  // Catch Ctrl-C before any temporary file exists, so an interrupt at any
+  // point still runs the destructors that remove them.
+  InstallInterruptHandler();
   // Claim the output files before any run, so an unwritable one is refused
   // up front and nothing under the final names changes until the end.
   std::string error;
@@ -574,7 +577,6 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
   int64_t done = 0;
   int64_t working = jobs;
   std::string failure;
-  InstallInterruptHandler();
   auto worker = [&] {
     TWorld world;
     while (!failed && !InterruptRequested()) {
