@@ -18,6 +18,7 @@
 #include "headless/headless_runner.h"
 #include "headless/sweep.h"
 #include "platform/random.h"
+#include "simulation/trace.h"
 
 namespace {
 
@@ -322,31 +323,39 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
 }
 
 TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
-  // A seed and settings whose walk covers the 40 x 40 grid after about
-  // 17,000 steps.
-  TSweepRun run;
-  run.Angle = 180;
-  run.Wiggle = 180;
-  run.CellSize = 10;
-  run.SelectionMode = kHillClimbing;
-  run.Agents = 1;
-  run.Steps = 17400;
-  run.Seed = SweepRunSeed(3, 4);
-  TWorld world;
-  TSweepResult result;
-  ASSERT_TRUE(RunSweepPoint(world, run, result, nullptr));
-  ASSERT_EQ(result.VisitedCells, 1600);
-  ASSERT_GT(result.FirstFullCoverageStep, 0);
+  // A 6 x 6 grid, so a few hundred steps cover it; the trace of a second,
+  // identical world tells which step first stood on the last cell.
+  TSetupSettings setup;
+  setup.CellSizeText = "10";
+  setup.PanelWidth = 60;
+  setup.PanelHeight = 60;
+  TStepSettings step;
+  step.AngleThreshold = 180;
+  step.WiggleThreshold = 180;
+  for (uint64_t seed : {1, 2, 3}) {
+    TWorld world;
+    SetupWorld(world, setup, seed);
+    TSweepResult result;
+    ASSERT_TRUE(MeasureRun(world, step, 3000, result, nullptr));
+    ASSERT_EQ(result.Cells, 36);
+    ASSERT_EQ(result.VisitedCells, 36) << "seed " << seed;
+    ASSERT_GT(result.FirstFullCoverageStep, 36);
 
-  const TRunOutput alone = Headless({"--seed", std::to_string(run.Seed), "--angle", "180", "--wiggle", "180",
-                                     "--cell-size", "10", "--steps", "17400", "--trace", "-"});
-  ASSERT_EQ(alone.Status, 0) << alone.Err;
-  const TTraceCoverage coverage = CoverageFromTrace(alone.Out, 20, 20, 1600);
-  EXPECT_EQ(result.FirstFullCoverageStep, coverage.FirstFull);
+    TWorld traced;
+    SetupWorld(traced, setup, seed);
+    std::string trace = TraceHeader();
+    for (int n = 0; n < 3000; ++n) {
+      SimulationStep(traced, step);
+      AppendTraceRows(trace, traced);
+    }
+    EXPECT_EQ(result.FirstFullCoverageStep, CoverageFromTrace(trace, 3, 3, 36).FirstFull) << "seed " << seed;
 
-  std::string row;
-  AppendSweepRow(row, run, result);
-  EXPECT_EQ(Split(row.substr(0, row.size() - 1), ',').back(), std::to_string(coverage.FirstFull)) << row;
+    TSweepRun run;
+    run.CellSize = 10;
+    std::string row;
+    AppendSweepRow(row, run, result);
+    EXPECT_EQ(row.substr(row.rfind(',') + 1), std::to_string(result.FirstFullCoverageStep) + "\n");
+  }
 }
 
 // ---------------------------------------------------------------------------

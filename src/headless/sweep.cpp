@@ -402,11 +402,16 @@ bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bo
   step.WiggleThreshold = run.Wiggle;
   step.SelectionMode = run.SelectionMode;
   SetupWorld(world, setup, run.Seed);
+  return MeasureRun(world, step, run.Steps, result, stop);
+}
+
+bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSweepResult& result,
+                bool (*stop)()) {
   result = TSweepResult();
   result.Cells = static_cast<int64_t>(world.Cells.size());
-  for (int32_t n = 0; n < run.Steps; ++n) {
+  for (int32_t n = 0; n < steps; ++n) {
     if (stop && stop()) return false;
-    SimulationStep(world, step);
+    SimulationStep(world, settings);
     if (result.FirstFullCoverageStep < 0 && world.VisitedCells == result.Cells)
       result.FirstFullCoverageStep = world.StepCount;
   }

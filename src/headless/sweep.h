@@ -81,9 +81,13 @@ struct TSweepResult {
   int64_t FirstFullCoverageStep = -1;  // -1: never every cell
 };
 
-// Sets up `world` for the run and steps it with the world's own step.
-// Returns false, leaving `result` unfinished, when stop() turns true between
-// steps. stop may be null.
+// Steps a set-up world `steps` times with the world's own step and measures
+// the walk. Returns false, leaving `result` unfinished, when stop() turns
+// true between steps. stop may be null.
+bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSweepResult& result,
+                bool (*stop)());
+// Sets up `world` for the run (a 404 x 404 panel, as the window has) and
+// measures it.
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)());
 
 std::string SweepCsvHeader();
