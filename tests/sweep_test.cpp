@@ -449,6 +449,7 @@ TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
       {{"--angle", "90:0:10", "--csv", fresh}, "--angle: range '90:0:10' runs backwards"},
       {{"--selection", "hill,hill", "--csv", fresh}, "--selection: hill appears twice"},
       {{"--shard", "3/2", "--csv", existing}, "--shard: 3/2: the shard index must be 0 to 1"},
+      {{"--shard", "1/2", "--csv", existing}, "--shard: needs --seed S"},
       {{"--runs", "0", "--csv", existing}, "--runs: 0 is out of range"},
       {{"--jobs", "0", "--csv", existing}, "--jobs: 0 is out of range"},
       {{"--steps", "-1", "--csv", existing}, "--steps: -1 is out of range"},
@@ -485,7 +486,7 @@ TEST(SweepErrorTest, ShardsCountedAgainstTheLimitPerProcess) {
   // 32,761,000 runs do not fit one process, but each of four shards does.
   TSweepOptions options;
   std::string error;
-  EXPECT_TRUE(ParseSweepOptions({"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--shard", "0/4"},
+  EXPECT_TRUE(ParseSweepOptions({"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--shard", "0/4", "--seed", "1"},
                                 options, error))
       << error;
 }

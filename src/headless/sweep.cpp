@@ -332,6 +332,10 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     if (!ok) return false;
   }
   if (options.Help) return true;
+  if (options.ShardCount > 1 && !options.Seed) {
+    error = "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
+    return false;
+  }
   const int64_t runs = ShardRunCount(SweepRunCount(options), options.ShardIndex, options.ShardCount);
   if (runs > kMaxRunsPerProcess) {
     error = "--runs: " + std::to_string(runs) + " runs in one process; at most " +
