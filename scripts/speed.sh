@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Measures the step against the floor in one run and prints the README's
+# speed table. Needs a built tree (scripts/build.sh) and /usr/bin/time.
+#   bash scripts/speed.sh [steps]     (default 5000 headless steps)
+# Times are CPU seconds (user + system), so time the shared machine gives
+# to other work does not count; each headless run is the best of three.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+steps=${1:-5000}
+bench=build/bench/path_system_bench
+binary=build/path-system
+sizes=(1 2 4 10)
+
+csv=$(nice -n 0 "$bench" --benchmark_format=csv --benchmark_min_time=0.5 2>/dev/null)
+# cpu_time in ns of one benchmark at one cell size
+bench_ns() {
+  awk -F, -v name="\"BM_$1/cell_size:$2\"" '$1 == name { print $4 }' <<<"$csv"
+}
+
+printf '| cell size | cells | floor µs | SimulationStep | UpdateField | DrawWorld | headless steps/s | floor steps/s | headless / floor | peak RSS MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
+timing=$(mktemp)
+trap 'rm -f "$timing"' EXIT
+points=""
+for k in "${sizes[@]}"; do
+  floor=$(bench_ns Floor "$k")
+  step=$(bench_ns SimulationStep "$k")
+  field=$(bench_ns UpdateField "$k")
+  draw=$(bench_ns DrawWorld "$k")
+  cells=$(awk -F, -v name="\"BM_Floor/cell_size:$k\"" '$1 == name { print $NF }' <<<"$csv")
+  best=""
+  rss=0
+  for _ in 1 2 3; do
+    /usr/bin/time -o "$timing" -f '%U %S %M' "$binary" --headless --seed 1 --steps "$steps" --cell-size "$k" \
+      >/dev/null 2>&1
+    read -r user sys kb <"$timing"
+    secs=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+    if [[ -z $best ]] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$secs; fi
+    ((kb > rss)) && rss=$kb
+  done
+  points+="$cells $step "
+  # Benchmark columns: speed as a fraction of the floor's (floor time / time).
+  awk -v k="$k" -v cells="$cells" -v floor="$floor" -v step="$step" -v field="$field" -v draw="$draw" \
+      -v secs="$best" -v steps="$steps" -v rss="$rss" 'BEGIN {
+    sps = secs > 0 ? steps / secs : 0
+    fsps = 1e9 / floor
+    printf "| %d | %d | %.0f | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f |\n",
+           k, cells, floor / 1000, floor / step, floor / field, floor / draw, sps, fsps, sps / fsps, rss / 1024
+  }'
+done
+
+# Step time against cell count: least-squares line and the largest distance
+# of a measured point from it, relative to that point.
+awk -v points="$points" 'BEGIN {
+  n = split(points, v, " ") / 2
+  for (i = 1; i <= n; ++i) { x[i] = v[2 * i - 1]; y[i] = v[2 * i]; sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i] }
+  b = (n * sxy - sx * sy) / (n * sxx - sx * sx); a = (sy - b * sx) / n
+  for (i = 1; i <= n; ++i) { d = (y[i] - (a + b * x[i])) / y[i]; if (d < 0) d = -d; if (d > worst) worst = d }
+  printf "\nSimulationStep time = %.1f µs + %.2f ns per cell; largest deviation from the line %.0f %%\n", a / 1000, b, 100 * worst
+}'
