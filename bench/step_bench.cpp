@@ -62,8 +62,8 @@ void BM_DrawWorld(benchmark::State& state) {
 }
 
 // The floor: one streaming pass over as many doubles as the world has
-// cells, adding a precomputed table and keeping min and max, then two
-// layers filled.
+// cells, adding a precomputed table and keeping min and max, then the two
+// layers filled, one grey and one white, as a step leaves them.
 void BM_Floor(benchmark::State& state) {
   const int32_t cellSize = static_cast<int32_t>(state.range(0));
   const int32_t perSide = RoundHalfEven(kPanel / static_cast<double>(cellSize));
@@ -71,8 +71,8 @@ void BM_Floor(benchmark::State& state) {
   std::vector<double> grid(count, 0.0);
   std::vector<double> table(count);
   for (size_t n = 0; n < count; ++n) table[n] = static_cast<double>(n % 977) * 0.01;
-  std::vector<TColor> cellLayer(static_cast<size_t>(kPanel) * kPanel);
-  std::vector<TColor> agentLayer(cellLayer.size());
+  TCanvas cellLayer(kPanel, kPanel);
+  TCanvas agentLayer(kPanel, kPanel);
   TColor shade = 0;
   for (auto _ : state) {
     double high = 0.1, low = 99999999999.0;
@@ -84,10 +84,10 @@ void BM_Floor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(high);
     benchmark::DoNotOptimize(low);
-    std::fill(cellLayer.begin(), cellLayer.end(), RGB(shade, shade, shade));
-    std::fill(agentLayer.begin(), agentLayer.end(), clWhite);
-    benchmark::DoNotOptimize(cellLayer.data());
-    benchmark::DoNotOptimize(agentLayer.data());
+    cellLayer.Fill(RGB(shade, shade, shade));
+    agentLayer.Fill(clWhite);
+    benchmark::DoNotOptimize(cellLayer.Pixels().data());
+    benchmark::DoNotOptimize(agentLayer.Pixels().data());
     benchmark::ClobberMemory();
     shade = (shade + 1) & 0xFF;
   }

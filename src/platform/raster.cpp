@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 TCanvas::TCanvas(int width, int height)
     : width_(width), height_(height),
       pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), clWhite) {}
 
-void TCanvas::Fill(TColor color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+namespace {
+
+// Fills count pixels. A colour whose four bytes are alike (white, black)
+// is a byte fill, which the C library does with the widest stores the
+// machine has; the agent layer is wiped white every step.
+void FillPixels(TColor* first, size_t count, TColor color) {
+  if (color == (color & 0xFFu) * 0x01010101u)
+    std::memset(first, static_cast<int>(color & 0xFFu), count * sizeof(TColor));
+  else
+    std::fill(first, first + count, color);
+}
+
+}  // namespace
+
+void TCanvas::Fill(TColor color) { FillPixels(pixels_.data(), pixels_.size(), color); }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   if (left >= right || top >= bottom) return;
@@ -20,10 +35,10 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   for (int y = y0; y <= y1; ++y) {
     TColor* row = &pixels_[static_cast<size_t>(y) * width_];
     if (y == top || y == lastY) {
-      std::fill(row + x0, row + x1 + 1, PenColor);
+      FillPixels(row + x0, static_cast<size_t>(x1 - x0 + 1), PenColor);
       continue;
     }
-    std::fill(row + x0, row + x1 + 1, BrushColor);
+    FillPixels(row + x0, static_cast<size_t>(x1 - x0 + 1), BrushColor);
     if (left == x0) row[left] = PenColor;
     if (lastX == x1) row[lastX] = PenColor;
   }

@@ -27,6 +27,8 @@ class TCanvas {
   int Height() const { return height_; }
   TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
   const std::vector<TColor>& Pixels() const { return pixels_; }
+  // The pixels of row y, 0 <= y < Height(), for painting whole spans.
+  TColor* Row(int y) { return &pixels_[static_cast<size_t>(y) * width_]; }
   void Fill(TColor color);
 
   int PenWidth = 1;

@@ -1,7 +1,35 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
-class TCanvas;
+#include "platform/raster.h"
+#include "platform/rounding.h"
+
+// Grey levels per unit of chemical between the bounds of a paint.
+inline double ShadeScale(double scaleMin, double scaleMax) { return 255 / (scaleMax - scaleMin); }
+
+// Grey level of a chemical value for a paint with the given lower bound and
+// ShadeScale: 255 at the lower bound, 0 at the upper bound and above.
+inline int32_t ScaledShade(double chemical, double scaleMin, double scale) {
+  const double u = (chemical - scaleMin) * scale;
+  const double shade = 255 - u;
+  // Rounded half to even and then no less than 0: all up to 0.5 (and NaN)
+  // gives 0.
+  if (!(shade > 0.5)) return 0;
+  return RoundHalfEven(shade);
+}
+
+// Grey level of a chemical value between the bounds: 255 at ScaleMin, 0 at
+// ScaleMax and above.
+inline int32_t ShadeOf(double chemical, double scaleMin, double scaleMax) {
+  return ScaledShade(chemical, scaleMin, ShadeScale(scaleMin, scaleMax));
+}
+
+// The pen and brush of a cell's square.
+struct TCellColors {
+  TColor Pen;
+  TColor Brush;
+};
 
 // One grid cell: its place on the panel, its chemical value and what the
 // last paint made of it. A plain class with public fields.
@@ -14,6 +42,11 @@ class TCell {
   // Paints the cell as a grey square, darker for more chemical, scaled
   // between ScaleMin and ScaleMax; green inside once visited.
   void Paint(TCanvas& canvas);
+  // The colours of the square for the current Shade.
+  TCellColors Colors() const {
+    const uint32_t s = static_cast<uint32_t>(Shade) & 0xFF;
+    return {RGB(s, s, s), Visited ? clGreen : RGB(s, s, s)};
+  }
 
   int32_t Distance = 0;  // rounded pixel distance from the lead cell at the last update
   bool Visited = false;  // the lead agent has stood here
@@ -28,7 +61,3 @@ class TCell {
   int32_t FillColor = 0;  // colour given at construction
   int32_t State = 0;      // Kind of the last agent that moved onto the cell
 };
-
-// Grey level of a chemical value between the bounds: 255 at ScaleMin, 0 at
-// ScaleMax and above.
-int32_t ShadeOf(double chemical, double scaleMin, double scaleMax);

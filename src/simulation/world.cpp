@@ -1,10 +1,13 @@
 #include "simulation/world.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/int_parse.h"
 #include "platform/rounding.h"
+#include "simulation/cell_rows.h"
 
 namespace {
 
@@ -29,6 +32,81 @@ TParsedSetup ParseSetup(const TSetupSettings& settings) {
 // Start column (or row) of the agents: 50, or the middle of a grid of 50 or
 // fewer cells, where 50 would lie outside.
 int32_t StartIndex(int32_t count) { return count > 50 ? 50 : count / 2; }
+
+// The table for the world's grid and a copy of the field of the right
+// size, also for a world whose cells were built by hand.
+void PrepareField(TWorld& world) {
+  const TFieldTable& table = world.FieldTable;
+  if (table.Columns != world.Columns || table.Rows != world.Rows || table.CellSize != world.CellSize)
+    world.FieldTable = BuildFieldTable(world.Columns, world.Rows, world.CellSize);
+  if (world.FieldCopy.size() != world.Cells.size()) {
+    world.FieldCopy.resize(world.Cells.size());
+    for (size_t n = 0; n < world.Cells.size(); ++n) world.FieldCopy[n] = world.Cells[n].Chemical;
+  }
+}
+
+void MarkLeadVisited(TWorld& world, int32_t leadColumn, int32_t leadRow) {
+  TCell& lead = world.Cell(leadColumn, leadRow);
+  if (!lead.Visited) ++world.VisitedCells;
+  lead.Visited = true;
+}
+
+// Finds the bounds of a field from the cells themselves.
+TFieldBounds BoundsOfCells(const TWorld& world) {
+  TFieldBounds bounds;
+  for (const TCell& cell : world.Cells) bounds.Add(cell.Chemical);
+  return bounds;
+}
+
+// A cell's part of the field update. Its copy in FieldCopy should already
+// hold the new value: false when it did not (it does now).
+inline bool UpdateCell(TCell& cell, double& copy, int32_t distance, double increment) {
+  cell.Distance = distance;
+  cell.Chemical = cell.Chemical + increment;
+  if (copy == cell.Chemical) return true;
+  copy = cell.Chemical;
+  return false;
+}
+
+// ShadeScale of the bounds of the last cell shaded: the cells of a repaint
+// nearly always share their bounds, so the division is done again only
+// when they change (bit for bit, so that 0.0 and -0.0 count as different).
+class TShadeScaleCache {
+ public:
+  explicit TShadeScaleCache(const TCell& first) { Take(first); }
+  double For(const TCell& cell) {
+    if (((std::bit_cast<uint64_t>(cell.ScaleMin) ^ min_) | (std::bit_cast<uint64_t>(cell.ScaleMax) ^ max_)) != 0)
+      Take(cell);
+    return scale_;
+  }
+
+ private:
+  void Take(const TCell& cell) {
+    min_ = std::bit_cast<uint64_t>(cell.ScaleMin);
+    max_ = std::bit_cast<uint64_t>(cell.ScaleMax);
+    scale_ = ShadeScale(cell.ScaleMin, cell.ScaleMax);
+  }
+
+  uint64_t min_ = 0;
+  uint64_t max_ = 0;
+  double scale_ = 0.0;
+};
+
+// A cell's part of the repaint before its square is drawn: its Shade from
+// the bounds it holds, then the bounds for its next paint.
+inline void ShadeCell(TCell& cell, double scale, double nextScaleMax, double nextScaleMin) {
+  cell.Shade = ScaledShade(cell.Chemical, cell.ScaleMin, scale);
+  cell.ScaleMax = nextScaleMax;
+  cell.ScaleMin = nextScaleMin;
+}
+
+// The start of a field update: the lead cell marked, the table and the
+// copy made ready, and the update's bounds found from the copy.
+TFieldBounds StartFieldUpdate(TWorld& world, int32_t leadColumn, int32_t leadRow) {
+  PrepareField(world);
+  MarkLeadVisited(world, leadColumn, leadRow);
+  return AdvanceField(world.FieldCopy, world.FieldTable, leadColumn, leadRow);
+}
 
 }  // namespace
 
@@ -58,8 +136,7 @@ void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
 
 void SimulationStep(TWorld& world, const TStepSettings& settings) {
   const TAgent& lead = world.Agents.front();
-  UpdateField(world, lead.Column, lead.Row);
-  DrawWorld(world);
+  UpdateFieldAndDrawWorld(world, lead.Column, lead.Row);
   MoveAgents(world, settings);
   ++world.StepCount;
 }
@@ -72,6 +149,9 @@ void TearDownWorld(TWorld& world) {
   ReleaseLayers(world);
   world.Cells.clear();
   world.Cells.shrink_to_fit();
+  world.FieldTable = TFieldTable();
+  world.FieldCopy.clear();
+  world.FieldCopy.shrink_to_fit();
   world.Exists = false;
 }
 
@@ -111,6 +191,7 @@ void ResetCells(TWorld& world) {
       cell.Paint(world.CellLayer);
     }
   }
+  world.FieldCopy.assign(world.Cells.size(), 0.0);
 }
 
 void CreateAgents(TWorld& world, int32_t count) {
@@ -149,47 +230,74 @@ int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return RoundHalfEven(std::sqrt(dx * dx + dy * dy));
 }
 
+// The field update in two passes: first over the compact FieldCopy, which
+// gives the update's bounds; then over the cells, each new value checked
+// against its copy. The bounds are found again from the cells only when a
+// Chemical was changed outside the world's operations.
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  TCell& lead = world.Cell(leadColumn, leadRow);
-  if (!lead.Visited) ++world.VisitedCells;
-  lead.Visited = true;
-  const int32_t leadX = lead.PositionX, leadY = lead.PositionY;
-  double fieldMax = 0.1;
-  double fieldMin = 99999999999.0;
-  const double hc = world.Columns / 2.0;
-  const double hr = world.Rows / 2.0;
-  const int32_t size = world.CellSize, half = world.HalfCell;
+  TFieldBounds bounds = StartFieldUpdate(world, leadColumn, leadRow);
+  const TFieldTable& table = world.FieldTable;
+  bool copiesMatched = true;
   for (int32_t i = 0; i < world.Rows; ++i) {
+    const size_t first = static_cast<size_t>(i) * world.Columns;
+    const size_t run = FieldTableRun(table, leadColumn, leadRow, i);
     for (int32_t j = 0; j < world.Columns; ++j) {
-      TCell& cell = world.Cell(j, i);
-      int32_t bx = cell.PositionX;
-      int32_t by = cell.PositionY;
-      // Beyond half the grid along an axis, the nearest copy on the torus
-      // lies on the other side.
-      if (std::abs(leadColumn - j) > hc)
-        bx = j < hc ? (j + world.Columns) * size + half : (j - world.Columns) * size + half;
-      if (std::abs(leadRow - i) > hr)
-        by = i < hr ? (i + world.Rows) * size + half : (i - world.Rows) * size + half;
-      cell.Distance = PixelDistance(bx, by, leadX, leadY);
-      cell.Chemical = cell.Chemical + std::sqrt(cell.Distance * 0.01);
-      if (cell.Chemical > fieldMax) fieldMax = cell.Chemical;
-      if (cell.Chemical < fieldMin) fieldMin = cell.Chemical;
+      copiesMatched &= UpdateCell(world.Cells[first + j], world.FieldCopy[first + j],
+                                  table.Distance[run + j], table.Increment[run + j]);
     }
   }
-  world.FieldMax = fieldMax;
-  world.FieldMin = fieldMin;
+  if (!copiesMatched) bounds = BoundsOfCells(world);
+  world.FieldMax = bounds.Max;
+  world.FieldMin = bounds.Min;
 }
 
 void DrawWorld(TWorld& world) {
   ClearAgentLayer(world);
+  TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
   for (int32_t i = 0; i < world.Rows; ++i) {
+    TCell* cells = &world.Cell(0, i);
+    TShadeScaleCache scale(cells[0]);
+    for (int32_t j = 0; j < world.Columns; ++j)
+      ShadeCell(cells[j], scale.For(cells[j]), world.FieldMax, world.FieldMin);
+    painter.PaintRow(cells, i);
+  }
+  for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
+}
+
+// At cell size 1 the cells fill several megabytes, so a step that walked
+// them once for the update and again for the repaint would spend its time
+// waiting for memory. All the repaint needs from the whole update are the
+// bounds that each cell takes over after its paint, and UpdateField finds
+// those before it walks the cells; so each row of cells is updated and
+// painted while it is at hand.
+void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow) {
+  ClearAgentLayer(world);
+  TFieldBounds bounds = StartFieldUpdate(world, leadColumn, leadRow);
+  const TFieldTable& table = world.FieldTable;
+  TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
+  bool copiesMatched = true;
+  for (int32_t i = 0; i < world.Rows; ++i) {
+    const size_t first = static_cast<size_t>(i) * world.Columns;
+    const size_t run = FieldTableRun(table, leadColumn, leadRow, i);
+    TCell* cells = &world.Cells[first];
+    TShadeScaleCache scale(cells[0]);
     for (int32_t j = 0; j < world.Columns; ++j) {
-      TCell& cell = world.Cell(j, i);
-      cell.Paint(world.CellLayer);
-      cell.ScaleMax = world.FieldMax;
-      cell.ScaleMin = world.FieldMin;
+      copiesMatched &= UpdateCell(cells[j], world.FieldCopy[first + j], table.Distance[run + j],
+                                  table.Increment[run + j]);
+      ShadeCell(cells[j], scale.For(cells[j]), bounds.Max, bounds.Min);
+    }
+    painter.PaintRow(cells, i);
+  }
+  if (!copiesMatched) {
+    // The bounds handed over came from a copy that was out of date.
+    bounds = BoundsOfCells(world);
+    for (TCell& cell : world.Cells) {
+      cell.ScaleMax = bounds.Max;
+      cell.ScaleMin = bounds.Min;
     }
   }
+  world.FieldMax = bounds.Max;
+  world.FieldMin = bounds.Min;
   for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/raster.h"
 #include "simulation/agenten.h"
 #include "simulation/cell_P.h"
+#include "simulation/field_table.h"
 
 // What a setup reads: the cell-size and agent-count texts as typed, and the
 // size of the drawing panel.
@@ -50,6 +51,11 @@ struct TWorld {
   // memory; use Cell(column, row).
   std::vector<TCell> Cells;
   std::vector<TAgent> Agents;  // the first one leads
+  TFieldTable FieldTable;
+  // Every cell's Chemical once more, row by row in one compact block, so a
+  // step can find the bounds of its field update before it walks the cells
+  // (UpdateFieldAndDrawWorld). The cells' own values are the ones that count.
+  std::vector<double> FieldCopy;
   int64_t StepCount = 0;
   int64_t VisitedCells = 0;  // cells the lead agent has stood on since setup
   double FieldMax = 0.0;
@@ -73,7 +79,8 @@ void CheckSetupSettings(const TSetupSettings& settings);
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
 void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed);
-// One time step: field update, repaint, movement, step count.
+// One time step: field update and repaint (UpdateFieldAndDrawWorld),
+// movement, step count.
 void SimulationStep(TWorld& world, const TStepSettings& settings);
 void TearDownWorld(TWorld& world);
 
@@ -89,6 +96,9 @@ void WrapCell(const TWorld& world, int32_t& column, int32_t& row);
 int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow);
 void DrawWorld(TWorld& world);
+// UpdateField followed by DrawWorld, with the same results, in one walk
+// over the cells.
+void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow);
 void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold);
 void MoveAgents(TWorld& world, const TStepSettings& settings);
 
