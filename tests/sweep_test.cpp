@@ -573,6 +573,114 @@ TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
 }
 
 // ---------------------------------------------------------------------------
+// Plotting a finished sweep's CSV
+
+TSweepSummary recorded;
+std::vector<TColor> RecordingPlot(const TSweepSummary& summary, int width, int height) {
+  recorded = summary;
+  return BlankPlot(summary, width, height);
+}
+
+TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "20:160:70", "--selection", "roulette,hill", "--cell-size",
+                                           "10,9", "--runs", "3", "--steps", "80", "--seed", "5"};
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--plot", folder / "whole.png"});
+  ASSERT_EQ(Sweep(args, RecordingPlot).Status, 0);
+  const TSweepSummary whole = recorded;
+  ASSERT_EQ(whole.PooledNames, std::vector<std::string>{"selection"});
+
+  // Shards written one after the other, rows not merged in run order.
+  std::string shards = std::string(kHeader) + "\n";
+  for (const char* shard : {"1/2", "0/2"}) {
+    args = common;
+    args.insert(args.end(), {"--shard", shard});
+    const TRunOutput part = Sweep(args);
+    ASSERT_EQ(part.Status, 0) << part.Err;
+    shards += part.Out.substr(part.Out.find('\n') + 1);
+  }
+  std::ofstream(folder / "shards.csv") << shards;
+  recorded = TSweepSummary();
+  const TRunOutput plot = Sweep({"--from-csv", folder / "shards.csv", "--plot", folder / "again.png"}, RecordingPlot);
+  ASSERT_EQ(plot.Status, 0) << plot.Err;
+  EXPECT_EQ(recorded.Title, whole.Title);
+  EXPECT_EQ(recorded.XName, whole.XName);
+  EXPECT_EQ(recorded.XValues, whole.XValues);
+  EXPECT_EQ(recorded.SeriesName, whole.SeriesName);
+  EXPECT_EQ(recorded.PooledNames, whole.PooledNames);
+  ASSERT_EQ(recorded.Points.size(), whole.Points.size());
+  EXPECT_EQ(recorded.SeriesLabels, whole.SeriesLabels);
+  for (size_t s = 0; s < whole.Points.size(); ++s)
+    for (size_t x = 0; x < whole.Points[s].size(); ++x) {
+      const std::string label = whole.SeriesLabels[s] + " at " + whole.XLabels[x];
+      EXPECT_EQ(recorded.Points[s][x].Runs, 6) << label;
+      // The same sums in the same order: equal to the last bit.
+      EXPECT_EQ(recorded.Points[s][x].Mean, whole.Points[s][x].Mean) << label;
+      EXPECT_EQ(recorded.Points[s][x].Min, whole.Points[s][x].Min) << label;
+      EXPECT_EQ(recorded.Points[s][x].Max, whole.Points[s][x].Max) << label;
+    }
+}
+
+TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
+  TTempFolder folder;
+  const std::string header = std::string(kHeader) + "\n";
+  const std::string row = "0,90,0,10,hill,1,5,80,70,1600,0.04375,99.5,80.25,\n";
+  const std::string other = "1,45,0,10,hill,1,6,80,75,1600,0.046875,99.5,80.25,\n";
+  struct TCase {
+    std::string Csv;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"", "line 1: not the header of a sweep CSV"},
+      {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
+      {header, "no rows"},
+      {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 14"},
+      {header + row + "1,45,0,10,hill,1,6,80,75,1600,0.04,99.5,80.25,x\n", "line 3: not a sweep row: "},
+      {header + row + "1,45,0,10,best,1,6,80,75,1600,0.04,99.5,80.25,\n", "line 3: not a sweep row: "},
+      {header + row + "1,45,0,10,hill,1,6,80,1601,1600,1,99.5,80.25,\n", "line 3: not a sweep row: "},
+      {header + row + "1,45,0,10,hill,1,6,81,75,1600,0.04,99.5,80.25,\n",
+       "line 3: the runs have different step counts (80 and 81)"},
+      {header + row + other + row, "run 0 appears twice"},
+      {header + row + row.substr(0, 2) + "91" + row.substr(4), "run 0 appears twice"},
+  };
+  for (const TCase& c : cases) {
+    std::ofstream(folder / "in.csv", std::ios::trunc) << c.Csv;
+    const TRunOutput run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_EQ(run.Err.rfind("path-system: --from-csv: " + folder.Path() + "/in.csv: " + c.Message, 0), 0u)
+        << run.Err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.csv"});
+  }
+  // Rows of one setting only: nothing to plot against.
+  std::ofstream(folder / "in.csv", std::ios::trunc) << header << row;
+  TRunOutput run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err.rfind("path-system: --plot: nothing to plot against", 0), 0u) << run.Err;
+  // A plot from two rows works, and only the plot is written.
+  std::ofstream(folder / "in.csv", std::ios::trunc) << header << row << other;
+  run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+
+  const std::pair<std::vector<std::string>, std::string> options[] = {
+      {{"--from-csv", folder / "in.csv"}, "--from-csv: needs --plot FILE.png"},
+      {{"--from-csv", folder / "in.csv", "--plot", "x.png", "--angle", "1,2"},
+       "--from-csv: plots a finished sweep; --angle does not apply"},
+      {{"--seed", "1", "--from-csv", folder / "in.csv", "--plot", "x.png"},
+       "--from-csv: plots a finished sweep; --seed does not apply"},
+      {{"--from-csv", folder / "none.csv", "--plot", folder / "x.png"},
+       "--from-csv: " + folder.Path() + "/none.csv: No such file or directory"},
+  };
+  for (const auto& [args, message] : options) {
+    run = Sweep(args, BlankPlot);
+    EXPECT_EQ(run.Status, 2) << message;
+    EXPECT_EQ(run.Err, "path-system: " + message + "\n");
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+}
+
+// ---------------------------------------------------------------------------
 // Ctrl-C, in a real process
 
 struct TChild {

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -277,6 +282,7 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
 }
 
 bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& options, std::string& error) {
+  std::string runOption;  // the first option that only a sweep run takes
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
@@ -285,7 +291,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     }
     static const char* const kValued[] = {"--angle", "--wiggle", "--cell-size", "--selection", "--agents",
                                           "--runs",  "--steps",  "--seed",      "--jobs",      "--shard",
-                                          "--csv",   "--plot"};
+                                          "--csv",   "--plot",   "--from-csv"};
     if (std::find(std::begin(kValued), std::end(kValued), option) == std::end(kValued)) {
       error = option.rfind("--", 0) == 0 ? option + ": unknown option" : "'" + option + "': unexpected argument";
       return false;
@@ -295,6 +301,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       return false;
     }
     const std::string& value = args[++i];
+    if (option != "--plot" && option != "--from-csv" && runOption.empty()) runOption = option;
     bool ok = true;
     if (option == "--angle") {
       ok = ParseIntList(option, value, 0, 180, options.Angles, error);
@@ -318,7 +325,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       ok = ParseIntOption(option, value, 1, kMaxJobs, options.Jobs, error);
     } else if (option == "--shard") {
       ok = ParseShard(option, value, options.ShardIndex, options.ShardCount, error);
-    } else if (option == "--csv" || option == "--plot") {
+    } else if (option == "--csv" || option == "--plot" || option == "--from-csv") {
       if (value.empty()) {
         error = option + ": missing file name";
         return false;
@@ -327,11 +334,22 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
         error = option + ": '-' is not a file name (a plot goes to a file)";
         return false;
       }
-      (option == "--csv" ? options.CsvPath : options.PlotPath) = value;
+      (option == "--csv" ? options.CsvPath : option == "--plot" ? options.PlotPath : options.FromCsvPath) = value;
     }
     if (!ok) return false;
   }
   if (options.Help) return true;
+  if (!options.FromCsvPath.empty()) {
+    if (!runOption.empty()) {
+      error = "--from-csv: plots a finished sweep; " + runOption + " does not apply";
+      return false;
+    }
+    if (options.PlotPath.empty()) {
+      error = "--from-csv: needs --plot FILE.png";
+      return false;
+    }
+    return true;
+  }
   if (options.ShardCount > 1 && !options.Seed) {
     error = "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
     return false;
@@ -367,7 +385,9 @@ std::string SweepUsage() {
          "  --jobs J                  threads (default: one per core)\n"
          "  --shard I/N               run only the runs whose index is I modulo N\n"
          "  --csv FILE                one row per run (default: standard output)\n"
-         "  --plot FILE.png           mean coverage with its min-max band, 800 x 500\n";
+         "  --plot FILE.png           mean coverage with its min-max band, 800 x 500\n"
+         "  --from-csv FILE           with --plot only: plot a finished sweep's CSV (merged\n"
+         "                            shards too; '-' for standard input) instead of running\n";
 }
 
 uint64_t SweepRunSeed(uint64_t baseSeed, int64_t index) {
@@ -538,11 +558,156 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
   return summary;
 }
 
+namespace {
+
+// Paints the summary into the claimed plot file and renames it into place.
+bool WritePlot(TAtomicFile& file, const TSweepSummary& summary, TSweepPlotPainter painter, std::FILE* err) {
+  std::string error;
+  const std::string png =
+      EncodePng(kSweepPlotWidth, kSweepPlotHeight, painter(summary, kSweepPlotWidth, kSweepPlotHeight));
+  const bool written = std::fwrite(png.data(), 1, png.size(), file.Stream()) == png.size();
+  if (written && file.Commit(error)) return true;
+  if (!written) error = file.Path() + ": write failed";
+  std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
+  file.Discard();
+  return false;
+}
+
+// Parses one field of a CSV row; false when it is not the whole text.
+template <typename Number>
+bool ParseField(const std::string& text, Number& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+// Plots a finished sweep's CSV instead of running one.
+int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter painter) {
+  std::string text;
+  if (given.FromCsvPath == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(given.FromCsvPath, std::ios::binary);
+    if (!in) {
+      std::fprintf(err, "path-system: --from-csv: %s: %s\n", given.FromCsvPath.c_str(), std::strerror(errno));
+      return 2;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TSweepOptions options = given;
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  std::string error, xName, seriesName;
+  if (!ReadSweepCsv(text, options, runs, results, error)) {
+    std::fprintf(err, "path-system: --from-csv: %s: %s\n", given.FromCsvPath.c_str(), error.c_str());
+    return 2;
+  }
+  if (!SweepPlotAxes(options, xName, seriesName, error)) {
+    std::fprintf(err, "path-system: %s (in %s)\n", error.c_str(), given.FromCsvPath.c_str());
+    return 2;
+  }
+  TAtomicFile plotFile;
+  if (!plotFile.Open(options.PlotPath, error)) {
+    std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
+    return 2;
+  }
+  if (!WritePlot(plotFile, SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true)), painter,
+                 err))
+    return 1;
+  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(), given.FromCsvPath.c_str());
+  return 0;
+}
+
+}  // namespace
+
+bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
+                  std::vector<TSweepResult>& results, std::string& error) {
+  std::vector<std::string> lines = SplitAt(text, '\n');
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string header = SweepCsvHeader();
+  header.pop_back();
+  if (lines.empty() || lines.front() != header) {
+    error = "line 1: not the header of a sweep CSV";
+    return false;
+  }
+  if (lines.size() == 1) {
+    error = "no rows";
+    return false;
+  }
+  options.Angles.clear();
+  options.Wiggles.clear();
+  options.CellSizes.clear();
+  options.Selections.clear();
+  runs.clear();
+  results.clear();
+  auto note = [](std::vector<int32_t>& values, int32_t value) {
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  };
+  for (size_t n = 1; n < lines.size(); ++n) {
+    const std::string where = "line " + std::to_string(n + 1) + ": ";
+    const std::vector<std::string> f = SplitAt(lines[n], ',');
+    if (f.size() != 14) {
+      error = where + std::to_string(f.size()) + " fields, a sweep row has 14";
+      return false;
+    }
+    TSweepRun run;
+    TSweepResult result;
+    double coverage = 0.0;
+    const bool parsed = ParseField(f[0], run.Index) && ParseField(f[1], run.Angle) &&
+                        ParseField(f[2], run.Wiggle) && ParseField(f[3], run.CellSize) &&
+                        (f[4] == "hill" || f[4] == "roulette") && ParseField(f[5], run.Agents) &&
+                        ParseField(f[6], run.Seed) && ParseField(f[7], run.Steps) &&
+                        ParseField(f[8], result.VisitedCells) && ParseField(f[9], result.Cells) &&
+                        ParseField(f[10], coverage) && ParseField(f[11], result.FieldMax) &&
+                        ParseField(f[12], result.FieldMin) &&
+                        (f[13].empty() || ParseField(f[13], result.FirstFullCoverageStep));
+    run.SelectionMode = f[4] == "roulette" ? kRouletteWheel : kHillClimbing;
+    if (!parsed || run.Index < 0 || run.Angle < 0 || run.Angle > 180 || run.Wiggle < 0 || run.Wiggle > 180 ||
+        run.CellSize < kMinCellSize || run.CellSize > kMaxCellSize || run.Steps < 0 || result.Cells < 1 ||
+        result.VisitedCells < 0 || result.VisitedCells > result.Cells) {
+      error = where + "not a sweep row: " + lines[n];
+      return false;
+    }
+    if (n > 1 && run.Steps != runs.front().Steps) {
+      error = where + "the runs have different step counts (" + std::to_string(runs.front().Steps) + " and " +
+              std::to_string(run.Steps) + ")";
+      return false;
+    }
+    runs.push_back(run);
+    results.push_back(result);
+  }
+  // In run order, as the sweep itself summed them: shards concatenated in
+  // any order give the very same plot.
+  std::vector<size_t> order(runs.size());
+  for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+  std::sort(order.begin(), order.end(), [&runs](size_t a, size_t b) { return runs[a].Index < runs[b].Index; });
+  std::vector<TSweepRun> sortedRuns;
+  std::vector<TSweepResult> sortedResults;
+  for (size_t n : order) {
+    if (!sortedRuns.empty() && sortedRuns.back().Index == runs[n].Index) {
+      error = "run " + std::to_string(runs[n].Index) + " appears twice";
+      return false;
+    }
+    sortedRuns.push_back(runs[n]);
+    sortedResults.push_back(results[n]);
+    note(options.Angles, runs[n].Angle);
+    note(options.Wiggles, runs[n].Wiggle);
+    note(options.CellSizes, runs[n].CellSize);
+    note(options.Selections, runs[n].SelectionMode);
+  }
+  runs = std::move(sortedRuns);
+  results = std::move(sortedResults);
+  options.Steps = runs.front().Steps;
+  return true;
+}
+
 int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
   if (!options.PlotPath.empty() && !plotPainter) {
     std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
     return 2;
   }
+  if (!options.FromCsvPath.empty()) return PlotSweepCsv(options, err, plotPainter);
   // Catch Ctrl-C before any temporary file exists, so an interrupt at any
   // point still runs the destructors that remove them.
   InstallInterruptHandler();
@@ -684,17 +849,9 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     return status == 0 ? 130 : status;
   }
 
-  if (plotFile.IsOpen()) {
-    const TSweepSummary summary = SummarizeSweep(options, runs, results, finished);
-    const std::string png =
-        EncodePng(kSweepPlotWidth, kSweepPlotHeight, plotPainter(summary, kSweepPlotWidth, kSweepPlotHeight));
-    const bool pngWritten = std::fwrite(png.data(), 1, png.size(), plotFile.Stream()) == png.size();
-    if (!pngWritten || !plotFile.Commit(error)) {
-      if (!pngWritten) error = options.PlotPath + ": write failed";
-      std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
-      status = 1;
-    }
-  }
+  if (plotFile.IsOpen() &&
+      !WritePlot(plotFile, SummarizeSweep(options, runs, results, finished), plotPainter, err))
+    status = 1;
 
   std::fprintf(err, "done: %zu runs", runs.size());
   if (options.ShardCount > 1)

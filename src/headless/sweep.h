@@ -40,6 +40,7 @@ struct TSweepOptions {
   int32_t ShardCount = 1;
   std::string CsvPath;  // empty or "-": standard output
   std::string PlotPath;
+  std::string FromCsvPath;  // plot this finished sweep's CSV ("-": standard input) instead of running
   bool Help = false;
 };
 
@@ -119,6 +120,14 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
                    std::string& error);
 TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSweepRun>& runs,
                              const std::vector<TSweepResult>& results, const std::vector<bool>& finished);
+
+// Reads a sweep's CSV (one process's, or the merged rows of its shards)
+// back for plotting: each row's run and result in run order, and the
+// settings lists in the order their values first appear in run order. False with "line N: ..." on a row
+// that no sweep writes, on a run that appears twice, on mixed step counts
+// and on a CSV without rows.
+bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
+                  std::vector<TSweepResult>& results, std::string& error);
 
 // Draws the summary into a width x height picture of 0xFFRRGGBB pixels.
 using TSweepPlotPainter = std::vector<TColor> (*)(const TSweepSummary& summary, int width, int height);
