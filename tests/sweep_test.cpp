@@ -591,14 +591,15 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
   const TSweepSummary whole = recorded;
   ASSERT_EQ(whole.PooledNames, std::vector<std::string>{"selection"});
 
-  // Shards written one after the other, rows not merged in run order.
-  std::string shards = std::string(kHeader) + "\n";
+  // The shards' CSVs simply concatenated: rows out of run order, a header
+  // in the middle.
+  std::string shards;
   for (const char* shard : {"1/2", "0/2"}) {
     args = common;
     args.insert(args.end(), {"--shard", shard});
     const TRunOutput part = Sweep(args);
     ASSERT_EQ(part.Status, 0) << part.Err;
-    shards += part.Out.substr(part.Out.find('\n') + 1);
+    shards += part.Out;
   }
   std::ofstream(folder / "shards.csv") << shards;
   recorded = TSweepSummary();
@@ -635,6 +636,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
       {"", "line 1: not the header of a sweep CSV"},
       {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
       {header, "no rows"},
+      {header + header, "no rows"},
       {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 14"},
       {header + row + "1,45,0,10,hill,1,6,80,75,1600,0.04,99.5,80.25,x\n", "line 3: not a sweep row: "},
       {header + row + "1,45,0,10,best,1,6,80,75,1600,0.04,99.5,80.25,\n", "line 3: not a sweep row: "},

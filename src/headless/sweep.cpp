@@ -613,7 +613,8 @@ int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter p
   if (!WritePlot(plotFile, SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true)), painter,
                  err))
     return 1;
-  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(), given.FromCsvPath.c_str());
+  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(),
+               given.FromCsvPath == "-" ? "standard input" : given.FromCsvPath.c_str());
   return 0;
 }
 
@@ -631,10 +632,7 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
     error = "line 1: not the header of a sweep CSV";
     return false;
   }
-  if (lines.size() == 1) {
-    error = "no rows";
-    return false;
-  }
+
   options.Angles.clear();
   options.Wiggles.clear();
   options.CellSizes.clear();
@@ -645,6 +643,7 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
   };
   for (size_t n = 1; n < lines.size(); ++n) {
+    if (lines[n] == header) continue;  // shards' CSVs simply concatenated
     const std::string where = "line " + std::to_string(n + 1) + ": ";
     const std::vector<std::string> f = SplitAt(lines[n], ',');
     if (f.size() != 14) {
@@ -676,6 +675,10 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
     }
     runs.push_back(run);
     results.push_back(result);
+  }
+  if (runs.empty()) {
+    error = "no rows";
+    return false;
   }
   // In run order, as the sweep itself summed them: shards concatenated in
   // any order give the very same plot.

@@ -121,8 +121,8 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
 TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSweepRun>& runs,
                              const std::vector<TSweepResult>& results, const std::vector<bool>& finished);
 
-// Reads a sweep's CSV (one process's, or the merged rows of its shards)
-// back for plotting: each row's run and result in run order, and the
+// Reads a sweep's CSV (one process's, the merged rows of its shards, or
+// the shards' CSVs concatenated, headers and all) back for plotting: each row's run and result in run order, and the
 // settings lists in the order their values first appear in run order. False with "line N: ..." on a row
 // that no sweep writes, on a run that appears twice, on mixed step counts
 // and on a CSV without rows.
