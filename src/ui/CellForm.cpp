@@ -1,5 +1,7 @@
 #include "ui/CellForm.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,13 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/int_parse.h"
+#include "platform/png_writer.h"
 
 namespace {
 
@@ -66,6 +71,15 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top)
 
 QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
+QString SeedCaption(uint64_t seed) { return "seed " + QString::number(seed); }
+
+QString PaceCaption(int stepsPerTick) { return "steps per tick: " + QString::number(stepsPerTick); }
+
+// The plot's vertical scale: tenths of the whole grid, at least one.
+int TopTenths(double share) {
+  return std::clamp(static_cast<int>(std::ceil(share * 10.0 - 1e-9)), 1, 10);
+}
+
 }  // namespace
 
 TZeichenPanel::TZeichenPanel(QWidget* parent) : QFrame(parent) {
@@ -101,6 +115,60 @@ void TZeichenPanel::paintEvent(QPaintEvent* event) {
                           std::min(inside.height(), picture_.height())));
 }
 
+TCoveragePlot::TCoveragePlot(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+}
+
+void TCoveragePlot::ShowHistory(const TCoverageHistory& history) {
+  history_ = history;
+  update();
+}
+
+void TCoveragePlot::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  const QRect inside = contentsRect();
+  QPainter painter(this);
+  painter.fillRect(inside, Qt::white);
+  if (inside.width() < 2 || inside.height() < 2) return;
+  const int tenths = TopTenths(history_.Latest());
+  const double width = inside.width() - 1;
+  const double height = inside.height() - 1;
+  auto y = [&](double share) {
+    return static_cast<int>(std::lround(inside.bottom() - share * 10.0 / tenths * height));
+  };
+  painter.setPen(QColor(208, 208, 208));
+  for (int tenth = 1; tenth < tenths; ++tenth) {
+    const int lineY = y(tenth / 10.0);
+    painter.drawLine(inside.left(), lineY, inside.right(), lineY);
+  }
+  const int64_t steps = history_.Steps();
+  if (steps == 0) return;
+  // From the setup (nothing visited) through every sample to the latest step.
+  auto x = [&](int64_t step) {
+    return static_cast<int>(std::lround(inside.left() + static_cast<double>(step) / steps * width));
+  };
+  QPolygon line;
+  line.reserve(static_cast<int>(history_.Samples().size()) + 2);
+  line << QPoint(x(0), y(0.0));
+  const std::vector<double>& samples = history_.Samples();
+  for (size_t i = 0; i < samples.size(); ++i)
+    line << QPoint(x(static_cast<int64_t>(i + 1) * history_.Stride()), y(samples[i]));
+  line << QPoint(x(steps), y(history_.Latest()));
+  painter.setPen(QColor(0, 128, 0));
+  painter.drawPolyline(line);
+  painter.drawPoint(line.back());  // a thin line leaves out its end point
+}
+
+QString VisitedText(int64_t visitedCells, int64_t allCells) {
+  const double percent = allCells > 0 ? 100.0 * static_cast<double>(visitedCells) / allCells : 0.0;
+  return QString::asprintf("visited %.1f %%", percent);
+}
+
+std::string ImageFileName(uint64_t seed, int64_t stepCount) {
+  return "path-system-" + std::to_string(seed) + "-step-" + std::to_string(stepCount) + ".png";
+}
+
 void ShowErrorBox(QWidget* parent, const std::string& message) {
   QMessageBox box(QMessageBox::Critical, "path system", QString::fromStdString(message),
                   QMessageBox::Ok, parent);
@@ -110,6 +178,9 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
 TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), options_(options) {
   ShowError = options.ShowError ? options.ShowError
                                 : [this](const std::string& message) { ShowErrorBox(this, message); };
+  AskImagePath = options.AskImagePath ? options.AskImagePath : [this](const std::string& suggestedName) {
+    return AskImagePathInDialog(suggestedName);
+  };
   setWindowTitle("path system");
   setFont(FormFont());
   QPalette colours = palette();
@@ -117,7 +188,8 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), 
   setPalette(colours);
   setAutoFillBackground(true);
   move(0, 0);
-  resize(750, 455);
+  // The designed 750 x 455, a little taller for the run group below.
+  resize(750, 474);
 
   CreateControls();
 
@@ -184,6 +256,29 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1);
 
+  // The run group, in the free corner below the thresholds.
+  GroupBox3 = new QGroupBox("run", this);
+  GroupBox3->setGeometry(440, 352, 257, 114);
+  Lbl_seed = MakeLabel(GroupBox3, "seed", 8, 22);
+  // Selectable, so the seed can be copied into a headless run.
+  Lbl_seed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  B_saveImage = MakeButton(GroupBox3, "save image", 166, 16);
+  Edit_seed = new QLineEdit(GroupBox3);
+  Edit_seed->setGeometry(8, 44, 121, 20);
+  if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
+  Label4 = MakeLabel(GroupBox3, ": seed of the next setup", 134, 48);
+  SB_pace = MakeScrollBar(GroupBox3, 1, 8, 68);
+  SB_pace->resize(121, 17);
+  SB_pace->setRange(1, 100);
+  SB_pace->setPageStep(10);
+  SB_pace->setValue(1);
+  Lbl_pace = MakeLabel(GroupBox3, "", 134, 70);
+  SetCaption(Lbl_pace, PaceCaption(SB_pace->value()));
+  Lbl_visited = MakeLabel(GroupBox3, "", 8, 92);
+  SetCaption(Lbl_visited, VisitedText(0, 0));
+  PB_coverage = new TCoveragePlot(GroupBox3);
+  PB_coverage->setGeometry(84, 88, 157, 20);
+
   // Each control carries its name, as the form description gives it.
   const std::pair<QObject*, const char*> names[] = {
       {Lbl_B, "Lbl_B"}, {Label1, "Label1"}, {Lbl_wiggle, "Lbl_wiggle"}, {Label3, "Label3"},
@@ -192,7 +287,10 @@ void TForm1::CreateControls() {
       {Lbl_TextAnzahl, "Lbl_TextAnzahl"}, {Label2, "Label2"}, {B_setup, "B_setup"},
       {B_stop, "B_stop"}, {B_oneStep, "B_oneStep"}, {Edit_anzAg, "Edit_anzAg"},
       {Edit_size, "Edit_size"}, {rb_hill, "rb_hill"}, {GroupBox2, "GroupBox2"},
-      {lbl_Steps, "lbl_Steps"}, {Timer1, "Timer1"}};
+      {lbl_Steps, "lbl_Steps"}, {Timer1, "Timer1"}, {GroupBox3, "GroupBox3"},
+      {Lbl_seed, "Lbl_seed"}, {B_saveImage, "B_saveImage"}, {Edit_seed, "Edit_seed"},
+      {Label4, "Label4"}, {SB_pace, "SB_pace"}, {Lbl_pace, "Lbl_pace"},
+      {Lbl_visited, "Lbl_visited"}, {PB_coverage, "PB_coverage"}};
   for (const auto& [control, name] : names) control->setObjectName(name);
   setObjectName("Form1");
 
@@ -205,6 +303,9 @@ void TForm1::CreateControls() {
   QWidget::setTabOrder(B_oneStep, Edit_anzAg);
   QWidget::setTabOrder(Edit_anzAg, Edit_size);
   QWidget::setTabOrder(Edit_size, rb_hill);
+  QWidget::setTabOrder(rb_hill, B_saveImage);
+  QWidget::setTabOrder(B_saveImage, Edit_seed);
+  QWidget::setTabOrder(Edit_seed, SB_pace);
 
   connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
   connect(B_stop, &QPushButton::clicked, this, [this] { RunHandler([this] { B_stopClick(); }); });
@@ -216,6 +317,9 @@ void TForm1::CreateControls() {
           [this] { RunHandler([this] { SB_wiggleChange(); }); });
   connect(Edit_size, &QLineEdit::textChanged, this,
           [this] { RunHandler([this] { Edit_sizeChange(); }); });
+  connect(SB_pace, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_paceChange(); }); });
+  connect(B_saveImage, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { B_saveImageClick(); }); });
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
@@ -236,7 +340,15 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
   }
 }
 
-uint64_t TForm1::SetupSeed() const { return options_.Seed ? *options_.Seed : SeedFromClock(); }
+uint64_t TForm1::SetupSeed() const {
+  const QString text = Edit_seed->text().trimmed();
+  if (text.isEmpty()) return SeedFromClock();
+  const auto seed = TryStrToUInt64(text.toStdString());
+  if (!seed)
+    throw SetupError("'" + text.toStdString() +
+                     "' is not a valid seed (digits only, 0 to 18446744073709551615)");
+  return *seed;
+}
 
 TSetupSettings TForm1::SetupSettings() const {
   TSetupSettings settings;
@@ -257,6 +369,7 @@ TStepSettings TForm1::StepSettings() const {
 
 void TForm1::FormCreate() {
   SetupWorld(World, SetupSettings(), SetupSeed());
+  ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ShowWorldNow();
   SetCaption(Lbl_B, Degrees(TrB_thresh->value()));
@@ -276,10 +389,17 @@ void TForm1::B_setupClick() {
   // running world as it is.
   const TSetupSettings settings = SetupSettings();
   CheckSetupSettings(settings);
+  const uint64_t seed = SetupSeed();
   TearDownWorld(World);
-  SetupWorld(World, settings, SetupSeed());
+  SetupWorld(World, settings, seed);
+  ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ScheduleScreenUpdate();
+}
+
+void TForm1::ShowNewWorld() {
+  SetCaption(Lbl_seed, SeedCaption(World.Seed));
+  coverage_.Clear();
 }
 
 void TForm1::B_stopClick() {
@@ -289,14 +409,25 @@ void TForm1::B_stopClick() {
     Timer1->start();
 }
 
+void TForm1::StepWorld() {
+  SimulationStep(World, StepSettings());
+  coverage_.Record(static_cast<double>(World.VisitedCells) / static_cast<double>(World.Cells.size()));
+  stepCountToShow_ = World.StepCount;
+}
+
 void TForm1::B_oneStepClick() {
   if (!World.Exists) return;
-  SimulationStep(World, StepSettings());
-  stepCountToShow_ = World.StepCount;
+  StepWorld();
   ScheduleScreenUpdate();
 }
 
-void TForm1::Timer1Timer() { B_oneStepClick(); }
+void TForm1::Timer1Timer() {
+  if (!World.Exists) return;
+  // Every step paints the layers, so the picture after them is the one
+  // that stepping one at a time would show.
+  for (int n = SB_pace->value(); n > 0; --n) StepWorld();
+  ScheduleScreenUpdate();
+}
 
 void TForm1::TrB_threshChange() { SetCaption(Lbl_B, Degrees(TrB_thresh->value())); }
 
@@ -307,6 +438,33 @@ void TForm1::Edit_sizeChange() {
   // range and changes nothing.
   if (StrToInt(Edit_size->text().toStdString()) > kMaxCellSize) Edit_size->setText("10");
   if (StrToInt(Edit_size->text().toStdString()) <= 0) Edit_size->setText("1");
+}
+
+void TForm1::SB_paceChange() { SetCaption(Lbl_pace, PaceCaption(SB_pace->value())); }
+
+void TForm1::B_saveImageClick() {
+  if (!World.Exists) return;
+  // The picture of this moment: the timer may step on while the dialog is open.
+  const std::vector<TColor> picture = ComposedPicture(World);
+  const int width = World.PanelWidth;
+  const int height = World.PanelHeight;
+  const std::string path = AskImagePath(ImageFileName(World.Seed, World.StepCount));
+  if (path.empty()) return;
+  std::string error;
+  if (!WritePng(path, width, height, picture, error))
+    throw std::runtime_error("The image could not be saved: " + error);
+  imageFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {
+  QFileDialog dialog(this, "save image");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter("PNG images (*.png)");
+  dialog.setDefaultSuffix("png");
+  if (!imageFolder_.empty()) dialog.setDirectory(QString::fromStdString(imageFolder_));
+  dialog.selectFile(QString::fromStdString(suggestedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void TForm1::ScheduleScreenUpdate() {
@@ -327,6 +485,8 @@ void TForm1::ShowWorldNow() {
   } else {
     ZeichenPanel->ShowPicture(ComposedPicture(World), World.PanelWidth, World.PanelHeight);
   }
+  SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.Cells.size())));
+  PB_coverage->ShowHistory(coverage_);
 }
 
 int64_t TForm1::ShownStepCount() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simulation/world.h"
+#include "ui/coverage_history.h"
 
 class QGroupBox;
 class QLabel;
@@ -21,11 +22,14 @@ class QTimer;
 
 // Start-up choices for the window, from its command line.
 struct TFormOptions {
-  std::optional<uint64_t> Seed;    // every setup of this window uses it; none: from the clock
+  std::optional<uint64_t> Seed;    // fills the seed field that setups use; none: from the clock
   bool Paused = false;             // Timer1 starts stopped
   std::string CellSizeText = "4";  // starting text of Edit_size
   // Replaces the message box for errors, from the first handler on (tests).
   std::function<void(const std::string& message)> ShowError;
+  // Replaces the file dialog of "save image" (tests): given the suggested
+  // file name, the chosen path, or "" to cancel.
+  std::function<std::string(const std::string& suggestedName)> AskImagePath;
 };
 
 // The drawing panel: a 2-pixel sunken edge around a 400 x 400 inside that
@@ -45,6 +49,23 @@ class TZeichenPanel : public QFrame {
  private:
   std::vector<TColor> pixels_;  // the bytes picture_ wraps
   QImage picture_;
+};
+
+// A small plot of the share of visited cells over the whole run so far,
+// compressed to its width: grid lines at every 10 %, the top at the next
+// 10 % above the latest share.
+class TCoveragePlot : public QFrame {
+ public:
+  explicit TCoveragePlot(QWidget* parent);
+
+  void ShowHistory(const TCoverageHistory& history);
+  const TCoverageHistory& History() const { return history_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TCoverageHistory history_;
 };
 
 // The main window: the drawing panel, the controls that set up, run and
@@ -78,12 +99,24 @@ class TForm1 : public QWidget {
   QGroupBox* GroupBox2 = nullptr;
   QLabel* lbl_Steps = nullptr;
   QTimer* Timer1 = nullptr;
+  // The run group: the seed, the pace, the coverage and the picture.
+  QGroupBox* GroupBox3 = nullptr;
+  QLabel* Lbl_seed = nullptr;
+  QPushButton* B_saveImage = nullptr;
+  QLineEdit* Edit_seed = nullptr;
+  QLabel* Label4 = nullptr;
+  QScrollBar* SB_pace = nullptr;
+  QLabel* Lbl_pace = nullptr;
+  QLabel* Lbl_visited = nullptr;
+  TCoveragePlot* PB_coverage = nullptr;
 
   TWorld World;
 
   // Shows the message of an error that stopped a handler. By default a
   // critical message box; tests put their own function here.
   std::function<void(const std::string& message)> ShowError;
+  // Asks where "save image" writes; by default a file dialog.
+  std::function<std::string(const std::string& suggestedName)> AskImagePath;
 
   // Event handlers. They may throw (ConvertError, SetupError); the
   // connections to the controls catch and show the error, as the
@@ -97,10 +130,15 @@ class TForm1 : public QWidget {
   void TrB_threshChange();
   void SB_wiggleChange();
   void Edit_sizeChange();
+  void SB_paceChange();
+  void B_saveImageClick();
 
   // What a setup and a step read from the controls.
   TSetupSettings SetupSettings() const;
   TStepSettings StepSettings() const;
+  // The seed the next setup uses: the seed field's number, or one from the
+  // clock when it is empty. Throws SetupError for any other text.
+  uint64_t SetupSeed() const;
 
   // Puts the world and the step count on the screen at once instead of at
   // the next screen tick.
@@ -117,14 +155,25 @@ class TForm1 : public QWidget {
   // Runs a handler; an error it throws goes to ShowError, one box at a time.
   void RunHandler(const std::function<void()>& handler);
   void ScheduleScreenUpdate();
-  uint64_t SetupSeed() const;
+  // One step of the world, recorded in the coverage history.
+  void StepWorld();
+  // After a setup: the new seed shown, the coverage history cleared.
+  void ShowNewWorld();
+  std::string AskImagePathInDialog(const std::string& suggestedName);
 
   TFormOptions options_;
   QTimer* screenTimer_ = nullptr;
   QElapsedTimer sinceShown_;
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
+  TCoverageHistory coverage_;
+  std::string imageFolder_;  // where the last image was saved, for the next dialog
 };
+
+// The share of visited cells as the window shows it: "visited 23.4 %".
+QString VisitedText(int64_t visitedCells, int64_t allCells);
+// The suggested file name of a saved picture.
+std::string ImageFileName(uint64_t seed, int64_t stepCount);
 
 // The application's way of showing an error: a critical message box with
 // the message, over parent.

@@ -1,0 +1,462 @@
+// The run group of the main window: the seed, the pace, the coverage figure
+// and plot, and "save image", driven as a user would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "ui/CellForm.h"
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+std::vector<TColor> PixelsOf(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  std::vector<TColor> pixels;
+  pixels.reserve(static_cast<size_t>(rgb.width()) * rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) pixels.push_back(rgb.pixel(x, y) | 0xFF000000u);
+  return pixels;
+}
+
+// The 400 x 400 the panel shows, from the top-left of a 404-wide picture.
+std::vector<TColor> VisiblePart(const std::vector<TColor>& picture) {
+  std::vector<TColor> part;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) part.push_back(picture[static_cast<size_t>(y) * 404 + x]);
+  return part;
+}
+
+std::vector<TColor> PanelInside(TForm1& form) {
+  return PixelsOf(form.ZeichenPanel->grab().toImage().copy(2, 2, 400, 400));
+}
+
+// Everything a step changes: cells, agents, field bounds, counters, layers.
+void ExpectSameWorld(const TWorld& actual, const TWorld& expected) {
+  ASSERT_EQ(actual.Cells.size(), expected.Cells.size());
+  EXPECT_EQ(actual.StepCount, expected.StepCount);
+  EXPECT_EQ(actual.VisitedCells, expected.VisitedCells);
+  EXPECT_EQ(actual.FieldMax, expected.FieldMax);
+  EXPECT_EQ(actual.FieldMin, expected.FieldMin);
+  size_t differingCells = 0;
+  for (size_t i = 0; i < actual.Cells.size(); ++i) {
+    const TCell& a = actual.Cells[i];
+    const TCell& e = expected.Cells[i];
+    if (a.Chemical != e.Chemical || a.Visited != e.Visited || a.Shade != e.Shade ||
+        a.ScaleMax != e.ScaleMax || a.ScaleMin != e.ScaleMin || a.State != e.State)
+      ++differingCells;
+  }
+  EXPECT_EQ(differingCells, 0u);
+  ASSERT_EQ(actual.Agents.size(), expected.Agents.size());
+  for (size_t i = 0; i < actual.Agents.size(); ++i) {
+    EXPECT_EQ(actual.Agents[i].Column, expected.Agents[i].Column);
+    EXPECT_EQ(actual.Agents[i].Row, expected.Agents[i].Row);
+    EXPECT_EQ(actual.Agents[i].Heading, expected.Agents[i].Heading);
+  }
+  EXPECT_TRUE(actual.CellLayer.Pixels() == expected.CellLayer.Pixels());
+  EXPECT_TRUE(actual.AgentLayer.Pixels() == expected.AgentLayer.Pixels());
+}
+
+int64_t CountVisited(const TWorld& world) {
+  int64_t visited = 0;
+  for (const TCell& cell : world.Cells) visited += cell.Visited ? 1 : 0;
+  return visited;
+}
+
+class RunGroupTest : public ::testing::Test {
+ protected:
+  // A paused form with seed 7 unless options say otherwise; errors and
+  // file dialogs go to the test.
+  void Open(TFormOptions options = {}) {
+    options.Paused = true;
+    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
+    if (!options.AskImagePath)
+      options.AskImagePath = [this](const std::string& name) {
+        suggestedNames.push_back(name);
+        if (duringDialog) duringDialog();
+        return chosenPath;
+      };
+    form = std::make_unique<TForm1>(options);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  void OpenWithSeed(uint64_t seed, const char* cellSize = "4") {
+    TFormOptions options;
+    options.Seed = seed;
+    options.CellSizeText = cellSize;
+    Open(options);
+  }
+
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  void Retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!text.isEmpty()) QTest::keyClicks(edit, text);
+  }
+
+  // One real tick of Timer1 through the event loop: the timer is stopped
+  // right after its handler has run once.
+  void OneTimerTick() {
+    auto stop = QObject::connect(form->Timer1, &QTimer::timeout, form->Timer1, &QTimer::stop);
+    int ticks = 0;
+    auto count = QObject::connect(form->Timer1, &QTimer::timeout, [&] { ++ticks; });
+    form->Timer1->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, kWaitMs));
+    QObject::disconnect(stop);
+    QObject::disconnect(count);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(form->Timer1->isActive());
+  }
+
+  // Waits until the screen shows the world's current step and picture.
+  bool WaitForScreen() {
+    return QTest::qWaitFor(
+        [&] {
+          return form->lbl_Steps->text() == QString::number(form->World.StepCount) &&
+                 PanelInside(*form) == VisiblePart(ComposedPicture(form->World));
+        },
+        kWaitMs);
+  }
+
+  uint64_t ShownSeed() const {
+    const QString text = form->Lbl_seed->text();
+    EXPECT_TRUE(text.startsWith("seed "));
+    bool ok = false;
+    const uint64_t seed = text.mid(5).toULongLong(&ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return seed;
+  }
+
+  std::vector<std::string> errors;
+  std::vector<std::string> suggestedNames;
+  std::string chosenPath;
+  std::function<void()> duringDialog;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
+  Open();
+  EXPECT_EQ(form->GroupBox3->title(), "run");
+  EXPECT_EQ(form->GroupBox3->geometry(), QRect(440, 352, 257, 114));
+  EXPECT_EQ(form->GroupBox3->font(), form->GroupBox1->font());
+  // Inside the window, clear of every control above it.
+  EXPECT_LE(form->GroupBox3->geometry().bottom(), form->height() - 1);
+  EXPECT_GT(form->GroupBox3->y(), form->SB_wiggle->geometry().bottom());
+  for (QWidget* child : form->GroupBox3->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(child->objectName().toStdString());
+    EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(child->geometry()));
+  }
+  EXPECT_EQ(form->B_saveImage->text(), "save image");
+  EXPECT_EQ(form->SB_pace->orientation(), Qt::Horizontal);
+  EXPECT_EQ(form->SB_pace->minimum(), 1);
+  EXPECT_EQ(form->SB_pace->maximum(), 100);
+  EXPECT_EQ(form->SB_pace->value(), 1);
+  EXPECT_EQ(form->Lbl_pace->text(), "steps per tick: 1");
+  EXPECT_EQ(form->Lbl_visited->text(), "visited 0.0 %");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RunGroupTest, SeedShownIsTheSeedUsedAndReproducesTheRunHeadless) {
+  Open();  // no seed: from the clock
+  EXPECT_EQ(form->Edit_seed->text(), "");
+  const uint64_t shown = ShownSeed();
+  EXPECT_EQ(shown, form->World.Seed);
+
+  form->SB_pace->setValue(10);
+  for (int n = 0; n < 3; ++n) OneTimerTick();
+  Click(form->B_oneStep);
+  ASSERT_EQ(form->World.StepCount, 31);
+  ASSERT_TRUE(WaitForScreen());
+
+  // The shown seed, copied into a headless run, gives the same picture.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString snapshot = folder.filePath("run.png");
+  QProcess runner;
+  runner.start(PATH_SYSTEM_BINARY, {"--headless", "--seed", form->Lbl_seed->text().mid(5),
+                                    "--steps", "31", "--snapshot", snapshot});
+  ASSERT_TRUE(runner.waitForFinished(60000));
+  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+  const std::vector<TColor> headless = PixelsOf(QImage(snapshot));
+  EXPECT_TRUE(headless == ComposedPicture(form->World));
+  EXPECT_TRUE(PanelInside(*form) == VisiblePart(headless));
+
+  // A typed seed is used by the next setup, with or without blanks around
+  // it; an empty field draws from the clock again.
+  struct TCase {
+    const char* typed;
+    std::optional<uint64_t> seed;  // none: from the clock
+  };
+  const TCase cases[] = {
+      {"424242", 424242}, {" 99 ", 99}, {"0", 0}, {"18446744073709551615", 18446744073709551615ull},
+      {"", std::nullopt}, {"", std::nullopt}};
+  uint64_t previous = shown;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Retype(form->Edit_seed, c.typed);
+    Click(form->B_setup);
+    EXPECT_EQ(form->World.StepCount, 0);
+    EXPECT_EQ(ShownSeed(), form->World.Seed);
+    if (c.seed)
+      EXPECT_EQ(form->World.Seed, *c.seed);
+    else
+      EXPECT_NE(form->World.Seed, previous);
+    previous = form->World.Seed;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RunGroupTest, SeedOptionFillsTheFieldAndEverySetupUsesIt) {
+  OpenWithSeed(7);
+  EXPECT_EQ(form->Edit_seed->text(), "7");
+  EXPECT_EQ(form->Lbl_seed->text(), "seed 7");
+  EXPECT_EQ(form->World.Seed, 7u);
+  Click(form->B_oneStep);
+  const TAgent first = form->World.Agents.front();
+  Click(form->B_setup);
+  Click(form->B_oneStep);
+  EXPECT_EQ(form->World.Seed, 7u);
+  EXPECT_EQ(form->World.Agents.front().Column, first.Column);
+  EXPECT_EQ(form->World.Agents.front().Row, first.Row);
+  EXPECT_EQ(form->World.Agents.front().Heading, first.Heading);
+}
+
+TEST_F(RunGroupTest, BadSeedTextShowsTheErrorAndKeepsTheWorld) {
+  const char* const texts[] = {"12x", "-5", "18446744073709551616", "1 2", "seed 7"};
+  OpenWithSeed(7);
+  for (int n = 0; n < 5; ++n) Click(form->B_oneStep);
+  ASSERT_TRUE(WaitForScreen());
+  const std::vector<TColor> picture = ComposedPicture(form->World);
+  // A valid new cell size must not take effect either.
+  Retype(form->Edit_size, "10");
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    errors.clear();
+    Retype(form->Edit_seed, text);
+    Click(form->B_setup);
+    EXPECT_EQ(errors, std::vector<std::string>{"'" + std::string(QString(text).trimmed().toStdString()) +
+                                               "' is not a valid seed (digits only, 0 to "
+                                               "18446744073709551615)"});
+    ASSERT_TRUE(form->World.Exists);
+    EXPECT_EQ(form->World.Seed, 7u);
+    EXPECT_EQ(form->World.StepCount, 5);
+    EXPECT_EQ(form->World.CellSize, 4);
+    EXPECT_EQ(form->Lbl_seed->text(), "seed 7");
+    EXPECT_TRUE(ComposedPicture(form->World) == picture);
+    EXPECT_EQ(form->PB_coverage->History().Steps(), 5);
+  }
+  // And it goes on stepping.
+  Click(form->B_oneStep);
+  EXPECT_EQ(form->World.StepCount, 6);
+}
+
+TEST_F(RunGroupTest, EachTickRunsTheChosenStepsAndLeavesTheWorldOfSingleSteps) {
+  OpenWithSeed(7);
+  TWorld reference;
+  SetupWorld(reference, TSetupSettings(), 7);
+  // The pace is set with the keys a user would press on the scroll bar.
+  struct TCase {
+    std::vector<Qt::Key> keys;
+    int stepsPerTick;
+  };
+  const TCase cases[] = {
+      {{Qt::Key_Down, Qt::Key_Down}, 3},
+      {{Qt::Key_Home}, 1},
+      {{Qt::Key_PageDown}, 11},
+      {{Qt::Key_End}, 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.stepsPerTick);
+    for (Qt::Key key : c.keys) QTest::keyClick(form->SB_pace, key);
+    ASSERT_EQ(form->SB_pace->value(), c.stepsPerTick);
+    EXPECT_EQ(form->Lbl_pace->text(), "steps per tick: " + QString::number(c.stepsPerTick));
+    const int64_t before = form->World.StepCount;
+    OneTimerTick();
+    EXPECT_EQ(form->World.StepCount, before + c.stepsPerTick);
+    for (int n = 0; n < c.stepsPerTick; ++n) SimulationStep(reference, TStepSettings());
+    ExpectSameWorld(form->World, reference);
+    // The screen shows the true count and the picture of the last step.
+    EXPECT_TRUE(WaitForScreen());
+  }
+  // "one step" stays one step at any pace.
+  Click(form->B_oneStep);
+  SimulationStep(reference, TStepSettings());
+  ExpectSameWorld(form->World, reference);
+  EXPECT_EQ(form->World.StepCount, 116);
+
+  // Running freely, every tick adds the whole pace.
+  form->Timer1->start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= 416; }, kWaitMs * 10));
+  Click(form->B_stop);
+  EXPECT_EQ((form->World.StepCount - 116) % 100, 0);
+  EXPECT_TRUE(WaitForScreen());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RunGroupTest, CoverageIsTheVisitedShareAndThePlotFollowsTheRunFromSetup) {
+  OpenWithSeed(7, "10");  // 40 x 40 cells
+  QTest::keyClick(form->SB_pace, Qt::Key_End);
+  for (int tick = 1; tick <= 6; ++tick) {
+    SCOPED_TRACE(tick);
+    OneTimerTick();
+    ASSERT_TRUE(WaitForScreen());
+    const int64_t visited = CountVisited(form->World);
+    ASSERT_GT(visited, 0);
+    EXPECT_EQ(form->Lbl_visited->text(), QString::asprintf("visited %.1f %%", 100.0 * visited / 1600));
+    // The plot holds the whole run so far, ending at the share shown.
+    const TCoverageHistory& plotted = form->PB_coverage->History();
+    EXPECT_EQ(plotted.Steps(), form->World.StepCount);
+    EXPECT_EQ(plotted.Latest(), visited / 1600.0);
+  }
+
+  // Drawn: a green line from the bottom-left corner (nothing visited at
+  // setup) to the right edge.
+  const QImage plot = form->PB_coverage->grab().toImage();
+  const QRect inside = form->PB_coverage->contentsRect();
+  auto greenInColumn = [&](int x) {
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      if ((plot.pixel(x, y) & 0xFFFFFFu) == 0x008000u) return y;
+    return -1;
+  };
+  EXPECT_EQ(greenInColumn(inside.left()), inside.bottom());
+  EXPECT_GE(greenInColumn(inside.right()), inside.top());
+  EXPECT_LT(greenInColumn(inside.right()), inside.bottom());
+
+  // A new setup clears figure and plot.
+  Click(form->B_setup);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Lbl_visited->text() == "visited 0.0 %"; }, kWaitMs));
+  EXPECT_EQ(form->PB_coverage->History().Steps(), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage cleared = form->PB_coverage->grab().toImage();
+        for (int y = 0; y < cleared.height(); ++y)
+          for (int x = 0; x < cleared.width(); ++x)
+            if ((cleared.pixel(x, y) & 0xFFFFFFu) == 0x008000u) return false;
+        return true;
+      },
+      kWaitMs));
+}
+
+TEST_F(RunGroupTest, SaveImageWritesThePictureOfTheClickUnderItsSeedAndStep) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  OpenWithSeed(7);
+  for (int n = 0; n < 5; ++n) Click(form->B_oneStep);
+  const std::vector<TColor> picture = ComposedPicture(form->World);
+  chosenPath = folder.filePath("saved.png").toStdString();
+  // The world steps on while the dialog is open.
+  duringDialog = [&] { form->B_oneStepClick(); };
+  Click(form->B_saveImage);
+  EXPECT_EQ(suggestedNames, std::vector<std::string>{"path-system-7-step-5.png"});
+  EXPECT_TRUE(errors.empty());
+  const QImage saved(QString::fromStdString(chosenPath));
+  ASSERT_EQ(saved.size(), QSize(404, 404));
+  EXPECT_TRUE(PixelsOf(saved) == picture);
+  EXPECT_EQ(form->World.StepCount, 6);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.png"});
+
+  // Cancelling writes nothing.
+  duringDialog = nullptr;
+  chosenPath.clear();
+  Click(form->B_saveImage);
+  EXPECT_EQ(suggestedNames.back(), "path-system-7-step-6.png");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.png"});
+}
+
+TEST_F(RunGroupTest, UnwritablePathShowsTheBoxAndWritesNothing) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkdir("a folder"));
+  struct TCase {
+    QString path;
+    std::string reason;
+  };
+  const TCase cases[] = {
+      {folder.filePath("missing/x.png"), "No such file or directory"},
+      {folder.filePath("a folder"), "is a folder"},
+  };
+  OpenWithSeed(7);
+  Click(form->B_oneStep);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    errors.clear();
+    chosenPath = c.path.toStdString();
+    Click(form->B_saveImage);
+    EXPECT_EQ(errors, std::vector<std::string>{"The image could not be saved: " + chosenPath + ": " +
+                                               c.reason});
+    EXPECT_EQ(form->World.StepCount, 1);
+    EXPECT_FALSE(form->Timer1->isActive());
+  }
+  // No file and no temporary file anywhere in the folder.
+  QStringList everything;
+  for (const QFileInfo& entry : QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    everything << entry.fileName();
+  EXPECT_EQ(everything, QStringList{"a folder"});
+  EXPECT_TRUE(QDir(folder.filePath("a folder")).isEmpty());
+}
+
+// The real file dialog: it proposes the name, and what the user picks there
+// is written.
+TEST(SaveImageDialogTest, ProposesTheNameAndWritesWhereTheUserChose) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  TFormOptions options;
+  options.Seed = 31;
+  options.Paused = true;
+  std::vector<std::string> errors;
+  options.ShowError = [&](const std::string& message) { errors.push_back(message); };
+  TForm1 form(options);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (int n = 0; n < 12; ++n) form.B_oneStepClick();
+
+  QString proposed;
+  bool answered = false;
+  const QString target = folder.filePath("chosen");  // the dialog adds ".png"
+  std::function<void()> answer = [&] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+    if (!dialog) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    const QStringList selected = dialog->selectedFiles();
+    if (!selected.isEmpty()) proposed = QFileInfo(selected.front()).fileName();
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (nameField) {
+      nameField->setText(target);
+      QTest::keyClick(nameField, Qt::Key_Return);
+    } else {
+      dialog->reject();
+    }
+    answered = true;
+  };
+  QTimer::singleShot(0, answer);
+  QTest::mouseClick(form.B_saveImage, Qt::LeftButton);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(proposed, "path-system-31-step-12.png");
+  EXPECT_TRUE(errors.empty());
+  const QImage saved(target + ".png");
+  ASSERT_EQ(saved.size(), QSize(404, 404));
+  EXPECT_TRUE(PixelsOf(saved) == ComposedPicture(form.World));
+}
+
+}  // namespace
