@@ -426,7 +426,12 @@ void TForm1::Timer1Timer() {
   // Every step paints the layers, so the picture after them is the one
   // that stepping one at a time would show.
   for (int n = SB_pace->value(); n > 0; --n) StepWorld();
-  ScheduleScreenUpdate();
+  // Many steps of a large grid can outlast a screen interval: then the
+  // screen is due and follows at once, not after the next long tick.
+  if (sinceShown_.elapsed() >= kScreenIntervalMs)
+    ShowWorldNow();
+  else
+    ScheduleScreenUpdate();
 }
 
 void TForm1::TrB_threshChange() { SetCaption(Lbl_B, Degrees(TrB_thresh->value())); }
