@@ -140,7 +140,8 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
 }
 
 std::string WindowUsage() {
-  return "  --seed S                  every setup of the window uses seed S (default: from the clock)\n"
+  return "  --seed S                  fills the seed field: setups use seed S until it is changed\n"
+         "                            (default: empty, a seed from the clock)\n"
          "  --paused                  start with the timer stopped\n"
          "  --cell-size K             starting cell size in pixels, 1 to 10 (default 4)\n"
          "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n";

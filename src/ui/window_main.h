@@ -6,7 +6,7 @@
 
 // What the window's command line asks for.
 struct TWindowOptions {
-  std::optional<uint64_t> Seed;            // all setups of this window use it
+  std::optional<uint64_t> Seed;            // fills the seed field that setups use
   bool Paused = false;                     // start with the timer stopped
   std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
   int32_t CellSize = 4;                    // starting text of the cell-size field
