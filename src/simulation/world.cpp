@@ -264,6 +264,9 @@ void DrawWorld(TWorld& world) {
   for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
 }
 
+// How far ahead the walk over the cells asks for them.
+constexpr size_t kPrefetchCells = 32;
+
 // At cell size 1 the cells fill several megabytes, so a step that walked
 // them once for the update and again for the repaint would spend its time
 // waiting for memory. All the repaint needs from the whole update are the
@@ -282,6 +285,9 @@ void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow)
     TCell* cells = &world.Cells[first];
     TShadeScaleCache scale(cells[0]);
     for (int32_t j = 0; j < world.Columns; ++j) {
+      // The processor's own prefetching falls behind at cell size 1.
+      if (first + j + kPrefetchCells < world.Cells.size())
+        __builtin_prefetch(&world.Cells[first + j + kPrefetchCells], 1);
       copiesMatched &= UpdateCell(cells[j], world.FieldCopy[first + j], table.Distance[run + j],
                                   table.Increment[run + j]);
       ShadeCell(cells[j], scale.For(cells[j]), bounds.Max, bounds.Min);
