@@ -310,7 +310,7 @@ void TForm1::CreateControls() {
   connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
   connect(B_stop, &QPushButton::clicked, this, [this] { RunHandler([this] { B_stopClick(); }); });
   connect(B_oneStep, &QPushButton::clicked, this, [this] { RunHandler([this] { B_oneStepClick(); }); });
-  connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Tick(); });
   connect(TrB_thresh, &QScrollBar::valueChanged, this,
           [this] { RunHandler([this] { TrB_threshChange(); }); });
   connect(SB_wiggle, &QScrollBar::valueChanged, this,
@@ -432,6 +432,22 @@ void TForm1::Timer1Timer() {
     ShowWorldNow();
   else
     ScheduleScreenUpdate();
+}
+
+// The system wakes the program late now and then, and a QTimer drops the
+// ticks it is more than an interval late for: a 1 ms timer gives only some
+// 850 to 900 timeouts a second under Xvfb here. So a timeout also delivers
+// the ticks of the milliseconds it comes late for, as a precise 1 ms timer
+// would have, up to kMaxLateTicks of them; after a longer pause (the timer
+// stopped, a message box open) the count starts afresh.
+void TForm1::Timer1Tick() {
+  if (!tickClock_.isValid()) tickClock_.start();
+  const qint64 now = tickClock_.elapsed();
+  if (now - nextTickMs_ > kMaxLateTicks) nextTickMs_ = now;
+  do {
+    RunHandler([this] { Timer1Timer(); });
+    ++nextTickMs_;
+  } while (nextTickMs_ <= now && Timer1->isActive() && !showingError_);
 }
 
 void TForm1::TrB_threshChange() { SetCaption(Lbl_B, Degrees(TrB_thresh->value())); }

@@ -160,10 +160,16 @@ class TForm1 : public QWidget {
   // After a setup: the new seed shown, the coverage history cleared.
   void ShowNewWorld();
   std::string AskImagePathInDialog(const std::string& suggestedName);
+  // A timeout of Timer1: Timer1Timer, once for each millisecond due.
+  void Timer1Tick();
 
   TFormOptions options_;
   QTimer* screenTimer_ = nullptr;
   QElapsedTimer sinceShown_;
+  QElapsedTimer tickClock_;  // Timer1Tick's clock, from the first tick
+  qint64 nextTickMs_ = 0;    // when the next tick of Timer1 is due on it
+  // The most ticks a late timeout delivers besides its own.
+  static constexpr qint64 kMaxLateTicks = 8;
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
   TCoverageHistory coverage_;
