@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures the step against the floor in one run and prints the README's
-# speed table. Needs a built tree (scripts/build.sh) and /usr/bin/time.
+# speed tables. Needs a built tree (scripts/build.sh) and /usr/bin/time;
+# the window's table also needs xvfb-run.
 #   bash scripts/speed.sh [steps]     (default 5000 headless steps)
-# Times are CPU seconds (user + system), so time the shared machine gives
-# to other work does not count; each headless run is the best of three.
+# Benchmark figures are CPU time, and so are the headless runs' (user +
+# system, the best of three), so that time the shared machine gives to
+# other work does not count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=${1:-5000}
@@ -17,8 +19,8 @@ bench_ns() {
   awk -F, -v name="\"BM_$1/cell_size:$2\"" '$1 == name { print $4 }' <<<"$csv"
 }
 
-printf '| cell size | cells | floor µs | SimulationStep | UpdateField | DrawWorld | headless steps/s | floor steps/s | headless / floor | peak RSS MB |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| cell size | cells | floor µs | SimulationStep | UpdateField | DrawWorld | step ns per cell | headless steps/s | floor steps/s | headless / floor | peak RSS MB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
 timing=$(mktemp)
 trap 'rm -f "$timing"' EXIT
 points=""
@@ -44,8 +46,9 @@ for k in "${sizes[@]}"; do
       -v secs="$best" -v steps="$steps" -v rss="$rss" 'BEGIN {
     sps = secs > 0 ? steps / secs : 0
     fsps = 1e9 / floor
-    printf "| %d | %d | %.0f | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f |\n",
-           k, cells, floor / 1000, floor / step, floor / field, floor / draw, sps, fsps, sps / fsps, rss / 1024
+    printf "| %d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f |\n",
+           k, cells, floor / 1000, floor / step, floor / field, floor / draw, step / cells, sps, fsps, sps / fsps,
+           rss / 1024
   }'
 done
 
@@ -58,3 +61,13 @@ awk -v points="$points" 'BEGIN {
   for (i = 1; i <= n; ++i) { d = (y[i] - (a + b * x[i])) / y[i]; if (d < 0) d = -d; if (d > worst) worst = d }
   printf "\nSimulationStep time = %.1f µs + %.2f ns per cell; largest deviation from the line %.0f %%\n", a / 1000, b, 100 * worst
 }'
+
+# The window under Xvfb: steps shown after 10 seconds of its 1 ms timer.
+if command -v xvfb-run >/dev/null && "$binary" --help 2>/dev/null | grep -q -- '--quit-after'; then
+  printf '\n| window, cell size | steps in 10 s | peak RSS MB |\n|---|---|---|\n'
+  for k in 1 4; do
+    shown=$(xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/time -o "$timing" -f '%M' \
+              "$binary" --cell-size "$k" --quit-after 10 2>/dev/null | sed -n 's/^steps: //p')
+    awk -v k="$k" -v shown="$shown" -v kb="$(cat "$timing")" 'BEGIN { printf "| %d | %s | %.1f |\n", k, shown, kb / 1024 }'
+  done
+fi
