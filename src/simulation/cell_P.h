@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/raster.h"
@@ -13,10 +14,10 @@ inline double ShadeScale(double scaleMin, double scaleMax) { return 255 / (scale
 inline int32_t ScaledShade(double chemical, double scaleMin, double scale) {
   const double u = (chemical - scaleMin) * scale;
   const double shade = 255 - u;
-  // Rounded half to even and then no less than 0: all up to 0.5 (and NaN)
-  // gives 0.
+  // RoundHalfEven and then no less than 0: all up to 0.5 (and NaN) gives 0.
   if (!(shade > 0.5)) return 0;
-  return RoundHalfEven(shade);
+  if (!(shade < 2147483647.5)) return std::numeric_limits<int32_t>::max();
+  return RoundHalfEvenInRange(shade);
 }
 
 // Grey level of a chemical value between the bounds: 255 at ScaleMin, 0 at
