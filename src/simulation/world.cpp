@@ -1,7 +1,9 @@
 #include "simulation/world.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,32 +72,40 @@ inline bool UpdateCell(TCell& cell, double& copy, int32_t distance, double incre
 
 // ShadeScale of the bounds of the last cell shaded: the cells of a repaint
 // nearly always share their bounds, so the division is done again only
-// when they change (bit for bit, so that 0.0 and -0.0 count as different).
+// when they change. The two bounds are compared bit for bit (0.0 and -0.0
+// count as different), both at once: ScaleMax and ScaleMin lie side by side.
+static_assert(offsetof(TCell, ScaleMin) == offsetof(TCell, ScaleMax) + sizeof(double));
+
 class TShadeScaleCache {
  public:
   explicit TShadeScaleCache(const TCell& first) { Take(first); }
+  // The ShadeScale of the cell's bounds; Min() is then its ScaleMin.
   double For(const TCell& cell) {
-    if (((std::bit_cast<uint64_t>(cell.ScaleMin) ^ min_) | (std::bit_cast<uint64_t>(cell.ScaleMax) ^ max_)) != 0)
-      Take(cell);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(BoundsOf(cell), bounds_)) != 0xFFFF) Take(cell);
     return scale_;
   }
+  double Min() const { return min_; }
 
  private:
+  static __m128i BoundsOf(const TCell& cell) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.ScaleMax));
+  }
   void Take(const TCell& cell) {
-    min_ = std::bit_cast<uint64_t>(cell.ScaleMin);
-    max_ = std::bit_cast<uint64_t>(cell.ScaleMax);
+    bounds_ = BoundsOf(cell);
+    min_ = cell.ScaleMin;
     scale_ = ShadeScale(cell.ScaleMin, cell.ScaleMax);
   }
 
-  uint64_t min_ = 0;
-  uint64_t max_ = 0;
+  __m128i bounds_;
+  double min_ = 0.0;
   double scale_ = 0.0;
 };
 
 // A cell's part of the repaint before its square is drawn: its Shade from
 // the bounds it holds, then the bounds for its next paint.
-inline void ShadeCell(TCell& cell, double scale, double nextScaleMax, double nextScaleMin) {
-  cell.Shade = ScaledShade(cell.Chemical, cell.ScaleMin, scale);
+inline void ShadeCell(TCell& cell, TShadeScaleCache& scale, double nextScaleMax, double nextScaleMin) {
+  const double k = scale.For(cell);
+  cell.Shade = ScaledShade(cell.Chemical, scale.Min(), k);
   cell.ScaleMax = nextScaleMax;
   cell.ScaleMin = nextScaleMin;
 }
@@ -258,7 +268,7 @@ void DrawWorld(TWorld& world) {
     TCell* cells = &world.Cell(0, i);
     TShadeScaleCache scale(cells[0]);
     for (int32_t j = 0; j < world.Columns; ++j)
-      ShadeCell(cells[j], scale.For(cells[j]), world.FieldMax, world.FieldMin);
+      ShadeCell(cells[j], scale, world.FieldMax, world.FieldMin);
     painter.PaintRow(cells, i);
   }
   for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
@@ -290,7 +300,7 @@ void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow)
         __builtin_prefetch(&world.Cells[first + j + kPrefetchCells], 1);
       copiesMatched &= UpdateCell(cells[j], world.FieldCopy[first + j], table.Distance[run + j],
                                   table.Increment[run + j]);
-      ShadeCell(cells[j], scale.For(cells[j]), bounds.Max, bounds.Min);
+      ShadeCell(cells[j], scale, bounds.Max, bounds.Min);
     }
     painter.PaintRow(cells, i);
   }
