@@ -338,6 +338,23 @@ TEST_F(RunGroupTest, CoverageIsTheVisitedShareAndThePlotFollowsTheRunFromSetup) 
   EXPECT_GE(greenInColumn(inside.right()), inside.top());
   EXPECT_LT(greenInColumn(inside.right()), inside.bottom());
 
+  // Showing the same run again does not repaint the plot.
+  struct TPaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QTest::qWait(50);  // the last real change reaches the screen first
+  form->PB_coverage->installEventFilter(&counter);
+  for (int n = 0; n < 3; ++n) {
+    form->ShowWorldNow();
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(counter.paints, 0);
+  form->PB_coverage->removeEventFilter(&counter);
+
   // A new setup clears figure and plot.
   Click(form->B_setup);
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->Lbl_visited->text() == "visited 0.0 %"; }, kWaitMs));

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
+#include <QPolygon>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -58,14 +59,21 @@ class TCoveragePlot : public QFrame {
  public:
   explicit TCoveragePlot(QWidget* parent);
 
+  // Repaints only when the plotted pixels change.
   void ShowHistory(const TCoverageHistory& history);
   const TCoverageHistory& History() const { return history_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The scale and the line's points on the widget for history_.
+  void PlotHistory(int& tenths, QPolygon& line) const;
+
   TCoverageHistory history_;
+  int tenths_ = 1;  // the top of the scale, in tenths of the grid
+  QPolygon line_;
 };
 
 // The main window: the drawing panel, the controls that set up, run and
