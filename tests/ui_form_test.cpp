@@ -425,6 +425,28 @@ TEST_F(FormTest, ThresholdsAndSelectionReachTheNextStep) {
   EXPECT_EQ(form->StepSettings().SelectionMode, kRouletteWheel);
 }
 
+TEST_F(FormTest, ArrowKeysMoveTheScrollBarsTheWayTheyPoint) {
+  Open(Options(true));
+  struct TCase {
+    QScrollBar* bar;
+    QLabel* label;
+    Qt::Key key;
+    const char* caption;
+  };
+  const TCase cases[] = {
+      {form->TrB_thresh, form->Lbl_B, Qt::Key_Right, "158 Grad"},
+      {form->TrB_thresh, form->Lbl_B, Qt::Key_Left, "157 Grad"},
+      {form->TrB_thresh, form->Lbl_B, Qt::Key_Left, "156 Grad"},
+      {form->SB_wiggle, form->Lbl_wiggle, Qt::Key_Right, "1 Grad"},
+      {form->SB_wiggle, form->Lbl_wiggle, Qt::Key_Left, "0 Grad"},
+      {form->SB_wiggle, form->Lbl_wiggle, Qt::Key_Left, "0 Grad"},
+  };
+  for (const TCase& c : cases) {
+    QTest::keyClick(c.bar, c.key);
+    EXPECT_EQ(c.label->text(), c.caption);
+  }
+}
+
 TEST_F(FormTest, PanelShowsTheComposedLayersPixelForPixel) {
   for (const char* size : {"4", "7", "1"}) {
     SCOPED_TRACE(size);

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,6 +52,24 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top) {
   return label;
 }
 
+// Qt's horizontal scroll bars take the Left key as a step up and Right as a
+// step down, while their page keys and the wheel go the usual way; this
+// turns Left and Right the right way round.
+class TArrowKeysFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* bar = qobject_cast<QScrollBar*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (!bar || (key != Qt::Key_Left && key != Qt::Key_Right)) return false;
+    bar->triggerAction(key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                            : QAbstractSlider::SliderSingleStepSub);
+    return true;
+  }
+};
+
 QScrollBar* MakeScrollBar(QWidget* parent, int position, int left, int top) {
   auto* bar = new QScrollBar(Qt::Horizontal, parent);
   bar->setGeometry(left, top, 145, 17);
@@ -59,6 +78,7 @@ QScrollBar* MakeScrollBar(QWidget* parent, int position, int left, int top) {
   bar->setPageStep(5);
   bar->setValue(position);
   bar->setFocusPolicy(Qt::StrongFocus);
+  bar->installEventFilter(new TArrowKeysFilter(bar));
   return bar;
 }
 
