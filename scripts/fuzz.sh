@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) into build-fuzz/ and runs
 # each for a bounded time. Not part of CI.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: int_parse headless_options (default: all).
+# Targets: int_parse headless_options sweep_options (default: all).
 # Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what
 # it finds in build-fuzz/corpus/NAME; a crash is saved under
 # build-fuzz/artifacts/NAME/ and makes the script fail.
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(int_parse headless_options)
+((${#targets[@]})) || targets=(int_parse headless_options sweep_options)
 
 # clang and its runtime libraries (libFuzzer, sanitizers).
 need=()
@@ -24,7 +24,7 @@ if ((${#need[@]})); then
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DPATH_SYSTEM_FUZZ=ON -DPATH_SYSTEM_BUILD_TESTS=OFF -DPATH_SYSTEM_BUILD_BENCH=OFF -DPATH_SYSTEM_BUILD_UI=OFF
+  -DPATH_SYSTEM_FUZZ=ON -DPATH_SYSTEM_BUILD_TESTS=OFF -DPATH_SYSTEM_BUILD_BENCH=OFF -DPATH_SYSTEM_BUILD_UI=OFF -DPATH_SYSTEM_BUILD_PLOT=OFF
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

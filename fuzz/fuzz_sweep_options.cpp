@@ -1,0 +1,109 @@
+// The sweep's command line: the input is the argument list, one argument per
+// NUL-separated piece. Parsing must either fail with a message or give
+// options that a sweep can run; accepted options then drive a tiny sweep
+// (lists cut to two values, at most two runs of two steps, the CSV to
+// memory, no plot) that must finish with one CSV row per run of its shard.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "headless/sweep.h"
+
+namespace {
+
+constexpr size_t kMaxArgs = 32;
+constexpr int64_t kMaxTinyRuns = 16;
+
+#define Check(condition) CheckAt(condition, __LINE__)
+void CheckAt(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz_sweep_options: check failed on line %d\n", line);
+  std::abort();
+}
+
+std::vector<std::string> SplitArgs(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size && args.size() <= kMaxArgs; ++i) {
+    if (data[i] == 0)
+      args.emplace_back();
+    else
+      args.back() += static_cast<char>(data[i]);
+  }
+  if (args.size() > kMaxArgs) args.resize(kMaxArgs);
+  return args;
+}
+
+// Not empty, every value in [min, max], none twice.
+void CheckList(const std::vector<int32_t>& list, int32_t min, int32_t max) {
+  Check(!list.empty());
+  for (int32_t value : list) Check(value >= min && value <= max);
+  Check(std::set<int32_t>(list.begin(), list.end()).size() == list.size());
+}
+
+void CutList(std::vector<int32_t>& list) {
+  if (list.size() > 2) list.resize(2);
+}
+
+size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> args = SplitArgs(data, size);
+  TSweepOptions options;
+  std::string error;
+  if (!ParseSweepOptions(args, options, error)) {
+    Check(!error.empty());
+    return 0;
+  }
+  if (options.Help) return 0;
+  CheckList(options.Angles, 0, 180);
+  CheckList(options.Wiggles, 0, 180);
+  CheckList(options.CellSizes, kMinCellSize, kMaxCellSize);
+  CheckList(options.Selections, 1, 2);
+  Check(options.Agents >= 1 && options.Runs >= 1 && options.Steps >= 0);
+  Check(options.Jobs >= 0);
+  Check(options.ShardCount >= 1 && options.ShardIndex >= 0 && options.ShardIndex < options.ShardCount);
+  Check(options.ShardCount == 1 || options.Seed.has_value());
+  Check(options.PlotPath.empty() || options.PlotPath != options.CsvPath);
+  const int64_t combinations = static_cast<int64_t>(options.Angles.size()) * options.Wiggles.size() *
+                               options.CellSizes.size() * options.Selections.size();
+  Check(SweepRunCount(options) == combinations * options.Runs);
+
+  // The tiny sweep.
+  CutList(options.Angles);
+  CutList(options.Wiggles);
+  CutList(options.CellSizes);
+  CutList(options.Selections);
+  options.Runs = std::min(options.Runs, 2);
+  options.Steps = std::min(options.Steps, 2);
+  options.Agents = std::min(options.Agents, 2);
+  options.Jobs = options.Jobs > 1 ? 2 : 1;
+  if (!options.Seed) options.Seed = 1;
+  options.CsvPath = "-";
+  options.PlotPath.clear();
+  const int64_t total = SweepRunCount(options);
+  if (total > kMaxTinyRuns) return 0;
+  int64_t shardRuns = 0;
+  for (int64_t index = options.ShardIndex; index < total; index += options.ShardCount) ++shardRuns;
+
+  char* csvText = nullptr;
+  size_t csvSize = 0;
+  std::FILE* out = open_memstream(&csvText, &csvSize);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  Check(out && err);
+  const int status = RunSweep(options, out, err, nullptr);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string csv(csvText, csvSize);
+  std::free(csvText);
+
+  Check(status == 0);
+  Check(CountLines(csv) == 1 + static_cast<size_t>(shardRuns));
+  Check(csv.rfind(SweepCsvHeader(), 0) == 0);
+  return 0;
+}
