@@ -1,8 +1,9 @@
 // The headless runner's command line: the input is the argument list, one
 // argument per NUL-separated piece. Whatever it holds, parsing must either
 // fail with a message or give settings within their ranges; accepted
-// settings then drive a tiny run (steps and agents clamped, files kept in a
-// private folder) that must finish and write a complete trace.
+// settings then drive a tiny run (steps and agents clamped, the snapshot and
+// frames kept in a private folder) that must finish and write a complete
+// trace and every frame.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,13 +40,18 @@ std::vector<std::string> SplitArgs(const uint8_t* data, size_t size) {
   return args;
 }
 
+// Made on first use and removed at exit; never destroyed before that.
 const std::string& PrivateFolder() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "path-system-fuzz-XXXXXX").string();
     Check(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(PrivateFolder(), ignored);
+    });
+    return new std::string(pattern);
   }();
-  return folder;
+  return *folder;
 }
 
 size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -81,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string snapshotPath = PrivateFolder() + "/snapshot.png";
   std::filesystem::remove(snapshotPath);
   if (snapshot) options.SnapshotPath = snapshotPath;
+  const bool framesWanted = !options.FramesDir.empty();
+  const std::string framesDir = PrivateFolder() + "/frames";
+  std::filesystem::remove_all(framesDir);
+  if (framesWanted) options.FramesDir = framesDir;
 
   char* traceText = nullptr;
   size_t traceSize = 0;
@@ -101,5 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(trace.empty());
   }
   Check(std::filesystem::exists(snapshotPath) == snapshot);
+  if (framesWanted) {
+    Check(options.Every >= 1);
+    const auto frames = std::distance(std::filesystem::directory_iterator(framesDir), {});
+    Check(frames == 1 + options.Steps / options.Every);
+  }
   return 0;
 }
