@@ -233,3 +233,23 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// At 1,000 steps a second the count passes 2^31 after about 25 days; the
+// label must show it as it is, not wrapped to a negative number.
+TEST(WindowLongRun, StepLabelShowsCountsPastTheThirtyTwoBitRange) {
+  TFormOptions options;
+  options.Seed = 5;
+  options.Paused = true;
+  TForm1 form(options);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.World.StepCount = 2147483647;
+  QTest::mouseClick(form.B_oneStep, Qt::LeftButton);
+  form.ShowWorldNow();
+  EXPECT_EQ(form.lbl_Steps->text(), "2147483648");
+  EXPECT_EQ(form.ShownStepCount(), int64_t{2147483648});
+}
+
+}  // namespace
