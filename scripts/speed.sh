@@ -3,9 +3,9 @@
 # speed tables. Needs a built tree (scripts/build.sh) and /usr/bin/time;
 # the window's table also needs xvfb-run.
 #   bash scripts/speed.sh [steps]     (default 5000 headless steps)
-# Benchmark figures are CPU time, and so are the headless runs' (user +
-# system, the best of three), so that time the shared machine gives to
-# other work does not count.
+# Benchmark figures are CPU time, the least of five repetitions, and so are
+# the headless runs' (user + system, the best of five), so that time the
+# shared machine gives to other work counts as little as can be.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=${1:-5000}
@@ -13,10 +13,11 @@ bench=build/bench/path_system_bench
 binary=build/path-system
 sizes=(1 2 4 10)
 
-csv=$(nice -n 0 "$bench" --benchmark_format=csv --benchmark_min_time=0.5 2>/dev/null)
-# cpu_time in ns of one benchmark at one cell size
+csv=$("$bench" --benchmark_format=csv --benchmark_min_time=0.3 --benchmark_repetitions=5 2>/dev/null)
+# cpu_time in ns of one benchmark at one cell size: the least of the
+# repetitions, the one the machine disturbed least
 bench_ns() {
-  awk -F, -v name="\"BM_$1/cell_size:$2\"" '$1 == name { print $4 }' <<<"$csv"
+  awk -F, -v name="\"BM_$1/cell_size:$2\"" '$1 == name && (best == "" || $4 < best) { best = $4 } END { print best }' <<<"$csv"
 }
 
 printf '| cell size | cells | floor µs | SimulationStep | UpdateField | DrawWorld | step ns per cell | headless steps/s | floor steps/s | headless / floor | peak RSS MB |\n'
@@ -29,10 +30,10 @@ for k in "${sizes[@]}"; do
   step=$(bench_ns SimulationStep "$k")
   field=$(bench_ns UpdateField "$k")
   draw=$(bench_ns DrawWorld "$k")
-  cells=$(awk -F, -v name="\"BM_Floor/cell_size:$k\"" '$1 == name { print $NF }' <<<"$csv")
+  cells=$(awk -F, -v name="\"BM_Floor/cell_size:$k\"" '$1 == name { cells = $NF } END { print cells }' <<<"$csv")
   best=""
   rss=0
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     /usr/bin/time -o "$timing" -f '%U %S %M' "$binary" --headless --seed 1 --steps "$steps" --cell-size "$k" \
       >/dev/null 2>&1
     read -r user sys kb <"$timing"
