@@ -71,8 +71,9 @@ void BM_Floor(benchmark::State& state) {
   std::vector<double> grid(count, 0.0);
   std::vector<double> table(count);
   for (size_t n = 0; n < count; ++n) table[n] = static_cast<double>(n % 977) * 0.01;
-  TCanvas cellLayer(kPanel, kPanel);
-  TCanvas agentLayer(kPanel, kPanel);
+  // Plain pixel blocks: every pixel of both is written each time.
+  std::vector<TColor> cellLayer(static_cast<size_t>(kPanel) * kPanel);
+  std::vector<TColor> agentLayer(cellLayer.size());
   TColor shade = 0;
   for (auto _ : state) {
     double high = 0.1, low = 99999999999.0;
@@ -84,10 +85,10 @@ void BM_Floor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(high);
     benchmark::DoNotOptimize(low);
-    cellLayer.Fill(RGB(shade, shade, shade));
-    agentLayer.Fill(clWhite);
-    benchmark::DoNotOptimize(cellLayer.Pixels().data());
-    benchmark::DoNotOptimize(agentLayer.Pixels().data());
+    std::fill(cellLayer.begin(), cellLayer.end(), RGB(shade, shade, shade));
+    std::fill(agentLayer.begin(), agentLayer.end(), clWhite);
+    benchmark::DoNotOptimize(cellLayer.data());
+    benchmark::DoNotOptimize(agentLayer.data());
     benchmark::ClobberMemory();
     shade = (shade + 1) & 0xFF;
   }

@@ -22,7 +22,36 @@ void FillPixels(TColor* first, size_t count, TColor color) {
 
 }  // namespace
 
-void TCanvas::Fill(TColor color) { FillPixels(pixels_.data(), pixels_.size(), color); }
+void TCanvas::Fill(TColor color) {
+  if (color == plainColor_) {
+    for (int y = drawnTop_; y < drawnBottom_; ++y)
+      FillPixels(&pixels_[static_cast<size_t>(y) * width_ + drawnLeft_],
+                 static_cast<size_t>(drawnRight_ - drawnLeft_), color);
+  } else {
+    FillPixels(pixels_.data(), pixels_.size(), color);
+  }
+  plainColor_ = color;
+  drawnLeft_ = drawnTop_ = drawnRight_ = drawnBottom_ = 0;
+}
+
+void TCanvas::MarkDrawn(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  if (drawnLeft_ >= drawnRight_) {
+    drawnLeft_ = x0;
+    drawnTop_ = y0;
+    drawnRight_ = x1;
+    drawnBottom_ = y1;
+    return;
+  }
+  drawnLeft_ = std::min(drawnLeft_, x0);
+  drawnTop_ = std::min(drawnTop_, y0);
+  drawnRight_ = std::max(drawnRight_, x1);
+  drawnBottom_ = std::max(drawnBottom_, y1);
+}
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   if (left >= right || top >= bottom) return;
@@ -32,6 +61,11 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   const int x0 = std::max(left, 0), x1 = std::min(lastX, width_ - 1);
   const int y0 = std::max(top, 0), y1 = std::min(lastY, height_ - 1);
   if (x0 > x1 || y0 > y1) return;
+  if (x0 == 0 && y0 == 0 && x1 == width_ - 1 && y1 == height_ - 1 && PenColor == BrushColor) {
+    Fill(PenColor);  // the same pixels, and the layer known to be plain again
+    return;
+  }
+  MarkDrawn(x0, y0, x1 + 1, y1 + 1);
   for (int y = y0; y <= y1; ++y) {
     TColor* row = &pixels_[static_cast<size_t>(y) * width_];
     if (y == top || y == lastY) {
@@ -53,6 +87,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
     return u * u + v * v <= 1.0;
   };
+  MarkDrawn(left, top, right, bottom);
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
       if (!inside(x, y)) continue;
@@ -73,6 +108,7 @@ void TCanvas::LineTo(int x, int y) {
   const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
   const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
   int err = dx + dy;
+  MarkDrawn(std::min(x0, x), std::min(y0, y), std::max(x0, x) + 1, std::max(y0, y) + 1);
   while (x0 != x || y0 != y) {
     Plot(x0, y0, PenColor);
     const int e2 = 2 * err;

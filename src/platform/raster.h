@@ -28,7 +28,10 @@ class TCanvas {
   TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
   const std::vector<TColor>& Pixels() const { return pixels_; }
   // The pixels of row y, 0 <= y < Height(), for painting whole spans.
-  TColor* Row(int y) { return &pixels_[static_cast<size_t>(y) * width_]; }
+  TColor* Row(int y) {
+    MarkDrawn(0, y, width_, y + 1);
+    return &pixels_[static_cast<size_t>(y) * width_];
+  }
   void Fill(TColor color);
 
   int PenWidth = 1;
@@ -50,12 +53,23 @@ class TCanvas {
     if (x >= 0 && y >= 0 && x < width_ && y < height_)
       pixels_[static_cast<size_t>(y) * width_ + x] = color;
   }
+  // Widens the drawn box by the pixels [x0, x1) x [y0, y1).
+  void MarkDrawn(int x0, int y0, int x1, int y1);
 
   int width_ = 0;
   int height_ = 0;
   int penX_ = 0;
   int penY_ = 0;
   std::vector<TColor> pixels_;
+  // Every pixel outside the drawn box [drawnLeft_, drawnRight_) x
+  // [drawnTop_, drawnBottom_) has the colour of the last fill, plainColor_,
+  // so a fill in that colour only needs to cover the box: the agent layer
+  // is wiped white every step, and only the agents were drawn on it since.
+  TColor plainColor_ = clWhite;
+  int drawnLeft_ = 0;
+  int drawnTop_ = 0;
+  int drawnRight_ = 0;
+  int drawnBottom_ = 0;
 };
 
 // The picture the two layers make: the agent layer's pixel where it is not
