@@ -274,8 +274,13 @@ void DrawWorld(TWorld& world) {
   for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
 }
 
-// How far ahead the walk over the cells asks for them.
-constexpr size_t kPrefetchCells = 32;
+// Asks for the memory of the cell 32 places further on. The address is
+// worked out as a number, for the last cells lie beyond the grid's end: a
+// prefetch of memory that is not there is dropped without a fault.
+inline void PrefetchAhead(const TCell* cell) {
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(cell) + 32 * sizeof(TCell);
+  __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+}
 
 // At cell size 1 the cells fill several megabytes, so a step that walked
 // them once for the update and again for the repaint would spend its time
@@ -295,9 +300,7 @@ void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow)
     TCell* cells = &world.Cells[first];
     TShadeScaleCache scale(cells[0]);
     for (int32_t j = 0; j < world.Columns; ++j) {
-      // The processor's own prefetching falls behind at cell size 1.
-      if (first + j + kPrefetchCells < world.Cells.size())
-        __builtin_prefetch(&world.Cells[first + j + kPrefetchCells], 1);
+      PrefetchAhead(&cells[j]);  // the processor's own prefetching falls behind at cell size 1
       copiesMatched &= UpdateCell(cells[j], world.FieldCopy[first + j], table.Distance[run + j],
                                   table.Increment[run + j]);
       ShadeCell(cells[j], scale, bounds.Max, bounds.Min);
