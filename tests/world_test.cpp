@@ -175,6 +175,34 @@ TEST(SetupWorld, RefusesCellSizesOutsideOneToTen) {
   }
 }
 
+TEST(SetupWorld, RefusesAPanelTooSmallForOneCell) {
+  struct Case {
+    const char* cellSize;
+    int32_t width;
+    int32_t height;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"10", 4, 404, true},   // 0.4 columns round to 0
+      {"10", 404, 5, true},   // 0.5 rows round to even: 0
+      {"10", 15, 15, false},  // 1.5 rounds to 2
+      {"1", 1, 1, false},
+      {"4", 0, 404, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cellSize) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    TWorld world;
+    if (c.refused) {
+      EXPECT_THROW(SetupWorld(world, Settings(c.cellSize, "1", c.width, c.height), 1), SetupError);
+      EXPECT_TRUE(world.Cells.empty());
+    } else {
+      SetupWorld(world, Settings(c.cellSize, "1", c.width, c.height), 1);
+      SimulationStep(world, TStepSettings());
+      EXPECT_EQ(world.StepCount, 1);
+    }
+  }
+}
+
 TEST(WrapCell, BringsOneStepOutsideBackPerAxis) {
   TWorld world;
   SetupWorld(world, Settings("4", "1", 404, 200), 1);  // 101 x 50 cells

@@ -26,8 +26,10 @@ TParsedSetup ParseSetup(const TSetupSettings& settings) {
   if (agentCount < 1)
     throw SetupError("agent count " + std::to_string(agentCount) +
                      " is too small: the world needs at least 1 agent to lead");
-  if (settings.PanelWidth < 1 || settings.PanelHeight < 1)
-    throw SetupError("the drawing panel has no area");
+  // The grid needs at least one cell each way: the lead agent stands on one.
+  if (RoundHalfEven(static_cast<double>(settings.PanelWidth) / cellSize) < 1 ||
+      RoundHalfEven(static_cast<double>(settings.PanelHeight) / cellSize) < 1)
+    throw SetupError("the drawing panel is too small for one cell of size " + std::to_string(cellSize));
   return {cellSize, agentCount};
 }
 
