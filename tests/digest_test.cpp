@@ -100,13 +100,8 @@ uint64_t StateDigest(const TWorld& world) {
 }
 
 TRunDigests RunCase(const TRunCase& run) {
-  TSetupSettings setup;
-  setup.CellSizeText = std::to_string(run.CellSize);
-  setup.AgentCountText = std::to_string(run.Agents);
-  TStepSettings step;
-  step.AngleThreshold = run.Angle;
-  step.WiggleThreshold = run.Wiggle;
-  step.SelectionMode = run.SelectionMode;
+  const TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
+  const TStepSettings step{run.Angle, run.Wiggle, run.SelectionMode};
 
   TWorld world;
   SetupWorld(world, setup, run.Seed);

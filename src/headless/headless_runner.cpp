@@ -117,13 +117,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     return 2;
   }
 
-  TSetupSettings setup;
-  setup.CellSizeText = std::to_string(options.CellSize);
-  setup.AgentCountText = std::to_string(options.Agents);
-  TStepSettings step;
-  step.AngleThreshold = options.Angle;
-  step.WiggleThreshold = options.Wiggle;
-  step.SelectionMode = options.SelectionMode;
+  const TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  const TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
 

@@ -418,13 +418,8 @@ TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t in
 }
 
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {
-  TSetupSettings setup;
-  setup.CellSizeText = std::to_string(run.CellSize);
-  setup.AgentCountText = std::to_string(run.Agents);
-  TStepSettings step;
-  step.AngleThreshold = run.Angle;
-  step.WiggleThreshold = run.Wiggle;
-  step.SelectionMode = run.SelectionMode;
+  const TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
+  const TStepSettings step{run.Angle, run.Wiggle, run.SelectionMode};
   SetupWorld(world, setup, run.Seed);
   return MeasureRun(world, step, run.Steps, result, stop);
 }
