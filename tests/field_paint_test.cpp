@@ -211,32 +211,62 @@ INSTANTIATE_TEST_SUITE_P(AllCellSizes, RepaintAtCellSize, testing::Range(1, 11),
                            return "size" + std::to_string(info.param);
                          });
 
+// The field update taken literally: every cell's distance by the torus
+// rule, its chemical value, and the bounds from the cells themselves.
+void PlainUpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
+  world.Cell(leadColumn, leadRow).Visited = true;
+  double fieldMax = 0.1, fieldMin = 99999999999.0;
+  for (int32_t i = 0; i < world.Rows; ++i) {
+    for (int32_t j = 0; j < world.Columns; ++j) {
+      TCell& cell = world.Cell(j, i);
+      cell.Distance = RuleDistance(world, j, i, leadColumn, leadRow);
+      cell.Chemical = cell.Chemical + std::sqrt(cell.Distance * 0.01);
+      if (cell.Chemical > fieldMax) fieldMax = cell.Chemical;
+      if (cell.Chemical < fieldMin) fieldMin = cell.Chemical;
+    }
+  }
+  world.FieldMax = fieldMax;
+  world.FieldMin = fieldMin;
+}
+
 // The step finds the bounds of its update from a compact copy of the field
 // before it walks the cells; a Chemical changed by hand must not lead it
-// astray.
+// astray, neither in that step nor later, when the changed cell may become
+// the largest or smallest.
 TEST(FieldUpdate, ChemicalChangedByHandStillGivesTheFieldsOwnBounds) {
   struct TEdit {
     const char* Name;
-    double Value;
+    double Value;  // below 0: that much below the field's largest value
   };
-  const TEdit edits[] = {{"new largest", 1.0e6}, {"new smallest", -5.0}, {"inside the range", 1.5}};
+  const TEdit edits[] = {{"new largest", 1.0e6},
+                         {"new smallest", -5.0},
+                         {"inside the range", 1.5},
+                         {"just below the largest, overtaking it later", -1.0e-3}};
   for (const TEdit& edit : edits) {
     SCOPED_TRACE(edit.Name);
     TWorld fast = MakeWorld(4);
     for (int n = 0; n < 10; ++n) SimulationStep(fast, TStepSettings());
-    fast.Cell(17, 33).Chemical = edit.Value;
+    // The cell farthest from the lead grows fastest.
+    TAgent& lead = fast.Agents.front();
+    const int32_t column = (lead.Column + fast.Columns / 2) % fast.Columns;
+    const int32_t row = (lead.Row + fast.Rows / 2) % fast.Rows;
+    fast.Cell(column, row).Chemical = edit.Value > -0.5 && edit.Value < 0 ? fast.FieldMax + edit.Value : edit.Value;
     TWorld plain = fast;
-    const TAgent& lead = fast.Agents.front();
-    UpdateFieldAndDrawWorld(fast, lead.Column, lead.Row);
-    UpdateField(plain, lead.Column, lead.Row);
-    PlainRepaint(plain);
+    for (int step = 0; step < 20; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      UpdateFieldAndDrawWorld(fast, fast.Agents.front().Column, fast.Agents.front().Row);
+      PlainUpdateField(plain, plain.Agents.front().Column, plain.Agents.front().Row);
+      PlainRepaint(plain);
+      ExpectSameCells(fast, plain);
+      ExpectSamePixels(fast.CellLayer, plain.CellLayer);
+      MoveAgents(fast, TStepSettings());
+      MoveAgents(plain, TStepSettings());
+      if (HasFailure()) return;
+    }
+    // UpdateField alone follows the same rule.
+    UpdateField(fast, 3, 4);
+    PlainUpdateField(plain, 3, 4);
     ExpectSameCells(fast, plain);
-    ExpectSamePixels(fast.CellLayer, plain.CellLayer);
-    // And the next step starts from the right copy again.
-    SimulationStep(fast, TStepSettings());
-    UpdateField(plain, plain.Agents.front().Column, plain.Agents.front().Row);
-    EXPECT_EQ(fast.FieldMax, plain.FieldMax);
-    EXPECT_EQ(fast.FieldMin, plain.FieldMin);
   }
 }
 

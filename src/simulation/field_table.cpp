@@ -37,6 +37,9 @@ TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
       table.Increment[k] = std::sqrt(table.Distance[k] * 0.01);
     }
   }
+  const int32_t largest = table.Distance.empty() ? 0 : *std::max_element(table.Distance.begin(), table.Distance.end());
+  table.IncrementOfDistance.resize(static_cast<size_t>(largest) + 1);
+  for (int32_t d = 0; d <= largest; ++d) table.IncrementOfDistance[d] = std::sqrt(d * 0.01);
   return table;
 }
 

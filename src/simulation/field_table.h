@@ -19,6 +19,10 @@ struct TFieldTable {
   // column: see FieldTableRun.
   std::vector<int32_t> Distance;
   std::vector<double> Increment;  // sqrt(Distance * 0.01)
+  // The same increments by distance, 0 .. the largest Distance: a few
+  // kilobytes that stay in the nearest cache, where a walk over the cells
+  // can look them up instead of streaming Increment alongside Distance.
+  std::vector<double> IncrementOfDistance;
 };
 
 TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize);

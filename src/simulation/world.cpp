@@ -55,21 +55,12 @@ void MarkLeadVisited(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   lead.Visited = true;
 }
 
-// Finds the bounds of a field from the cells themselves.
-TFieldBounds BoundsOfCells(const TWorld& world) {
-  TFieldBounds bounds;
-  for (const TCell& cell : world.Cells) bounds.Add(cell.Chemical);
-  return bounds;
-}
-
-// A cell's part of the field update. Its copy in FieldCopy should already
-// hold the new value: false when it did not (it does now).
-inline bool UpdateCell(TCell& cell, double& copy, int32_t distance, double increment) {
+// A cell's part of the field update; returns its new value.
+inline double UpdateCell(TCell& cell, int32_t distance, const double* incrementOfDistance) {
   cell.Distance = distance;
-  cell.Chemical = cell.Chemical + increment;
-  if (copy == cell.Chemical) return true;
-  copy = cell.Chemical;
-  return false;
+  const double chemical = cell.Chemical + incrementOfDistance[distance];
+  cell.Chemical = chemical;
+  return chemical;
 }
 
 // ShadeScale of the bounds of the last cell shaded: the cells of a repaint
@@ -118,6 +109,30 @@ TFieldBounds StartFieldUpdate(TWorld& world, int32_t leadColumn, int32_t leadRow
   PrepareField(world);
   MarkLeadVisited(world, leadColumn, leadRow);
   return AdvanceField(world.FieldCopy, world.FieldTable, leadColumn, leadRow);
+}
+
+// One row of the field update; the new values' bounds are added to
+// `walked`, through plain locals that the compiler keeps in registers (the
+// fields of a TFieldBounds went through memory on every cell).
+void UpdateRow(TCell* cells, int32_t columns, const int32_t* distances, const double* incrementOfDistance,
+               TFieldBounds& walked) {
+  double high = walked.Max, low = walked.Min;
+  for (int32_t j = 0; j < columns; ++j) {
+    const double chemical = UpdateCell(cells[j], distances[j], incrementOfDistance);
+    high = chemical > high ? chemical : high;  // as TFieldBounds::Add
+    low = chemical < low ? chemical : low;
+  }
+  walked.Max = high;
+  walked.Min = low;
+}
+
+// The walk over the cells found the bounds `walked`; the copy gave
+// `expected`. They differ only when a Chemical was changed outside the
+// world's operations, and then the copy is taken afresh from the cells.
+bool CopyWasUpToDate(TWorld& world, const TFieldBounds& walked, const TFieldBounds& expected) {
+  if (walked.Max == expected.Max && walked.Min == expected.Min) return true;
+  for (size_t n = 0; n < world.Cells.size(); ++n) world.FieldCopy[n] = world.Cells[n].Chemical;
+  return false;
 }
 
 }  // namespace
@@ -243,24 +258,22 @@ int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 // The field update in two passes: first over the compact FieldCopy, which
-// gives the update's bounds; then over the cells, each new value checked
-// against its copy. The bounds are found again from the cells only when a
-// Chemical was changed outside the world's operations.
+// gives the update's bounds as the step needs them before its walk (see
+// UpdateFieldAndDrawWorld); then over the cells, which finds the bounds
+// again. Both passes see the same values, unless a Chemical was changed
+// outside the world's operations; then the cells' own bounds count.
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  TFieldBounds bounds = StartFieldUpdate(world, leadColumn, leadRow);
+  const TFieldBounds expected = StartFieldUpdate(world, leadColumn, leadRow);
   const TFieldTable& table = world.FieldTable;
-  bool copiesMatched = true;
+  TFieldBounds walked;
   for (int32_t i = 0; i < world.Rows; ++i) {
-    const size_t first = static_cast<size_t>(i) * world.Columns;
-    const size_t run = FieldTableRun(table, leadColumn, leadRow, i);
-    for (int32_t j = 0; j < world.Columns; ++j) {
-      copiesMatched &= UpdateCell(world.Cells[first + j], world.FieldCopy[first + j],
-                                  table.Distance[run + j], table.Increment[run + j]);
-    }
+    TCell* cells = &world.Cell(0, i);
+    const int32_t* distances = &table.Distance[FieldTableRun(table, leadColumn, leadRow, i)];
+    UpdateRow(cells, world.Columns, distances, table.IncrementOfDistance.data(), walked);
   }
-  if (!copiesMatched) bounds = BoundsOfCells(world);
-  world.FieldMax = bounds.Max;
-  world.FieldMin = bounds.Min;
+  CopyWasUpToDate(world, walked, expected);
+  world.FieldMax = walked.Max;
+  world.FieldMin = walked.Min;
 }
 
 void DrawWorld(TWorld& world) {
@@ -284,6 +297,25 @@ inline void PrefetchAhead(const TCell* cell) {
   __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
 }
 
+// One row of the walk: each cell updated, then shaded with the bounds it
+// holds and handed the bounds `next`; the new values' bounds are added to
+// `walked`, as in UpdateRow. Kept apart from the painting, so that the
+// running bounds stay in registers there too.
+void UpdateAndShadeRow(TCell* cells, int32_t columns, const int32_t* distances, const double* incrementOfDistance,
+                       const TFieldBounds& next, TFieldBounds& walked) {
+  TShadeScaleCache scale(cells[0]);
+  double high = walked.Max, low = walked.Min;
+  for (int32_t j = 0; j < columns; ++j) {
+    PrefetchAhead(&cells[j]);  // the processor's own prefetching falls behind at cell size 1
+    const double chemical = UpdateCell(cells[j], distances[j], incrementOfDistance);
+    high = chemical > high ? chemical : high;  // as TFieldBounds::Add
+    low = chemical < low ? chemical : low;
+    ShadeCell(cells[j], scale, next.Max, next.Min);
+  }
+  walked.Max = high;
+  walked.Min = low;
+}
+
 // At cell size 1 the cells fill several megabytes, so a step that walked
 // them once for the update and again for the repaint would spend its time
 // waiting for memory. All the repaint needs from the whole update are the
@@ -292,33 +324,25 @@ inline void PrefetchAhead(const TCell* cell) {
 // painted while it is at hand.
 void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   ClearAgentLayer(world);
-  TFieldBounds bounds = StartFieldUpdate(world, leadColumn, leadRow);
+  const TFieldBounds expected = StartFieldUpdate(world, leadColumn, leadRow);
   const TFieldTable& table = world.FieldTable;
   TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
-  bool copiesMatched = true;
+  TFieldBounds walked;
   for (int32_t i = 0; i < world.Rows; ++i) {
-    const size_t first = static_cast<size_t>(i) * world.Columns;
-    const size_t run = FieldTableRun(table, leadColumn, leadRow, i);
-    TCell* cells = &world.Cells[first];
-    TShadeScaleCache scale(cells[0]);
-    for (int32_t j = 0; j < world.Columns; ++j) {
-      PrefetchAhead(&cells[j]);  // the processor's own prefetching falls behind at cell size 1
-      copiesMatched &= UpdateCell(cells[j], world.FieldCopy[first + j], table.Distance[run + j],
-                                  table.Increment[run + j]);
-      ShadeCell(cells[j], scale, bounds.Max, bounds.Min);
-    }
+    TCell* cells = &world.Cell(0, i);
+    const int32_t* distances = &table.Distance[FieldTableRun(table, leadColumn, leadRow, i)];
+    UpdateAndShadeRow(cells, world.Columns, distances, table.IncrementOfDistance.data(), expected, walked);
     painter.PaintRow(cells, i);
   }
-  if (!copiesMatched) {
+  if (!CopyWasUpToDate(world, walked, expected)) {
     // The bounds handed over came from a copy that was out of date.
-    bounds = BoundsOfCells(world);
     for (TCell& cell : world.Cells) {
-      cell.ScaleMax = bounds.Max;
-      cell.ScaleMin = bounds.Min;
+      cell.ScaleMax = walked.Max;
+      cell.ScaleMin = walked.Min;
     }
   }
-  world.FieldMax = bounds.Max;
-  world.FieldMin = bounds.Min;
+  world.FieldMax = walked.Max;
+  world.FieldMin = walked.Min;
   for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
 }
 
