@@ -34,9 +34,6 @@ struct TCellColors {
 
 // One grid cell: its place on the panel, its chemical value and what the
 // last paint made of it. A plain class with public fields.
-// Packed to 4-byte alignment: 56 bytes instead of 64, for at cell size 1 a
-// step streams 163,216 cells through memory and their size sets its pace.
-#pragma pack(push, 4)
 class TCell {
  public:
   TCell() = default;
@@ -65,5 +62,3 @@ class TCell {
   int32_t FillColor = 0;  // colour given at construction
   int32_t State = 0;      // Kind of the last agent that moved onto the cell
 };
-#pragma pack(pop)
-static_assert(sizeof(TCell) == 56);
