@@ -319,9 +319,9 @@ void UpdateAndShadeRow(TCell* cells, int32_t columns, const int32_t* distances, 
 // At cell size 1 the cells fill several megabytes, so a step that walked
 // them once for the update and again for the repaint would spend its time
 // waiting for memory. All the repaint needs from the whole update are the
-// bounds that each cell takes over after its paint, and UpdateField finds
-// those before it walks the cells; so each row of cells is updated and
-// painted while it is at hand.
+// bounds that each cell takes over after its paint, and the compact copy of
+// the field gives those before the walk; so each row of cells is updated
+// and painted while it is at hand.
 void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   ClearAgentLayer(world);
   const TFieldBounds expected = StartFieldUpdate(world, leadColumn, leadRow);
