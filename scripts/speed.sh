@@ -34,10 +34,17 @@ for k in "${sizes[@]}"; do
   best=""
   rss=0
   for _ in 1 2 3 4 5; do
-    /usr/bin/time -o "$timing" -f '%U %S %M' "$binary" --headless --seed 1 --steps "$steps" --cell-size "$k" \
-      >/dev/null 2>&1
-    read -r user sys kb <"$timing"
-    secs=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+    # CPU time from the shell's `times` (children's user and system time,
+    # to the millisecond; /usr/bin/time rounds to 10 ms, a tenth of a run
+    # at cell size 10); peak memory from /usr/bin/time.
+    cpu=$( { /usr/bin/time -o "$timing" -f '%M' "$binary" --headless --seed 1 --steps "$steps" --cell-size "$k" \
+               >/dev/null 2>&1; times; } | sed -n 2p)
+    read -r kb <"$timing"
+    secs=$(awk -v t="$cpu" 'BEGIN {
+      split(t, f, " ")
+      for (i = 1; i <= 2; ++i) { split(f[i], p, "m"); sub("s", "", p[2]); sum += p[1] * 60 + p[2] }
+      print sum
+    }')
     if [[ -z $best ]] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$secs; fi
     ((kb > rss)) && rss=$kb
   done
@@ -53,14 +60,18 @@ for k in "${sizes[@]}"; do
   }'
 done
 
-# Step time against cell count: least-squares line and the largest distance
-# of a measured point from it, relative to that point.
-awk -v points="$points" 'BEGIN {
+# Step time against cell count: least-squares line, and each point's
+# distance from it in µs and relative to the point.
+awk -v points="$points" -v sizes="${sizes[*]}" 'BEGIN {
   n = split(points, v, " ") / 2
+  split(sizes, k, " ")
   for (i = 1; i <= n; ++i) { x[i] = v[2 * i - 1]; y[i] = v[2 * i]; sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i] }
   b = (n * sxy - sx * sy) / (n * sxx - sx * sx); a = (sy - b * sx) / n
-  for (i = 1; i <= n; ++i) { d = (y[i] - (a + b * x[i])) / y[i]; if (d < 0) d = -d; if (d > worst) worst = d }
-  printf "\nSimulationStep time = %.1f µs + %.2f ns per cell; largest deviation from the line %.0f %%\n", a / 1000, b, 100 * worst
+  printf "\nSimulationStep time = %.1f µs + %.2f ns per cell; distance of each point from the line:\n", a / 1000, b
+  for (i = 1; i <= n; ++i) {
+    d = y[i] - (a + b * x[i])
+    printf "  cell size %d: %.1f µs measured, %+.1f µs (%+.0f %%)\n", k[i], y[i] / 1000, d / 1000, 100 * d / y[i]
+  }
 }'
 
 # The window under Xvfb: steps shown after 10 seconds of its 1 ms timer.
