@@ -33,7 +33,10 @@ struct TCellColors {
 };
 
 // One grid cell: its place on the panel, its chemical value and what the
-// last paint made of it. A plain class with public fields.
+// last paint made of it. A plain class with public fields. The doubles
+// come first and the flag last, so that no padding lies between the fields:
+// 56 bytes instead of 64, and a step at cell size 1 streams all 163,216
+// cells through memory.
 class TCell {
  public:
   TCell() = default;
@@ -49,16 +52,17 @@ class TCell {
     return {RGB(s, s, s), Visited ? clGreen : RGB(s, s, s)};
   }
 
-  int32_t Distance = 0;  // rounded pixel distance from the lead cell at the last update
-  bool Visited = false;  // the lead agent has stood here
-  int32_t Shade = 0;     // grey level of the last paint
   double Chemical = 0.0;
   double ScaleMax = 0.0;  // grey-scale bounds for the next paint
   double ScaleMin = 0.0;
+  int32_t Distance = 0;   // rounded pixel distance from the lead cell at the last update
+  int32_t Shade = 0;      // grey level of the last paint
 
   int32_t PositionX = 0;  // pixel centre
   int32_t PositionY = 0;
   int32_t Size = 0;       // half the edge of the painted square
   int32_t FillColor = 0;  // colour given at construction
   int32_t State = 0;      // Kind of the last agent that moved onto the cell
+  bool Visited = false;   // the lead agent has stood here
 };
+static_assert(sizeof(TCell) == 56);
