@@ -237,6 +237,48 @@ TEST(AtomicFile, WritesThroughSymbolicLinksAndIntoPipesWithoutReplacingThem) {
   EXPECT_EQ(folder.Names(), (Names{"data", "link.csv", "pipe"}));
 }
 
+// Two outputs that end up in one file lose the first one written; two
+// names for one device or pipe, or for two files, are fine.
+TEST(AtomicFile, NameTheSameFileSeesOneFileUnderTwoNames) {
+  TTestFolder folder;
+  std::filesystem::create_directory(folder.File("data"));
+  WriteWholeFile(folder.File("data/real.csv"), "old");
+  WriteWholeFile(folder.File("other.csv"), "other");
+  std::filesystem::create_symlink("data/real.csv", folder.File("link.csv"));
+  std::filesystem::create_symlink("data", folder.File("linked-folder"));
+  ASSERT_EQ(link(folder.File("data/real.csv").c_str(), folder.File("hard.csv").c_str()), 0);
+  ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {folder.File("data/real.csv"), folder.File("data/real.csv"), true},
+      {folder.File("data/real.csv"), folder.File("data/../data/./real.csv"), true},
+      {folder.File("link.csv"), folder.File("data/real.csv"), true},
+      {folder.File("hard.csv"), folder.File("data/real.csv"), true},
+      {folder.File("new.png"), folder.File("./new.png"), true},
+      {folder.File("linked-folder/new.png"), folder.File("data/new.png"), true},
+      {folder.File("data/real.csv"), folder.File("other.csv"), false},
+      {folder.File("new.png"), folder.File("new.csv"), false},
+      {folder.File("new.png"), folder.File("data/new.png"), false},
+      {folder.File("data/real.csv"), folder.File("data/real.csv.png"), false},
+      {folder.File("pipe"), folder.File("./pipe"), false},
+      {"/dev/null", "/dev/null", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameTheSameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(NameTheSameFile(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  // A relative name and the absolute one.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.File("data"));
+  EXPECT_TRUE(NameTheSameFile("real.csv", folder.File("data/real.csv")));
+  EXPECT_TRUE(NameTheSameFile("fresh.csv", folder.File("data/fresh.csv")));
+  std::filesystem::current_path(before);
+}
+
 TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
   TTestFolder folder;
   const std::string path = folder.File("out.csv");

@@ -349,6 +349,35 @@ TEST_F(HeadlessRunner, UnwritableOutputIsRefusedBeforeAnyStep) {
   }
 }
 
+// Written to one file, the picture would replace the trace and the run
+// would still report success.
+TEST_F(HeadlessRunner, TraceAndSnapshotInOneFileAreRefused) {
+  WriteFile(Work("old.out"), "old content\n");
+  fs::create_symlink("old.out", Work("link.out"));
+  struct Case {
+    std::string trace, snapshot;
+  };
+  const Case cases[] = {
+      {Work("old.out"), Work("old.out")},
+      {Work("new.out"), Work("./new.out")},
+      {Work("link.out"), Work("old.out")},
+      {Work("old.out"), Work("../work/link.out")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace + " / " + c.snapshot);
+    const TResult result = Run({"--steps", "5", "--seed", "1", "--trace", c.trace, "--snapshot", c.snapshot});
+    EXPECT_EQ(result.status, 2);
+    const std::vector<std::string> err = Lines(result.err);
+    ASSERT_EQ(err.size(), 1u) << result.err;
+    EXPECT_EQ(err[0], "path-system: --snapshot: " + c.snapshot + " is also the --trace file");
+    EXPECT_EQ(WorkFiles(), (std::map<std::string, std::string>{{"link.out", "old content\n"},
+                                                               {"old.out", "old content\n"}}));
+  }
+  // Two outputs to a device are written there as asked.
+  const TResult both = Run({"--steps", "5", "--seed", "1", "--trace", "/dev/null", "--snapshot", "/dev/null"});
+  EXPECT_EQ(both.status, 0) << both.err;
+}
+
 TEST_F(HeadlessRunner, ZeroStepsGiveTheHeaderOnly) {
   const TResult result = Run({"--steps", "0", "--seed", "2", "--trace", Work("t.csv")});
   ASSERT_EQ(result.status, 0) << result.err;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -437,6 +438,7 @@ TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
   const std::string existing = folder / "existing.csv";
   std::ofstream(existing) << "keep me\n";
   const std::string fresh = folder / "fresh.csv";
+  const std::string folderName = std::filesystem::path(folder.Path()).filename().string();
   struct TCase {
     std::vector<std::string> Args;
     std::string Message;
@@ -462,6 +464,11 @@ TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
       {{"--csv", folder.Path()}, "--csv: " + folder.Path() + ": is a folder"},
       {{"--csv", existing, "--plot", folder / "p.png"}, "--plot: nothing to plot against"},
       {{"--csv", existing, "--angle", "1,2", "--plot", existing}, "--plot: " + existing + " is also the --csv file"},
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "./existing.csv"},
+       "--plot: " + folder.Path() + "/./existing.csv is also the --csv file"},
+      {{"--csv", fresh, "--angle", "1,2", "--plot", folder / "../" + folderName + "/fresh.csv"},
+       "--plot: " + folder.Path() + "/../" + folderName + "/fresh.csv is also the --csv file"},
+      {{"--from-csv", existing, "--plot", existing}, "--plot: " + existing + " is also the --from-csv file"},
       {{"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--csv", existing},
        "--runs: 32761000 runs in one process; at most 10000000"},
       // Claimed but never written: the CSV's temporary file goes too.

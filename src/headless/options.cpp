@@ -1,5 +1,6 @@
 #include "headless/options.h"
 
+#include "platform/atomic_file.h"
 #include "platform/int_parse.h"
 
 bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
@@ -107,6 +108,11 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   }
   if (everyGiven && options.FramesDir.empty() && !options.Help) {
     error = "--every: only means something with --frames DIR";
+    return false;
+  }
+  // Both written to one file, the trace would be lost under the picture.
+  if (options.TracePath != "-" && NameTheSameFile(options.SnapshotPath, options.TracePath)) {
+    error = "--snapshot: " + options.SnapshotPath + " is also the --trace file";
     return false;
   }
   return true;

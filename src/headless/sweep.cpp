@@ -348,6 +348,11 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       error = "--from-csv: needs --plot FILE.png";
       return false;
     }
+    // The picture would replace the finished sweep it is drawn from.
+    if (options.FromCsvPath != "-" && NameTheSameFile(options.PlotPath, options.FromCsvPath)) {
+      error = "--plot: " + options.PlotPath + " is also the --from-csv file";
+      return false;
+    }
     return true;
   }
   if (options.ShardCount > 1 && !options.Seed) {
@@ -363,7 +368,8 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
   if (!options.PlotPath.empty()) {
     std::string xName, seriesName;
     if (!SweepPlotAxes(options, xName, seriesName, error)) return false;
-    if (options.PlotPath == options.CsvPath) {
+    if (options.PlotPath == options.CsvPath ||
+        (options.CsvPath != "-" && NameTheSameFile(options.PlotPath, options.CsvPath))) {
       error = "--plot: " + options.PlotPath + " is also the --csv file";
       return false;
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,3 +111,21 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
   }
   return file.Commit(error);
 }
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  const fs::file_status statusA = fs::status(a, error);
+  const fs::file_status statusB = fs::status(b, error);
+  const bool existsA = fs::exists(statusA), existsB = fs::exists(statusB);
+  if (existsA && existsB) return fs::is_regular_file(statusA) && fs::equivalent(a, b, error) && !error;
+  if (existsA || existsB) return false;
+  // Neither exists yet: the same name once "." and ".." and the links of
+  // the folders on the way are resolved.
+  std::error_code errorA, errorB;
+  const fs::path pathA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
+  const fs::path pathB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
+  return !errorA && !errorB && pathA == pathB;
+}
+

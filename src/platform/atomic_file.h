@@ -35,3 +35,9 @@ class TAtomicFile {
 
 // Writes the whole content through a TAtomicFile.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
+
+// Whether two paths lead to the same regular file, or would both create the
+// same new one ("out.csv" and "./out.csv", a link and what it points to):
+// then writing the two would keep only the one written last. Devices and
+// pipes, which are written directly, never count.
+bool NameTheSameFile(const std::string& a, const std::string& b);
