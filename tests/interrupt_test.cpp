@@ -19,12 +19,14 @@ namespace {
 using Names = std::set<std::string>;
 using Clock = std::chrono::steady_clock;
 
-// The program running with its standard error on a pipe that the test reads.
+// The program running with its standard error on a pipe that the test
+// reads, or on a terminal (a pseudo-terminal the test holds the other end
+// of), where the program shows its progress line.
 class TRunningProgram {
  public:
-  explicit TRunningProgram(const std::vector<std::string>& args) {
+  explicit TRunningProgram(const std::vector<std::string>& args, bool stderrOnTerminal = false) {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (stderrOnTerminal ? !OpenTerminal(fds) : pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], STDERR_FILENO);
@@ -78,6 +80,16 @@ class TRunningProgram {
   const std::string& Stderr() const { return stderr_; }
 
  private:
+  // fds[0] the controlling side, fds[1] the terminal itself.
+  static bool OpenTerminal(int fds[2]) {
+    fds[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fds[0] < 0 || grantpt(fds[0]) != 0 || unlockpt(fds[0]) != 0) return false;
+    const char* name = ptsname(fds[0]);
+    fds[1] = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    return fds[1] >= 0;
+  }
+
+  // A terminal's controlling side reports EIO once the program is gone.
   bool ReadSome(int timeoutMs) {
     pollfd fd {err_, POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) <= 0) return false;
@@ -163,6 +175,47 @@ TEST(Interrupt, FinishedRunReplacesTheExistingFileByACompleteOne) {
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), '\n');
   EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1, 5), "20,0,");
+}
+
+// On a terminal a run shows its progress in one line rewritten in place,
+// and clears it before its last words, here those of an interrupt.
+TEST(Interrupt, ProgressLineOnATerminalIsClearedBeforeTheLastMessage) {
+  TTestFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string progress;  // a piece of every progress line
+    std::string last;      // the message after the cleared line
+  };
+  const Case cases[] = {
+      {"headless", {"--headless", "--seed", "1", "--cell-size", "1", "--steps", "2000000000"},
+       " of 2000000000 (0 %)", "path-system: interrupted after "},
+      {"sweep",
+       {"--sweep", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20", "--steps", "1500", "--seed", "77",
+        "--jobs", "1", "--csv", folder.File("cut.csv")},
+       " of 380 runs, ", "path-system: interrupted: INCOMPLETE sweep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunningProgram program(c.args, true);
+    ASSERT_TRUE(program.Started());
+    // The headless line comes once a run has taken a second.
+    ASSERT_TRUE(program.WaitForOutput(c.progress, std::chrono::seconds(60))) << program.Stderr();
+    program.Signal(SIGINT);
+    const int status = program.Wait();
+    EXPECT_EQ(ExitText(status), "exit status 130");
+    const std::string& err = program.Stderr();
+    const size_t lastProgress = err.rfind(c.progress);
+    const size_t cleared = err.find("\r\033[K" + c.last);
+    ASSERT_NE(cleared, std::string::npos) << err;
+    EXPECT_LT(lastProgress, cleared) << err;
+    // Every progress line replaces the one before it, from the line's start.
+    for (size_t at = err.find(c.progress); at != std::string::npos; at = err.find(c.progress, at + 1)) {
+      const size_t start = err.rfind("\r\033[K", at);
+      ASSERT_NE(start, std::string::npos) << err;
+      EXPECT_EQ(err.find('\n', start), err.find('\n', at)) << "a progress line holds a line break: " << err;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
@@ -55,39 +56,30 @@ bool PrepareFramesFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-// Progress on a terminal: a line rewritten in place a few times a second,
-// shown only once a run has taken more than a second.
+// Progress on a terminal: the step count a few times a second, shown only
+// once a run has taken more than a second.
 class TProgress {
  public:
   TProgress(std::FILE* err, int64_t total)
-      : err_(err), total_(total), enabled_(isatty(fileno(err)) != 0),
-        start_(std::chrono::steady_clock::now()), next_(start_ + std::chrono::seconds(1)) {}
+      : line_(err), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
 
   void Update(int64_t done) {
-    if (!enabled_ || (done & 255) != 0) return;
+    if (!line_.Enabled() || (done & 255) != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_) return;
     next_ = now + std::chrono::milliseconds(200);
-    std::fprintf(err_, "\rstep %" PRId64 " of %" PRId64 " (%d %%)", done, total_,
-                 static_cast<int>(100 * done / (total_ > 0 ? total_ : 1)));
-    std::fflush(err_);
-    shown_ = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "step %" PRId64 " of %" PRId64 " (%d %%)", done, total_,
+                  static_cast<int>(100 * done / (total_ > 0 ? total_ : 1)));
+    line_.Show(text);
   }
 
-  void Finish() {
-    if (shown_) std::fprintf(err_, "\r\033[K");
-  }
-
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  void Finish() { line_.Clear(); }
+  double Seconds() const { return line_.Seconds(); }
 
  private:
-  std::FILE* err_;
+  TTerminalLine line_;
   int64_t total_;
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point next_;
 };
 

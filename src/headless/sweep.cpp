@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "headless/options.h"
+#include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
 #include "platform/int_parse.h"
 #include "platform/interrupt.h"
@@ -91,11 +92,10 @@ int64_t ShardRunCount(int64_t total, int32_t index, int32_t count) {
 // an estimate of the time left.
 class TSweepProgress {
  public:
-  TSweepProgress(std::FILE* err, int64_t total)
-      : err_(err), total_(total), enabled_(isatty(fileno(err)) != 0), start_(std::chrono::steady_clock::now()) {}
+  TSweepProgress(std::FILE* err, int64_t total) : line_(err), total_(total) {}
 
   void Show(int64_t done) {
-    if (!enabled_) return;
+    if (!line_.Enabled()) return;
     const double elapsed = Seconds();
     constexpr int kWidth = 30;
     const int filled = total_ > 0 ? static_cast<int>(kWidth * done / total_) : kWidth;
@@ -104,27 +104,18 @@ class TSweepProgress {
     char left[48] = "";
     if (done > 0 && done < total_)
       std::snprintf(left, sizeof left, ", about %.0f s left", elapsed / done * (total_ - done));
-    std::fprintf(err_, "\r\033[K[%s] %" PRId64 " of %" PRId64 " runs, %.0f s%s", bar.c_str(), done, total_,
-                 elapsed, left);
-    std::fflush(err_);
-    shown_ = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "[%s] %" PRId64 " of %" PRId64 " runs, %.0f s%s", bar.c_str(), done, total_,
+                  elapsed, left);
+    line_.Show(text);
   }
 
-  void Finish() {
-    if (shown_) std::fprintf(err_, "\r\033[K");
-    shown_ = false;
-  }
-
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  void Finish() { line_.Clear(); }
+  double Seconds() const { return line_.Seconds(); }
 
  private:
-  std::FILE* err_;
+  TTerminalLine line_;
   int64_t total_;
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_;
 };
 
 // Where the rows go: a file claimed before the sweep starts, or standard
