@@ -123,9 +123,13 @@ bool NameTheSameFile(const std::string& a, const std::string& b) {
   if (existsA || existsB) return false;
   // Neither exists yet: the same name once "." and ".." and the links of
   // the folders on the way are resolved.
-  std::error_code errorA, errorB;
-  const fs::path pathA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
-  const fs::path pathB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
-  return !errorA && !errorB && pathA == pathB;
+  auto resolved = [](const std::string& path, fs::path& result) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) return false;
+    result = fs::weakly_canonical(absolute, error);
+    return !error;
+  };
+  fs::path pathA, pathB;
+  return resolved(a, pathA) && resolved(b, pathB) && pathA == pathB;
 }
-
