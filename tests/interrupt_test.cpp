@@ -195,6 +195,9 @@ TEST(Interrupt, ProgressLineOnATerminalIsClearedBeforeTheLastMessage) {
         "--jobs", "1", "--csv", folder.File("cut.csv")},
        " of 380 runs, ", "path-system: interrupted: INCOMPLETE sweep"},
   };
+  const int probe = posix_openpt(O_RDWR | O_NOCTTY);
+  if (probe < 0) GTEST_SKIP() << "this machine gives no pseudo-terminal";
+  close(probe);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRunningProgram program(c.args, true);
