@@ -28,8 +28,8 @@ void SetUpBenchWorld(TWorld& world, int32_t cellSize) {
 }
 
 void SetCellsProcessed(benchmark::State& state, const TWorld& world) {
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.Cells.size()));
-  state.counters["cells"] = static_cast<double>(world.Cells.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.CellCount()));
+  state.counters["cells"] = static_cast<double>(world.CellCount());
 }
 
 void BM_SimulationStep(benchmark::State& state) {

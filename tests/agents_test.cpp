@@ -1,6 +1,8 @@
 // Agents: octants, sensing windows, the heading choice and the move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -96,7 +98,7 @@ TWorld WorldWithNeighbourScent(int32_t column, int32_t row) {
     int32_t c = column + OctantDirection(octant).dx;
     int32_t r = row + OctantDirection(octant).dy;
     WrapCell(world, c, r);
-    world.Cell(c, r).Chemical = octant;
+    world.Chemical[world.CellIndex(c, r)] = octant;
   }
   return world;
 }
@@ -344,8 +346,8 @@ TEST(MoveAgents, StepsWrapAroundTheEdgesAndStampTheKind) {
     EXPECT_EQ(agent.Row, c.newRow) << "from " << c.column << "," << c.row;
     EXPECT_EQ(agent.CenterX, c.newColumn * 4 + 2);
     EXPECT_EQ(agent.CenterY, c.newRow * 4 + 2);
-    EXPECT_EQ(world.Cell(c.newColumn, c.newRow).State, 1);
-    EXPECT_EQ(world.Cell(c.column, c.row).State, 0);
+    EXPECT_EQ(CellAt(world, c.newColumn, c.newRow).State, 1);
+    EXPECT_EQ(CellAt(world, c.column, c.row).State, 0);
   }
 }
 
@@ -353,15 +355,15 @@ TEST(MoveAgents, EveryAgentClimbsTheSameFieldAndMovingChangesNoChemical) {
   TWorld world;
   SetupWorld(world, TSetupSettings{"4", "2"}, 1);
   // Strong scent to the lower right of (10, 10) and to the left of (30, 30).
-  for (TCell& cell : world.Cells) cell.Chemical = 1.0;
-  world.Cell(11, 11).Chemical = 50.0;
-  world.Cell(29, 30).Chemical = 50.0;
+  std::fill(world.Chemical.begin(), world.Chemical.end(), 1.0);
+  world.Chemical[world.CellIndex(11, 11)] = 50.0;
+  world.Chemical[world.CellIndex(29, 30)] = 50.0;
   world.Agents[0].Column = 10;
   world.Agents[0].Row = 10;
   world.Agents[1].Column = 30;
   world.Agents[1].Row = 30;
   std::vector<double> before;
-  for (const TCell& cell : world.Cells) before.push_back(cell.Chemical);
+  for (const TCell& cell : AllCells(world)) before.push_back(cell.Chemical);
   MoveAgents(world, TStepSettings());  // threshold 157: seven or eight candidates
   EXPECT_EQ(world.Agents[0].Column, 11);
   EXPECT_EQ(world.Agents[0].Row, 11);
@@ -370,7 +372,7 @@ TEST(MoveAgents, EveryAgentClimbsTheSameFieldAndMovingChangesNoChemical) {
   EXPECT_EQ(world.Agents[1].Row, 30);
   EXPECT_EQ(world.Agents[1].Heading, 180);
   std::vector<double> after;
-  for (const TCell& cell : world.Cells) after.push_back(cell.Chemical);
+  for (const TCell& cell : AllCells(world)) after.push_back(cell.Chemical);
   EXPECT_EQ(after, before);
 }
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "simulation/field_kernels.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -66,7 +67,8 @@ uint64_t StateDigest(const TWorld& world) {
   digest.Add(world.VisitedCells);
   digest.Add(world.FieldMax);
   digest.Add(world.FieldMin);
-  for (const TCell& cell : world.Cells) {
+  // Every field of every cell, as a TCell shows it.
+  for (const TCell& cell : AllCells(world)) {
     digest.Add(cell.Distance);
     digest.Add(cell.Visited);
     digest.Add(cell.Shade);
@@ -99,16 +101,22 @@ uint64_t StateDigest(const TWorld& world) {
   return digest.Value();
 }
 
-TRunDigests RunCase(const TRunCase& run) {
+// A run step by step with its trace, or (traced false) all its steps in
+// one call, several to a pass over the field, with no trace.
+TRunDigests RunCase(const TRunCase& run, bool traced = true) {
   const TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
   const TStepSettings step{run.Angle, run.Wiggle, run.SelectionMode};
 
   TWorld world;
   SetupWorld(world, setup, run.Seed);
   std::string trace = TraceHeader();
-  for (int32_t n = 0; n < run.Steps; ++n) {
-    SimulationStep(world, step);
-    AppendTraceRows(trace, world);
+  if (traced) {
+    for (int32_t n = 0; n < run.Steps; ++n) {
+      SimulationStep(world, step);
+      AppendTraceRows(trace, world);
+    }
+  } else {
+    SimulationSteps(world, step, run.Steps);
   }
   TDigest traceDigest;
   traceDigest.Add(trace.data(), trace.size());
@@ -161,18 +169,30 @@ void PrintTo(const TRunCase& run, std::ostream* os) { *os << run.Name; }
 
 class RecordedRun : public testing::TestWithParam<TRunCase> {};
 
+// With every field kernel this processor has, step by step with the trace
+// and in passes of several steps without it.
 TEST_P(RecordedRun, TracePictureAndStateMatchTheRecording) {
   const TRunCase& run = GetParam();
-  const TRunDigests got = RunCase(run);
-  EXPECT_EQ(got.Trace, run.Trace) << "trace differs";
-  EXPECT_EQ(got.Picture, run.Picture) << "picture differs";
-  EXPECT_EQ(got.State, run.State) << "cell or agent state differs";
-  if (got.Trace != run.Trace || got.Picture != run.Picture || got.State != run.State) {
-    char row[160];
-    std::snprintf(row, sizeof row, "0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull",
-                  got.Trace, got.Picture, got.State);
-    ADD_FAILURE() << "digests of " << run.Name << " now: " << row;
+  const std::string active = ActiveFieldKernel().Name;
+  std::string error;
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+    SCOPED_TRACE(kernel.Name);
+    ASSERT_TRUE(SelectFieldKernel(kernel.Name, error)) << error;
+    const TRunDigests got = RunCase(run);
+    EXPECT_EQ(got.Trace, run.Trace) << "trace differs";
+    EXPECT_EQ(got.Picture, run.Picture) << "picture differs";
+    EXPECT_EQ(got.State, run.State) << "cell or agent state differs";
+    if (got.Trace != run.Trace || got.Picture != run.Picture || got.State != run.State) {
+      char row[160];
+      std::snprintf(row, sizeof row, "0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull, 0x%016" PRIX64 "ull",
+                    got.Trace, got.Picture, got.State);
+      ADD_FAILURE() << "digests of " << run.Name << " now: " << row;
+    }
+    const TRunDigests batched = RunCase(run, false);
+    EXPECT_EQ(batched.Picture, run.Picture) << "picture differs when steps share passes";
+    EXPECT_EQ(batched.State, run.State) << "cell or agent state differs when steps share passes";
   }
+  ASSERT_TRUE(SelectFieldKernel(active, error)) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCellSizes, RecordedRun, testing::ValuesIn(kCases),

@@ -1,15 +1,20 @@
-// The step's fast field update and repaint against plain cell-by-cell
-// versions written here from the rules: every distance, chemical value,
-// shade, bound and pixel must come out the same.
+// The step's field passes and its picture on demand against a plain world
+// written here from the rules, which updates every cell one by one and
+// paints every cell with TCell::Paint at every step: every distance,
+// chemical value, shade, bound and pixel must come out the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/raster.h"
 #include "platform/rounding.h"
+#include "simulation/field_kernels.h"
 #include "simulation/world.h"
 
 namespace {
@@ -28,8 +33,8 @@ TWorld MakeWorld(int32_t cellSize, int32_t panel = 404) {
 // cell is measured from its copy on the other side; at exactly half it
 // keeps its own position.
 int32_t RuleDistance(const TWorld& world, int32_t j, int32_t i, int32_t leadColumn, int32_t leadRow) {
-  const TCell& cell = world.Cell(j, i);
-  const TCell& lead = world.Cell(leadColumn, leadRow);
+  const TCell cell = CellAt(world, j, i);
+  const TCell lead = CellAt(world, leadColumn, leadRow);
   const double hc = world.Columns / 2.0, hr = world.Rows / 2.0;
   int32_t bx = cell.PositionX, by = cell.PositionY;
   if (std::abs(leadColumn - j) > hc)
@@ -74,7 +79,7 @@ TEST(FieldUpdate, DistancesAndChemicalFollowTheTorusRuleForEveryCell) {
     UpdateField(world, world.Columns / 3, world.Rows - 1);
     UpdateField(world, world.Columns - 1, world.Rows / 4);
     std::vector<double> before;
-    for (const TCell& cell : world.Cells) before.push_back(cell.Chemical);
+    for (const TCell& cell : AllCells(world)) before.push_back(cell.Chemical);
 
     UpdateField(world, leadColumn, leadRow);
 
@@ -82,7 +87,7 @@ TEST(FieldUpdate, DistancesAndChemicalFollowTheTorusRuleForEveryCell) {
     int mismatches = 0;
     for (int32_t i = 0; i < world.Rows; ++i) {
       for (int32_t j = 0; j < world.Columns; ++j) {
-        const TCell& cell = world.Cell(j, i);
+        const TCell cell = CellAt(world, j, i);
         const int32_t distance = RuleDistance(world, j, i, leadColumn, leadRow);
         const double chemical = before[static_cast<size_t>(i) * world.Columns + j] + std::sqrt(distance * 0.01);
         if (cell.Distance != distance || cell.Chemical != chemical) {
@@ -97,41 +102,110 @@ TEST(FieldUpdate, DistancesAndChemicalFollowTheTorusRuleForEveryCell) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(world.FieldMax, fieldMax);
     EXPECT_EQ(world.FieldMin, fieldMin);
-    EXPECT_TRUE(world.Cell(leadColumn, leadRow).Visited);
+    EXPECT_TRUE(CellAt(world, leadColumn, leadRow).Visited);
   }
+}
+
+// The world as the rules describe it, cell by cell: its own grid of TCell
+// and its own two layers, painted at every step. The agents move through
+// the core's MoveAgents on a shadow world that is handed the plain field
+// before each movement phase.
+struct TPlainWorld {
+  TWorld Shadow;
+  std::vector<TCell> Cells;
+  TCanvas CellLayer;
+  TCanvas AgentLayer;
+  double FieldMax = 0.0;
+  double FieldMin = 0.0;
+
+  TCell& Cell(int32_t column, int32_t row) { return Cells[Shadow.CellIndex(column, row)]; }
+};
+
+// A plain copy of a world, layers and all.
+TPlainWorld PlainCopy(TWorld& world) {
+  PaintWorld(world);
+  TPlainWorld plain;
+  plain.Shadow = world;
+  plain.Cells = AllCells(world);
+  plain.CellLayer = world.CellLayer;
+  plain.AgentLayer = world.AgentLayer;
+  plain.FieldMax = world.FieldMax;
+  plain.FieldMin = world.FieldMin;
+  return plain;
+}
+
+void PlainUpdateField(TPlainWorld& plain, int32_t leadColumn, int32_t leadRow) {
+  plain.Cell(leadColumn, leadRow).Visited = true;
+  double fieldMax = 0.1, fieldMin = 99999999999.0;
+  for (int32_t i = 0; i < plain.Shadow.Rows; ++i) {
+    for (int32_t j = 0; j < plain.Shadow.Columns; ++j) {
+      TCell& cell = plain.Cell(j, i);
+      cell.Distance = RuleDistance(plain.Shadow, j, i, leadColumn, leadRow);
+      cell.Chemical = cell.Chemical + std::sqrt(cell.Distance * 0.01);
+      if (cell.Chemical > fieldMax) fieldMax = cell.Chemical;
+      if (cell.Chemical < fieldMin) fieldMin = cell.Chemical;
+    }
+  }
+  plain.FieldMax = fieldMax;
+  plain.FieldMin = fieldMin;
 }
 
 // Every cell painted with TCell::Paint, rows outer and columns inner, then
-// handed the bounds: the repaint as the rules describe it.
-void PlainRepaint(TWorld& world) {
-  ClearAgentLayer(world);
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    for (int32_t j = 0; j < world.Columns; ++j) {
-      TCell& cell = world.Cell(j, i);
-      cell.Paint(world.CellLayer);
-      cell.ScaleMax = world.FieldMax;
-      cell.ScaleMin = world.FieldMin;
+// handed the bounds; the agent layer wiped and the agents drawn where they
+// stand.
+void PlainRepaint(TPlainWorld& plain) {
+  plain.AgentLayer.BrushColor = clWhite;
+  plain.AgentLayer.PenColor = clWhite;
+  plain.AgentLayer.Rectangle(0, 0, plain.AgentLayer.Width(), plain.AgentLayer.Height());
+  for (int32_t i = 0; i < plain.Shadow.Rows; ++i) {
+    for (int32_t j = 0; j < plain.Shadow.Columns; ++j) {
+      TCell& cell = plain.Cell(j, i);
+      cell.Paint(plain.CellLayer);
+      cell.ScaleMax = plain.FieldMax;
+      cell.ScaleMin = plain.FieldMin;
     }
   }
-  for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
+  for (const TAgent& agent : plain.Shadow.Agents) agent.Paint(plain.AgentLayer);
 }
 
-void ExpectSameCells(const TWorld& a, const TWorld& b) {
-  ASSERT_EQ(a.Cells.size(), b.Cells.size());
+void PlainStep(TPlainWorld& plain, const TStepSettings& settings) {
+  TWorld& shadow = plain.Shadow;
+  const TAgent& lead = shadow.Agents.front();
+  PlainUpdateField(plain, lead.Column, lead.Row);
+  PlainRepaint(plain);
+  for (size_t n = 0; n < plain.Cells.size(); ++n) shadow.Chemical[n] = plain.Cells[n].Chemical;
+  MoveAgents(shadow, settings);
+  for (size_t n = 0; n < plain.Cells.size(); ++n) plain.Cells[n].State = shadow.State[n];
+  ++shadow.StepCount;
+}
+
+void ExpectSameCells(const TWorld& world, const TPlainWorld& plain) {
+  const std::vector<TCell> cells = AllCells(world);
+  ASSERT_EQ(cells.size(), plain.Cells.size());
   int mismatches = 0;
-  for (size_t n = 0; n < a.Cells.size(); ++n) {
-    const TCell& x = a.Cells[n];
-    const TCell& y = b.Cells[n];
+  for (size_t n = 0; n < cells.size(); ++n) {
+    const TCell& x = cells[n];
+    const TCell& y = plain.Cells[n];
     const bool same = x.Distance == y.Distance && x.Visited == y.Visited && x.Shade == y.Shade &&
-                      x.Chemical == y.Chemical && x.ScaleMax == y.ScaleMax && x.ScaleMin == y.ScaleMin;
+                      x.Chemical == y.Chemical && x.ScaleMax == y.ScaleMax && x.ScaleMin == y.ScaleMin &&
+                      x.State == y.State && x.PositionX == y.PositionX && x.PositionY == y.PositionY &&
+                      x.Size == y.Size;
     if (!same && ++mismatches <= 5)
       ADD_FAILURE() << "cell " << n << ": shade " << x.Shade << " / " << y.Shade << ", chemical " << x.Chemical
-                    << " / " << y.Chemical << ", bounds " << x.ScaleMin << ".." << x.ScaleMax << " / "
-                    << y.ScaleMin << ".." << y.ScaleMax;
+                    << " / " << y.Chemical << ", distance " << x.Distance << " / " << y.Distance << ", bounds "
+                    << x.ScaleMin << ".." << x.ScaleMax << " / " << y.ScaleMin << ".." << y.ScaleMax;
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(a.FieldMax, b.FieldMax);
-  EXPECT_EQ(a.FieldMin, b.FieldMin);
+  EXPECT_EQ(world.FieldMax, plain.FieldMax);
+  EXPECT_EQ(world.FieldMin, plain.FieldMin);
+  ASSERT_EQ(world.Agents.size(), plain.Shadow.Agents.size());
+  for (size_t n = 0; n < world.Agents.size(); ++n) {
+    const TAgent& a = world.Agents[n];
+    const TAgent& b = plain.Shadow.Agents[n];
+    EXPECT_TRUE(a.Column == b.Column && a.Row == b.Row && a.Heading == b.Heading && a.StepX == b.StepX &&
+                a.StepY == b.StepY && a.ScentSum == b.ScentSum && a.Shares == b.Shares)
+        << "agent " << n;
+  }
 }
 
 void ExpectSamePixels(const TCanvas& a, const TCanvas& b) {
@@ -142,9 +216,12 @@ void ExpectSamePixels(const TCanvas& a, const TCanvas& b) {
       if (a.Pixel(x, y) != b.Pixel(x, y) && ++mismatches <= 5)
         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << a.Pixel(x, y) << " / " << b.Pixel(x, y);
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(a.PenColor, b.PenColor);
-  EXPECT_EQ(a.BrushColor, b.BrushColor);
-  EXPECT_EQ(a.PenWidth, b.PenWidth);
+}
+
+void ExpectSamePicture(TWorld& world, const TPlainWorld& plain) {
+  PaintWorld(world);
+  ExpectSamePixels(world.CellLayer, plain.CellLayer);
+  ExpectSamePixels(world.AgentLayer, plain.AgentLayer);
 }
 
 // A layer whose every pixel differs, so that a pixel written where no
@@ -154,86 +231,66 @@ void Scribble(TCanvas& layer) {
     for (int x = 0; x < layer.Width(); ++x) layer.Row(y)[x] = RGB(x & 0xFF, y & 0xFF, (x * 7 + y) & 0xFF);
 }
 
-// Gives the world a field with every grey level, some visited cells and,
-// for later steps, a bound that differs in a few cells.
-void Stir(TWorld& world, bool oddBounds) {
-  for (size_t n = 0; n < world.Cells.size(); ++n) {
-    TCell& cell = world.Cells[n];
-    cell.Chemical = static_cast<double>((n * 37) % 300) * 0.01;
-    cell.Visited = n % 5 == 1;
-    cell.ScaleMin = 0.0;
-    cell.ScaleMax = 2.5;
-    if (oddBounds && n % 11 == 3) {
-      cell.ScaleMin = 0.5;
-      cell.ScaleMax = 1.0;
-    }
-  }
-  world.FieldMax = 2.75;
-  world.FieldMin = 0.25;
-}
+class PictureAtCellSize : public testing::TestWithParam<int32_t> {};
 
-class RepaintAtCellSize : public testing::TestWithParam<int32_t> {};
-
-TEST_P(RepaintAtCellSize, DrawWorldPaintsLikeTCellPaintCellByCell) {
-  // Squares overlap at cell sizes 3 and 7, leave seams at 5 and 9, and are
-  // cut by the layer's edge at 3 and 7; at 1 they are empty.
-  for (bool oddBounds : {false, true}) {
-    SCOPED_TRACE(oddBounds ? "some cells with their own bounds" : "shared bounds");
-    TWorld fast = MakeWorld(GetParam());
-    Stir(fast, oddBounds);
-    Scribble(fast.CellLayer);
-    TWorld plain = fast;
-    DrawWorld(fast);
-    PlainRepaint(plain);
-    ExpectSameCells(fast, plain);
-    ExpectSamePixels(fast.CellLayer, plain.CellLayer);
-    ExpectSamePixels(fast.AgentLayer, plain.AgentLayer);
+// The world runs its steps in passes of up to eight and paints only when
+// asked; the plain world updates and paints every cell at every step. Both
+// must agree at every look, whatever the lengths of the runs between looks:
+// squares overlap at cell sizes 3 and 7, leave seams at 5 and 9 (which keep
+// what the layer held) and are cut by the layer's edge at 3 and 7; at 1
+// they are empty.
+TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
+  const int32_t cellSize = GetParam();
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(cellSize);
+  setup.AgentCountText = "3";
+  TWorld world;
+  SetupWorld(world, setup, 100 + cellSize);
+  Scribble(world.CellLayer);
+  TPlainWorld plain = PlainCopy(world);
+  // Wide and narrow windows, the roulette wheel and wiggle, in turn.
+  const TStepSettings settings[] = {{157, 0, kHillClimbing}, {60, 30, kRouletteWheel}, {10, 180, kHillClimbing}};
+  const int64_t runs[] = {1, 8, 3, 16, 2, 9, 1, 7, 24};
+  int64_t total = 0;
+  for (size_t r = 0; r < std::size(runs); ++r) {
+    const TStepSettings& step = settings[r % std::size(settings)];
+    for (int64_t n = 0; n < runs[r]; ++n) PlainStep(plain, step);
+    SimulationSteps(world, step, runs[r]);
+    total += runs[r];
+    SCOPED_TRACE("after step " + std::to_string(total));
+    ASSERT_EQ(world.StepCount, total);
+    ExpectSameCells(world, plain);
+    ExpectSamePicture(world, plain);
+    if (HasFailure()) return;
   }
 }
 
-TEST_P(RepaintAtCellSize, OneWalkEqualsUpdateFieldThenDrawWorld) {
-  TWorld fast = MakeWorld(GetParam());
-  // A few steps first, so that bounds, visits and a moved lead are in play.
-  for (int n = 0; n < 25; ++n) SimulationStep(fast, TStepSettings());
-  Scribble(fast.CellLayer);
-  TWorld plain = fast;
-  const TAgent& lead = fast.Agents.front();
-  UpdateFieldAndDrawWorld(fast, lead.Column, lead.Row);
-  UpdateField(plain, lead.Column, lead.Row);
-  PlainRepaint(plain);
-  ExpectSameCells(fast, plain);
-  ExpectSamePixels(fast.CellLayer, plain.CellLayer);
-  ExpectSamePixels(fast.AgentLayer, plain.AgentLayer);
-}
-
-INSTANTIATE_TEST_SUITE_P(AllCellSizes, RepaintAtCellSize, testing::Range(1, 11),
+INSTANTIATE_TEST_SUITE_P(AllCellSizes, PictureAtCellSize, testing::Range(1, 11),
                          [](const testing::TestParamInfo<int32_t>& info) {
                            return "size" + std::to_string(info.param);
                          });
 
-// The field update taken literally: every cell's distance by the torus
-// rule, its chemical value, and the bounds from the cells themselves.
-void PlainUpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  world.Cell(leadColumn, leadRow).Visited = true;
-  double fieldMax = 0.1, fieldMin = 99999999999.0;
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    for (int32_t j = 0; j < world.Columns; ++j) {
-      TCell& cell = world.Cell(j, i);
-      cell.Distance = RuleDistance(world, j, i, leadColumn, leadRow);
-      cell.Chemical = cell.Chemical + std::sqrt(cell.Distance * 0.01);
-      if (cell.Chemical > fieldMax) fieldMax = cell.Chemical;
-      if (cell.Chemical < fieldMin) fieldMin = cell.Chemical;
-    }
+// The parts of a step one by one (UpdateField, DrawWorld, MoveAgents) give
+// the same world and picture as the plain step.
+TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
+  TWorld world = MakeWorld(3);
+  Scribble(world.CellLayer);
+  TPlainWorld plain = PlainCopy(world);
+  for (int n = 0; n < 12; ++n) {
+    const TAgent& lead = world.Agents.front();
+    UpdateField(world, lead.Column, lead.Row);
+    DrawWorld(world);
+    MoveAgents(world, TStepSettings());
+    ++world.StepCount;
+    PlainStep(plain, TStepSettings());
   }
-  world.FieldMax = fieldMax;
-  world.FieldMin = fieldMin;
+  ExpectSameCells(world, plain);
+  ExpectSamePicture(world, plain);
 }
 
-// The step finds the bounds of its update from a compact copy of the field
-// before it walks the cells; a Chemical changed by hand must not lead it
-// astray, neither in that step nor later, when the changed cell may become
-// the largest or smallest.
-TEST(FieldUpdate, ChemicalChangedByHandStillGivesTheFieldsOwnBounds) {
+// Values changed by hand between steps are the field: the cells the agents
+// sense ahead of a pass, the pass itself and the picture all take them up.
+TEST(FieldUpdate, ChemicalChangedByHandCountsFromTheNextStepOn) {
   struct TEdit {
     const char* Name;
     double Value;  // below 0: that much below the field's largest value
@@ -244,30 +301,172 @@ TEST(FieldUpdate, ChemicalChangedByHandStillGivesTheFieldsOwnBounds) {
                          {"just below the largest, overtaking it later", -1.0e-3}};
   for (const TEdit& edit : edits) {
     SCOPED_TRACE(edit.Name);
-    TWorld fast = MakeWorld(4);
-    for (int n = 0; n < 10; ++n) SimulationStep(fast, TStepSettings());
-    // The cell farthest from the lead grows fastest.
-    TAgent& lead = fast.Agents.front();
-    const int32_t column = (lead.Column + fast.Columns / 2) % fast.Columns;
-    const int32_t row = (lead.Row + fast.Rows / 2) % fast.Rows;
-    fast.Cell(column, row).Chemical = edit.Value > -0.5 && edit.Value < 0 ? fast.FieldMax + edit.Value : edit.Value;
-    TWorld plain = fast;
-    for (int step = 0; step < 20; ++step) {
-      SCOPED_TRACE("step " + std::to_string(step));
-      UpdateFieldAndDrawWorld(fast, fast.Agents.front().Column, fast.Agents.front().Row);
-      PlainUpdateField(plain, plain.Agents.front().Column, plain.Agents.front().Row);
-      PlainRepaint(plain);
-      ExpectSameCells(fast, plain);
-      ExpectSamePixels(fast.CellLayer, plain.CellLayer);
-      MoveAgents(fast, TStepSettings());
-      MoveAgents(plain, TStepSettings());
+    TWorld world = MakeWorld(4);
+    SimulationSteps(world, TStepSettings(), 10);
+    TPlainWorld plain = PlainCopy(world);
+    // The lead's neighbour, which it senses, and the cell farthest from the
+    // lead, which grows fastest.
+    const TAgent& lead = world.Agents.front();
+    const size_t cells[] = {world.CellIndex((lead.Column + 1) % world.Columns, lead.Row),
+                            world.CellIndex((lead.Column + world.Columns / 2) % world.Columns,
+                                            (lead.Row + world.Rows / 2) % world.Rows)};
+    for (size_t n : cells) {
+      const double value = edit.Value > -0.5 && edit.Value < 0 ? world.FieldMax + edit.Value : edit.Value;
+      world.Chemical[n] = value;
+      plain.Cells[n].Chemical = value;
+    }
+    for (int64_t run : {8, 1, 11}) {
+      SimulationSteps(world, TStepSettings(), run);
+      for (int64_t n = 0; n < run; ++n) PlainStep(plain, TStepSettings());
+      ExpectSameCells(world, plain);
+      ExpectSamePicture(world, plain);
       if (HasFailure()) return;
     }
-    // UpdateField alone follows the same rule.
-    UpdateField(fast, 3, 4);
-    PlainUpdateField(plain, 3, 4);
-    ExpectSameCells(fast, plain);
   }
+}
+
+// Every kernel this processor has against the plain one: the same bits in
+// every value and the same bounds, for every number of updates in a pass,
+// rows of every length modulo the widest register, and values that the
+// rules of the bounds treat specially (NaN never counts, infinity does).
+TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
+  const std::vector<TFieldKernel> kernels = AvailableFieldKernels();
+  ASSERT_FALSE(kernels.empty());
+  ASSERT_STREQ(kernels.front().Name, "scalar");
+  struct TShape {
+    int32_t Columns, Rows;
+  };
+  const TShape shapes[] = {{404, 3}, {101, 5}, {40, 4}, {17, 2}, {1, 3}, {15, 1}};
+  for (const TShape& shape : shapes) {
+    for (int steps = 1; steps <= kMaxStepsPerPass; ++steps) {
+      for (bool before : {false, true}) {
+        for (int special = 0; special < 3; ++special) {
+          SCOPED_TRACE(std::to_string(shape.Columns) + " x " + std::to_string(shape.Rows) + ", " +
+                       std::to_string(steps) + " updates" + (before ? ", bounds before" : "") +
+                       (special == 1 ? ", NaN" : special == 2 ? ", infinity" : ""));
+          const size_t count = static_cast<size_t>(shape.Columns) * shape.Rows;
+          std::vector<double> start(count), increment(3 * count + 64);
+          for (size_t n = 0; n < count; ++n) start[n] = 1.0 + static_cast<double>((n * 7919) % 1000) / 7.0;
+          for (size_t n = 0; n < increment.size(); ++n) increment[n] = std::sqrt(static_cast<double>(n % 577) * 0.01);
+          if (special == 1) start[count / 2] = std::nan("");
+          if (special == 2) start[count - 1] = INFINITY;
+          std::vector<uint32_t> runs(static_cast<size_t>(shape.Rows) * steps);
+          for (size_t n = 0; n < runs.size(); ++n) runs[n] = static_cast<uint32_t>((n * 37) % (2 * count));
+
+          // The rule itself, value by value.
+          std::vector<double> expected = start;
+          double high = 0.1, low = 99999999999.0, highBefore = 0.1, lowBefore = 99999999999.0;
+          for (int32_t i = 0; i < shape.Rows; ++i) {
+            for (int32_t j = 0; j < shape.Columns; ++j) {
+              double& v = expected[static_cast<size_t>(i) * shape.Columns + j];
+              for (int k = 0; k < steps; ++k) {
+                if (k + 1 == steps) {
+                  if (v > highBefore) highBefore = v;
+                  if (v < lowBefore) lowBefore = v;
+                }
+                v += increment[runs[static_cast<size_t>(i) * steps + k] + j];
+              }
+              if (v > high) high = v;
+              if (v < low) low = v;
+            }
+          }
+          for (const TFieldKernel& kernel : kernels) {
+            SCOPED_TRACE(kernel.Name);
+            std::vector<double> field = start;
+            TFieldPass pass;
+            pass.Field = field.data();
+            pass.Columns = shape.Columns;
+            pass.Rows = shape.Rows;
+            pass.Steps = steps;
+            pass.Increment = increment.data();
+            pass.RunStarts = runs.data();
+            pass.WantBefore = before;
+            kernel.Advance(pass);
+            EXPECT_EQ(std::memcmp(field.data(), expected.data(), count * sizeof(double)), 0);
+            EXPECT_EQ(pass.Max, high);
+            EXPECT_EQ(pass.Min, low);
+            if (before) {
+              EXPECT_EQ(pass.BeforeMax, highBefore);
+              EXPECT_EQ(pass.BeforeMin, lowBefore);
+            }
+          }
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// A kernel is chosen by name; one the processor lacks or that does not
+// exist is refused with the list of those there are.
+TEST(FieldKernels, SelectedByNameOrRefusedWithTheChoices) {
+  const std::string active = ActiveFieldKernel().Name;
+  std::string error;
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+    EXPECT_TRUE(SelectFieldKernel(kernel.Name, error)) << error;
+    EXPECT_STREQ(ActiveFieldKernel().Name, kernel.Name);
+  }
+  EXPECT_FALSE(SelectFieldKernel("avx1024", error));
+  EXPECT_NE(error.find("no field kernel is called 'avx1024'"), std::string::npos) << error;
+  EXPECT_NE(error.find("scalar, sse2"), std::string::npos) << error;
+  EXPECT_TRUE(SelectFieldKernel(active, error));
+}
+
+// Whole runs with every kernel and in passes of every length: the same
+// world as stepping one at a time with the plain kernel.
+TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
+  const std::string active = ActiveFieldKernel().Name;
+  std::string error;
+  for (int32_t cellSize : {1, 4, 7}) {
+    ASSERT_TRUE(SelectFieldKernel("scalar", error));
+    TWorld reference = MakeWorld(cellSize);
+    for (int n = 0; n < 61; ++n) SimulationStep(reference, TStepSettings{90, 20, kRouletteWheel});
+    const std::vector<TColor> picture = ComposedPicture(reference);
+    for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+      for (int64_t pass : {1, 2, 5, 8, 61}) {
+        SCOPED_TRACE("cell size " + std::to_string(cellSize) + ", " + kernel.Name + ", runs of " +
+                     std::to_string(pass));
+        ASSERT_TRUE(SelectFieldKernel(kernel.Name, error));
+        TWorld world = MakeWorld(cellSize);
+        for (int64_t done = 0; done < 61; done += pass)
+          SimulationSteps(world, TStepSettings{90, 20, kRouletteWheel}, std::min<int64_t>(pass, 61 - done));
+        EXPECT_TRUE(world.Chemical == reference.Chemical);
+        EXPECT_TRUE(world.Visited == reference.Visited);
+        EXPECT_TRUE(world.State == reference.State);
+        EXPECT_EQ(world.FieldMax, reference.FieldMax);
+        EXPECT_EQ(world.FieldMin, reference.FieldMin);
+        EXPECT_EQ(world.ScaleMax, reference.ScaleMax);
+        EXPECT_EQ(world.ShadeMax, reference.ShadeMax);
+        EXPECT_EQ(world.ShadeMin, reference.ShadeMin);
+        EXPECT_EQ(world.VisitedCells, reference.VisitedCells);
+        EXPECT_EQ(world.Agents.front().Heading, reference.Agents.front().Heading);
+        EXPECT_EQ(world.Random.State, reference.Random.State);
+        EXPECT_TRUE(ComposedPicture(world) == picture);
+      }
+    }
+  }
+  EXPECT_TRUE(SelectFieldKernel(active, error));
+}
+
+// The step that visits the last cell is known however the steps were run.
+TEST(SimulationSteps, FirstFullCoverageStepAsSteppingOneAtATime) {
+  TSetupSettings setup;
+  setup.CellSizeText = "10";
+  setup.PanelWidth = 60;
+  setup.PanelHeight = 60;  // 6 x 6 cells
+  TWorld one, batched;
+  SetupWorld(one, setup, 11);
+  SetupWorld(batched, setup, 11);
+  const TStepSettings wide{180, 180, kRouletteWheel};
+  int64_t expected = -1;
+  for (int n = 0; n < 3000 && expected < 0; ++n) {
+    SimulationStep(one, wide);
+    if (one.VisitedCells == 36) expected = one.StepCount;
+  }
+  ASSERT_GT(expected, 8) << "the walk should take a while to cover the grid";
+  EXPECT_EQ(one.FirstFullCoverageStep, expected);
+  SimulationSteps(batched, wide, 3000);
+  EXPECT_EQ(batched.FirstFullCoverageStep, expected);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
   const int32_t cells = RoundHalfEven(404.0 / cellSize);
   EXPECT_EQ(world.Columns, cells);
   EXPECT_EQ(world.Rows, cells);
-  EXPECT_EQ(world.Cells.size(), static_cast<size_t>(cells) * cells);
+  EXPECT_EQ(world.CellCount(), static_cast<size_t>(cells) * cells);
   ASSERT_EQ(world.Agents.size(), 1u);
   EXPECT_TRUE(world.Agents.front().Column >= 0 && world.Agents.front().Column < cells);
   EXPECT_TRUE(world.Agents.front().Row >= 0 && world.Agents.front().Row < cells);

@@ -45,16 +45,17 @@ std::vector<TColor> PanelInside(TForm1& form) {
 }
 
 // Everything a step changes: cells, agents, field bounds, counters, layers.
-void ExpectSameWorld(const TWorld& actual, const TWorld& expected) {
-  ASSERT_EQ(actual.Cells.size(), expected.Cells.size());
+void ExpectSameWorld(TWorld& actual, TWorld& expected) {
+  ASSERT_EQ(actual.CellCount(), expected.CellCount());
   EXPECT_EQ(actual.StepCount, expected.StepCount);
   EXPECT_EQ(actual.VisitedCells, expected.VisitedCells);
   EXPECT_EQ(actual.FieldMax, expected.FieldMax);
   EXPECT_EQ(actual.FieldMin, expected.FieldMin);
   size_t differingCells = 0;
-  for (size_t i = 0; i < actual.Cells.size(); ++i) {
-    const TCell& a = actual.Cells[i];
-    const TCell& e = expected.Cells[i];
+  const std::vector<TCell> actualCells = AllCells(actual), expectedCells = AllCells(expected);
+  for (size_t i = 0; i < actual.CellCount(); ++i) {
+    const TCell& a = actualCells[i];
+    const TCell& e = expectedCells[i];
     if (a.Chemical != e.Chemical || a.Visited != e.Visited || a.Shade != e.Shade ||
         a.ScaleMax != e.ScaleMax || a.ScaleMin != e.ScaleMin || a.State != e.State)
       ++differingCells;
@@ -66,13 +67,15 @@ void ExpectSameWorld(const TWorld& actual, const TWorld& expected) {
     EXPECT_EQ(actual.Agents[i].Row, expected.Agents[i].Row);
     EXPECT_EQ(actual.Agents[i].Heading, expected.Agents[i].Heading);
   }
+  PaintWorld(actual);
+  PaintWorld(expected);
   EXPECT_TRUE(actual.CellLayer.Pixels() == expected.CellLayer.Pixels());
   EXPECT_TRUE(actual.AgentLayer.Pixels() == expected.AgentLayer.Pixels());
 }
 
 int64_t CountVisited(const TWorld& world) {
   int64_t visited = 0;
-  for (const TCell& cell : world.Cells) visited += cell.Visited ? 1 : 0;
+  for (const TCell& cell : AllCells(world)) visited += cell.Visited ? 1 : 0;
   return visited;
 }
 

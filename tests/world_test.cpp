@@ -42,10 +42,10 @@ TEST(SetupWorld, GeometryAndAgentStartForEveryCellSize) {
     EXPECT_EQ(world.HalfCell, c.halfCell);
     EXPECT_EQ(world.Columns, c.cells);
     EXPECT_EQ(world.Rows, c.cells);
-    ASSERT_EQ(world.Cells.size(), static_cast<size_t>(c.cells) * c.cells);
+    ASSERT_EQ(world.CellCount(), static_cast<size_t>(c.cells) * c.cells);
     for (int32_t i = 0; i < world.Rows; ++i) {
       for (int32_t j = 0; j < world.Columns; ++j) {
-        const TCell& cell = world.Cell(j, i);
+        const TCell cell = CellAt(world, j, i);
         ASSERT_EQ(cell.PositionX, j * c.cellSize + c.halfCell) << j << "," << i;
         ASSERT_EQ(cell.PositionY, i * c.cellSize + c.halfCell) << j << "," << i;
         ASSERT_EQ(cell.Size, c.halfCell);
@@ -64,9 +64,9 @@ TEST(SetupWorld, GeometryAndAgentStartForEveryCellSize) {
 TEST(SetupWorld, DefaultCellCentresRunFrom2To402) {
   TWorld world;
   SetupWorld(world, Settings("4"), 1);
-  EXPECT_EQ(world.Cell(0, 0).PositionX, 2);
-  EXPECT_EQ(world.Cell(100, 100).PositionX, 402);
-  EXPECT_EQ(world.Cell(100, 100).PositionY, 402);
+  EXPECT_EQ(CellAt(world, 0, 0).PositionX, 2);
+  EXPECT_EQ(CellAt(world, 100, 100).PositionX, 402);
+  EXPECT_EQ(CellAt(world, 100, 100).PositionY, 402);
   EXPECT_EQ(world.Agents.front().CenterX, 202);
   EXPECT_EQ(world.Agents.front().CenterY, 202);
 }
@@ -78,8 +78,8 @@ TEST(SetupWorld, UnevenPanelGivesColumnsAndRowsAndStartPerAxis) {
   EXPECT_EQ(world.Rows, 50);
   EXPECT_EQ(world.Agents.front().Column, 50);
   EXPECT_EQ(world.Agents.front().Row, 25);
-  EXPECT_EQ(world.Cell(100, 49).PositionX, 402);
-  EXPECT_EQ(world.Cell(100, 49).PositionY, 198);
+  EXPECT_EQ(CellAt(world, 100, 49).PositionX, 402);
+  EXPECT_EQ(CellAt(world, 100, 49).PositionY, 198);
 }
 
 TEST(SetupWorld, CellSizeTextWithLeadingZerosCounts) {
@@ -101,7 +101,7 @@ TEST(SetupWorld, StartsWhiteWithTheAgentsPaintedAndDrawsKindBeforeHeading) {
     EXPECT_EQ(world.Agents[n].Heading, expected[n][1]) << "agent " << n;
   }
   EXPECT_EQ(world.StepCount, 0);
-  for (const TCell& cell : world.Cells) {
+  for (const TCell& cell : AllCells(world)) {
     ASSERT_EQ(cell.Chemical, 0.0);
     ASSERT_EQ(cell.ScaleMax, 1.0);
     ASSERT_EQ(cell.ScaleMin, 0.0);
@@ -121,7 +121,7 @@ TEST(SetupWorld, RefusesAnAgentCountBelowOneBeforeBuildingAnything) {
     TWorld fresh;
     EXPECT_THROW(SetupWorld(fresh, Settings("4", count), 1), SetupError);
     EXPECT_FALSE(fresh.Exists);
-    EXPECT_TRUE(fresh.Cells.empty());
+    EXPECT_TRUE((fresh.CellCount() == 0));
     EXPECT_TRUE(fresh.Agents.empty());
     EXPECT_EQ(fresh.CellLayer.Width(), 0);
     EXPECT_EQ(fresh.AgentLayer.Width(), 0);
@@ -135,7 +135,7 @@ TEST(SetupWorld, RefusesAnAgentCountBelowOneBeforeBuildingAnything) {
     EXPECT_TRUE(world.Exists);
     EXPECT_EQ(world.CellSize, 5);
     EXPECT_EQ(world.StepCount, 1);
-    EXPECT_EQ(world.Cells.size(), 81u * 81u);
+    EXPECT_EQ(world.CellCount(), 81u * 81u);
     EXPECT_EQ(world.Agents.front().Column, column);
   }
 }
@@ -163,7 +163,7 @@ TEST(SetupWorld, TextsThatAreNotIntegersRaiseTheConversionError) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
     EXPECT_FALSE(world.Exists);
-    EXPECT_TRUE(world.Cells.empty());
+    EXPECT_TRUE((world.CellCount() == 0));
   }
 }
 
@@ -171,7 +171,7 @@ TEST(SetupWorld, RefusesCellSizesOutsideOneToTen) {
   for (const char* size : {"0", "-3", "11"}) {
     TWorld world;
     EXPECT_THROW(SetupWorld(world, Settings(size), 1), SetupError) << size;
-    EXPECT_TRUE(world.Cells.empty()) << size;
+    EXPECT_TRUE((world.CellCount() == 0)) << size;
   }
 }
 
@@ -194,7 +194,7 @@ TEST(SetupWorld, RefusesAPanelTooSmallForOneCell) {
     TWorld world;
     if (c.refused) {
       EXPECT_THROW(SetupWorld(world, Settings(c.cellSize, "1", c.width, c.height), 1), SetupError);
-      EXPECT_TRUE(world.Cells.empty());
+      EXPECT_TRUE((world.CellCount() == 0));
     } else {
       SetupWorld(world, Settings(c.cellSize, "1", c.width, c.height), 1);
       SimulationStep(world, TStepSettings());
@@ -239,23 +239,23 @@ TEST(UpdateField, LeadInTheMiddleOfTheDefaultGrid) {
   TWorld world;
   SetupWorld(world, Settings("4"), 1);
   UpdateField(world, 50, 50);
-  EXPECT_TRUE(world.Cell(50, 50).Visited);
-  EXPECT_FALSE(world.Cell(51, 50).Visited);
-  EXPECT_EQ(world.Cell(50, 50).Distance, 0);
-  EXPECT_EQ(world.Cell(50, 50).Chemical, 0.0);
-  EXPECT_EQ(world.Cell(51, 50).Distance, 4);
-  EXPECT_DOUBLE_EQ(world.Cell(51, 50).Chemical, 0.2);
-  EXPECT_EQ(world.Cell(51, 51).Distance, 6);
-  EXPECT_DOUBLE_EQ(world.Cell(51, 51).Chemical, std::sqrt(0.06));
+  EXPECT_TRUE(CellAt(world, 50, 50).Visited);
+  EXPECT_FALSE(CellAt(world, 51, 50).Visited);
+  EXPECT_EQ(CellAt(world, 50, 50).Distance, 0);
+  EXPECT_EQ(CellAt(world, 50, 50).Chemical, 0.0);
+  EXPECT_EQ(CellAt(world, 51, 50).Distance, 4);
+  EXPECT_DOUBLE_EQ(CellAt(world, 51, 50).Chemical, 0.2);
+  EXPECT_EQ(CellAt(world, 51, 51).Distance, 6);
+  EXPECT_DOUBLE_EQ(CellAt(world, 51, 51).Chemical, std::sqrt(0.06));
   // The far corners are 50 cells away on each axis: 283 pixels.
-  EXPECT_EQ(world.Cell(0, 0).Distance, 283);
-  EXPECT_EQ(world.Cell(100, 100).Distance, 283);
+  EXPECT_EQ(CellAt(world, 0, 0).Distance, 283);
+  EXPECT_EQ(CellAt(world, 100, 100).Distance, 283);
   EXPECT_DOUBLE_EQ(world.FieldMax, std::sqrt(2.83));
   EXPECT_EQ(world.FieldMin, 0.0);
 
   // A second update adds to what is there.
   UpdateField(world, 50, 50);
-  EXPECT_DOUBLE_EQ(world.Cell(51, 50).Chemical, 0.4);
+  EXPECT_DOUBLE_EQ(CellAt(world, 51, 50).Chemical, 0.4);
   EXPECT_DOUBLE_EQ(world.FieldMax, 2 * std::sqrt(2.83));
 }
 
@@ -288,7 +288,7 @@ TEST(UpdateField, DistancesTakeTheShortWayAroundTheTorus) {
     TWorld world;
     SetupWorld(world, Settings(c.cellSize, "1", c.width, c.height), 1);
     UpdateField(world, c.leadColumn, c.leadRow);
-    EXPECT_EQ(world.Cell(c.column, c.row).Distance, c.distance)
+    EXPECT_EQ(CellAt(world, c.column, c.row).Distance, c.distance)
         << "cell size " << c.cellSize << " lead " << c.leadColumn << "," << c.leadRow << " cell "
         << c.column << "," << c.row;
   }
@@ -298,7 +298,7 @@ TEST(UpdateField, FieldMaxStartsEveryUpdateAtATenth) {
   // A one-cell world: the only chemical is the lead cell's 0.
   TWorld world;
   SetupWorld(world, Settings("1", "1", 1, 1), 1);
-  ASSERT_EQ(world.Cells.size(), 1u);
+  ASSERT_EQ(world.CellCount(), 1u);
   UpdateField(world, 0, 0);
   EXPECT_EQ(world.FieldMax, 0.1);
   EXPECT_EQ(world.FieldMin, 0.0);
@@ -312,10 +312,11 @@ TEST(SimulationStep, FirstStepPaintsWithTheBoundsZeroAndOne) {
   TWorld world;
   SetupWorld(world, Settings("4"), 11);
   SimulationStep(world, TStepSettings());
+  PaintWorld(world);
   int black = 0, notBlack = 0;
   for (int32_t i = 0; i < world.Rows; ++i) {
     for (int32_t j = 0; j < world.Columns; ++j) {
-      const TCell& cell = world.Cell(j, i);
+      const TCell cell = CellAt(world, j, i);
       // The top-left pixel of the square is on its border.
       const bool isBlack = world.CellLayer.Pixel(j * 4, i * 4) == RGB(0, 0, 0);
       ASSERT_EQ(isBlack, cell.Chemical >= 1.0) << j << "," << i << " chemical " << cell.Chemical;
@@ -338,11 +339,12 @@ TEST(SimulationStep, CellsArePaintedWithTheBoundsOfThePreviousStep) {
   SimulationStep(world, TStepSettings());
   const double max1 = world.FieldMax, min1 = world.FieldMin;
   SimulationStep(world, TStepSettings());
+  PaintWorld(world);
   ASSERT_NE(world.FieldMax, max1);
   int differsWithNewBounds = 0;
   for (int32_t i = 0; i < world.Rows; ++i) {
     for (int32_t j = 0; j < world.Columns; ++j) {
-      const TCell& cell = world.Cell(j, i);
+      const TCell cell = CellAt(world, j, i);
       const int32_t expected = ShadeOf(cell.Chemical, min1, max1);
       ASSERT_EQ(cell.Shade, expected) << j << "," << i;
       ASSERT_EQ(world.CellLayer.Pixel(j * 4, i * 4), Grey(expected)) << j << "," << i;
@@ -357,6 +359,7 @@ TEST(SimulationStep, AgentsArePaintedWhereTheyStoodBeforeTheMove) {
   SetupWorld(world, Settings("4", "2"), 13);
   const std::vector<TColor> afterSetup = world.AgentLayer.Pixels();
   SimulationStep(world, TStepSettings());
+  PaintWorld(world);
   // The first step paints the agents at their start, with their start
   // heading, although they have moved since.
   EXPECT_EQ(world.AgentLayer.Pixels(), afterSetup);
@@ -365,6 +368,7 @@ TEST(SimulationStep, AgentsArePaintedWhereTheyStoodBeforeTheMove) {
   TCanvas expected(404, 404);
   for (const TAgent& agent : world.Agents) agent.Paint(expected);
   SimulationStep(world, TStepSettings());
+  PaintWorld(world);
   EXPECT_EQ(world.AgentLayer.Pixels(), expected.Pixels());
 }
 
@@ -380,7 +384,7 @@ TEST(SimulationStep, CountsStepsAndTearDownAndSetupStartAgain) {
   TearDownWorld(world);
   EXPECT_EQ(world.StepCount, 0);
   EXPECT_FALSE(world.Exists);
-  EXPECT_TRUE(world.Cells.empty());
+  EXPECT_TRUE((world.CellCount() == 0));
   EXPECT_TRUE(world.Agents.empty());
   EXPECT_EQ(world.CellLayer.Width(), 0);
 
@@ -417,7 +421,7 @@ TEST(SimulationStep, FirstTurnDrawsTheMagnitudeBeforeTheSign) {
   EXPECT_EQ(lead.Column, 50);
   EXPECT_EQ(lead.Row, 51);
   EXPECT_EQ(lead.CenterY, 206);
-  EXPECT_EQ(world.Cell(50, 51).State, lead.Kind);
+  EXPECT_EQ(CellAt(world, 50, 51).State, lead.Kind);
 }
 
 // Which cell's square each pixel along one axis shows: the last cell (in
@@ -454,12 +458,12 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
     // visited.
     for (int32_t i = 0; i < world.Rows; ++i) {
       for (int32_t j = 0; j < world.Columns; ++j) {
-        TCell& cell = world.Cell(j, i);
-        cell.Chemical = ((j % 3) * 3 + (i % 3)) / 10.0;
-        cell.Visited = (j + 2 * i) % 5 == 0;
+        world.Chemical[world.CellIndex(j, i)] = ((j % 3) * 3 + (i % 3)) / 10.0;
+        world.Visited[world.CellIndex(j, i)] = (j + 2 * i) % 5 == 0;
       }
     }
     DrawWorld(world);
+    PaintWorld(world);
     const auto columns = OwnersAlongAxis(404, size, world.HalfCell, world.Columns);
     const auto rows = OwnersAlongAxis(404, size, world.HalfCell, world.Rows);
     int covered = 0;
@@ -469,7 +473,7 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
       for (int x = 0; x < 404; ++x) {
         TColor expected = clWhite;
         if (rows[y].cell >= 0 && columns[x].cell >= 0) {
-          const TCell& cell = world.Cell(columns[x].cell, rows[y].cell);
+          const TCell cell = CellAt(world, columns[x].cell, rows[y].cell);
           const bool border = columns[x].border || rows[y].border;
           expected = cell.Visited && !border ? clGreen : Grey(cell.Shade);
         }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -64,7 +65,8 @@ class TProgress {
       : line_(err), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
 
   void Update(int64_t done) {
-    if (!line_.Enabled() || (done & 255) != 0) return;
+    if (!line_.Enabled() || done < nextCheck_) return;
+    nextCheck_ = done + 256;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_) return;
     next_ = now + std::chrono::milliseconds(200);
@@ -80,6 +82,7 @@ class TProgress {
  private:
   TTerminalLine line_;
   int64_t total_;
+  int64_t nextCheck_ = 0;
   std::chrono::steady_clock::time_point next_;
 };
 
@@ -138,7 +141,11 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   if (framesWanted && !writeFrame()) return 1;
 
   TProgress progress(err, options.Steps);
-  for (int32_t n = 0; n < options.Steps; ++n) {
+  // Without a trace the steps between frames (or checks for an interrupt)
+  // run in one go, several to a pass over the field; a trace row needs the
+  // bounds of every step.
+  constexpr int64_t kStepsBetweenChecks = 1024;
+  for (int64_t n = 0; n < options.Steps;) {
     if (InterruptRequested()) {
       progress.Finish();
       if (frames > 0)
@@ -152,7 +159,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       if (traceToStdout) FlushTrace(trace, traceStream);
       return 130;
     }
-    SimulationStep(world, step);
+    int64_t now = traceStream ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
+    if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
+    SimulationSteps(world, step, now);
+    n += now;
     if (traceStream) {
       AppendTraceRows(trace, world);
       if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
@@ -193,7 +203,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
                "done: %" PRId64 " steps, cell size %d (%d x %d cells), lead agent at column %d row %d, "
                "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
                world.StepCount, world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
-               world.Cells.size(), world.FieldMax, world.FieldMin, progress.Seconds());
+               world.CellCount(), world.FieldMax, world.FieldMin, progress.Seconds());
   return status;
 }
 

@@ -424,12 +424,21 @@ bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bo
 bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSweepResult& result,
                 bool (*stop)()) {
   result = TSweepResult();
-  result.Cells = static_cast<int64_t>(world.Cells.size());
-  for (int32_t n = 0; n < steps; ++n) {
+  result.Cells = static_cast<int64_t>(world.CellCount());
+  const int64_t firstStep = world.StepCount + 1;
+  const bool fullBefore = world.VisitedCells == result.Cells;
+  // Steps in runs of a thousand or so, checking for a stop between them.
+  for (int32_t done = 0; done < steps;) {
     if (stop && stop()) return false;
-    SimulationStep(world, settings);
-    if (result.FirstFullCoverageStep < 0 && world.VisitedCells == result.Cells)
-      result.FirstFullCoverageStep = world.StepCount;
+    const int32_t now = std::min(steps - done, 1024);
+    SimulationSteps(world, settings, now);
+    done += now;
+  }
+  if (steps > 0) {
+    if (fullBefore)
+      result.FirstFullCoverageStep = firstStep;
+    else if (world.FirstFullCoverageStep >= firstStep)
+      result.FirstFullCoverageStep = world.FirstFullCoverageStep;
   }
   result.VisitedCells = world.VisitedCells;
   result.FieldMax = world.FieldMax;

@@ -18,46 +18,44 @@ TCellRowPainter::TCellRowPainter(TCanvas& layer, int32_t cellSize, int32_t halfC
 }
 
 template <int Width>
-void TCellRowPainter::DrawLines(const TCell* cells) {
+void TCellRowPainter::DrawLines(const TColor* pens, const TColor* brushes) {
   // Width is the width of a square when known at compile time (0 when not),
   // so that the usual squares are drawn without loops.
   const int width = Width > 0 ? Width : width_;
   TColor* const edge = edge_.data();
   TColor* const inside = inside_.data();
   for (int32_t j = 0; j < fullColumns_; ++j) {
-    const TCellColors colors = cells[j].Colors();
+    const TColor pen = pens[j], brush = brushes[j];
     const int left = j * cellSize_;
-    for (int x = 0; x < width; ++x) edge[left + x] = colors.Pen;
-    inside[left] = colors.Pen;
-    for (int x = 1; x < width - 1; ++x) inside[left + x] = colors.Brush;
-    inside[left + width - 1] = colors.Pen;
+    for (int x = 0; x < width; ++x) edge[left + x] = pen;
+    inside[left] = pen;
+    for (int x = 1; x < width - 1; ++x) inside[left + x] = brush;
+    inside[left + width - 1] = pen;
   }
   // Squares cut by the layer's right edge: no pen column on the right.
   for (int32_t j = fullColumns_; j < columns_ && j * cellSize_ < end_; ++j) {
-    const TCellColors colors = cells[j].Colors();
     const int left = j * cellSize_;
-    std::fill(edge + left, edge + end_, colors.Pen);
-    std::fill(inside + left, inside + end_, colors.Brush);
-    inside[left] = colors.Pen;
+    std::fill(edge + left, edge + end_, pens[j]);
+    std::fill(inside + left, inside + end_, brushes[j]);
+    inside[left] = pens[j];
   }
 }
 
-void TCellRowPainter::PaintRow(const TCell* cells, int32_t row) {
+void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_t row) {
   if (columns_ <= 0) return;
-  const TCellColors last = cells[columns_ - 1].Colors();
   layer_.PenWidth = 0;
-  layer_.PenColor = last.Pen;
-  layer_.BrushColor = last.Brush;
+  layer_.PenColor = pens[columns_ - 1];
+  layer_.BrushColor = brushes[columns_ - 1];
   const int top = row * cellSize_, bottom = top + width_;
   const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
   if (begin_ >= end_ || y0 >= y1) return;
   switch (width_) {
-    case 2: DrawLines<2>(cells); break;
-    case 4: DrawLines<4>(cells); break;
-    case 6: DrawLines<6>(cells); break;
-    case 8: DrawLines<8>(cells); break;
-    case 10: DrawLines<10>(cells); break;
-    default: DrawLines<0>(cells); break;
+    case 2: DrawLines<2>(pens, brushes); break;
+    case 4: DrawLines<4>(pens, brushes); break;
+    case 6: DrawLines<6>(pens, brushes); break;
+    case 8: DrawLines<8>(pens, brushes); break;
+    case 10: DrawLines<10>(pens, brushes); break;
+    default: DrawLines<0>(pens, brushes); break;
   }
   for (int y = y0; y < y1; ++y) {
     TColor* pixels = layer_.Row(y);

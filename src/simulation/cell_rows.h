@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/raster.h"
-#include "simulation/cell_P.h"
 
 // Paints the squares of a grid row by row, with the same pixels as
 // TCell::Paint on each cell in turn, left to right and top to bottom. The
@@ -20,14 +19,16 @@ class TCellRowPainter {
  public:
   TCellRowPainter(TCanvas& layer, int32_t cellSize, int32_t halfCell, int32_t columns);
 
-  // Paints the squares of grid row `row`, whose cells are cells[0 ..
-  // columns - 1], in the colours of their Shade, and leaves the canvas's pen
-  // and brush as TCell::Paint on the last of them would.
-  void PaintRow(const TCell* cells, int32_t row);
+  // Paints the squares of grid row `row`: the square of column j with the
+  // pen pens[j] and the brush brushes[j]. Leaves the canvas's pen and brush
+  // as TCell::Paint on the last of them would.
+  void PaintRow(const TColor* pens, const TColor* brushes, int32_t row);
+  // False when no square has a pixel (an edge of 0 at cell size 1).
+  bool PaintsAnything() const { return begin_ < end_; }
 
  private:
   template <int Width>
-  void DrawLines(const TCell* cells);
+  void DrawLines(const TColor* pens, const TColor* brushes);
 
   TCanvas& layer_;
   int32_t cellSize_;

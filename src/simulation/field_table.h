@@ -19,30 +19,13 @@ struct TFieldTable {
   // column: see FieldTableRun.
   std::vector<int32_t> Distance;
   std::vector<double> Increment;  // sqrt(Distance * 0.01)
-  // The same increments by distance, 0 .. the largest Distance: a few
-  // kilobytes that stay in the nearest cache, where a walk over the cells
-  // can look them up instead of streaming Increment alongside Distance.
-  std::vector<double> IncrementOfDistance;
 };
 
 TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize);
 
+// Integer distance of two pixel points: the rounded Euclidean distance.
+int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // Where the entries of grid row `row` start in the table, seen from the
 // lead cell: the cell in column j finds its entry j places further on.
 size_t FieldTableRun(const TFieldTable& table, int32_t leadColumn, int32_t leadRow, int32_t row);
-
-// Largest and smallest value of a field update, from the update's start
-// values: FieldMax never ends below 0.1.
-struct TFieldBounds {
-  double Max = 0.1;
-  double Min = 99999999999.0;
-  void Add(double value) {
-    if (value > Max) Max = value;
-    if (value < Min) Min = value;
-  }
-};
-
-// One field update on a field of plain values stored row by row (the
-// world's FieldCopy): adds each value's increment and finds the bounds.
-TFieldBounds AdvanceField(std::vector<double>& field, const TFieldTable& table, int32_t leadColumn,
-                          int32_t leadRow);

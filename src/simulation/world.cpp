@@ -1,15 +1,13 @@
 #include "simulation/world.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
-#include <cstdlib>
+#include <cstddef>
 
 #include "platform/int_parse.h"
 #include "platform/rounding.h"
 #include "simulation/cell_rows.h"
+#include "simulation/field_kernels.h"
 
 namespace {
 
@@ -37,316 +35,29 @@ TParsedSetup ParseSetup(const TSetupSettings& settings) {
 // fewer cells, where 50 would lie outside.
 int32_t StartIndex(int32_t count) { return count > 50 ? 50 : count / 2; }
 
-// The table for the world's grid and a copy of the field of the right
-// size, also for a world whose cells were built by hand.
-void PrepareField(TWorld& world) {
+// The table of increments for the world's grid, also for a world whose
+// geometry was set by hand.
+void PrepareFieldTable(TWorld& world) {
   const TFieldTable& table = world.FieldTable;
   if (table.Columns != world.Columns || table.Rows != world.Rows || table.CellSize != world.CellSize)
     world.FieldTable = BuildFieldTable(world.Columns, world.Rows, world.CellSize);
-  if (world.FieldCopy.size() != world.Cells.size()) {
-    world.FieldCopy.resize(world.Cells.size());
-    for (size_t n = 0; n < world.Cells.size(); ++n) world.FieldCopy[n] = world.Cells[n].Chemical;
-  }
 }
 
-void MarkLeadVisited(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  TCell& lead = world.Cell(leadColumn, leadRow);
-  if (!lead.Visited) ++world.VisitedCells;
-  lead.Visited = true;
+// The lead cell of the field update of step `step` is visited.
+void MarkLeadVisited(TWorld& world, int32_t leadColumn, int32_t leadRow, int64_t step) {
+  uint8_t& visited = world.Visited[world.CellIndex(leadColumn, leadRow)];
+  if (visited) return;
+  visited = 1;
+  ++world.VisitedCells;
+  if (world.VisitedCells == static_cast<int64_t>(world.CellCount()) && world.FirstFullCoverageStep < 0)
+    world.FirstFullCoverageStep = step;
 }
 
-// A cell's part of the field update; returns its new value.
-inline double UpdateCell(TCell& cell, int32_t distance, const double* incrementOfDistance) {
-  cell.Distance = distance;
-  const double chemical = cell.Chemical + incrementOfDistance[distance];
-  cell.Chemical = chemical;
-  return chemical;
-}
+TAgentMark MarkOf(const TAgent& agent) { return {agent.CenterX, agent.CenterY, agent.Radius, agent.Heading}; }
 
-// ShadeScale of the bounds of the last cell shaded: the cells of a repaint
-// nearly always share their bounds, so the division is done again only
-// when they change. The two bounds are compared bit for bit (0.0 and -0.0
-// count as different), both at once: ScaleMax and ScaleMin lie side by side.
-static_assert(offsetof(TCell, ScaleMin) == offsetof(TCell, ScaleMax) + sizeof(double));
-
-class TShadeScaleCache {
- public:
-  explicit TShadeScaleCache(const TCell& first) { Take(first); }
-  // The ShadeScale of the cell's bounds; Min() is then its ScaleMin.
-  double For(const TCell& cell) {
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(BoundsOf(cell), bounds_)) != 0xFFFF) Take(cell);
-    return scale_;
-  }
-  double Min() const { return min_; }
-
- private:
-  static __m128i BoundsOf(const TCell& cell) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.ScaleMax));
-  }
-  void Take(const TCell& cell) {
-    bounds_ = BoundsOf(cell);
-    min_ = cell.ScaleMin;
-    scale_ = ShadeScale(cell.ScaleMin, cell.ScaleMax);
-  }
-
-  __m128i bounds_;
-  double min_ = 0.0;
-  double scale_ = 0.0;
-};
-
-// A cell's part of the repaint before its square is drawn: its Shade from
-// the bounds it holds, then the bounds for its next paint.
-inline void ShadeCell(TCell& cell, TShadeScaleCache& scale, double nextScaleMax, double nextScaleMin) {
-  const double k = scale.For(cell);
-  cell.Shade = ScaledShade(cell.Chemical, scale.Min(), k);
-  cell.ScaleMax = nextScaleMax;
-  cell.ScaleMin = nextScaleMin;
-}
-
-// The start of a field update: the lead cell marked, the table and the
-// copy made ready, and the update's bounds found from the copy.
-TFieldBounds StartFieldUpdate(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  PrepareField(world);
-  MarkLeadVisited(world, leadColumn, leadRow);
-  return AdvanceField(world.FieldCopy, world.FieldTable, leadColumn, leadRow);
-}
-
-// One row of the field update; the new values' bounds are added to
-// `walked`, through plain locals that the compiler keeps in registers (the
-// fields of a TFieldBounds went through memory on every cell).
-void UpdateRow(TCell* cells, int32_t columns, const int32_t* distances, const double* incrementOfDistance,
-               TFieldBounds& walked) {
-  double high = walked.Max, low = walked.Min;
-  for (int32_t j = 0; j < columns; ++j) {
-    const double chemical = UpdateCell(cells[j], distances[j], incrementOfDistance);
-    high = chemical > high ? chemical : high;  // as TFieldBounds::Add
-    low = chemical < low ? chemical : low;
-  }
-  walked.Max = high;
-  walked.Min = low;
-}
-
-// The walk over the cells found the bounds `walked`; the copy gave
-// `expected`. They differ only when a Chemical was changed outside the
-// world's operations, and then the copy is taken afresh from the cells.
-bool CopyWasUpToDate(TWorld& world, const TFieldBounds& walked, const TFieldBounds& expected) {
-  if (walked.Max == expected.Max && walked.Min == expected.Min) return true;
-  for (size_t n = 0; n < world.Cells.size(); ++n) world.FieldCopy[n] = world.Cells[n].Chemical;
-  return false;
-}
-
-}  // namespace
-
-void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
-
-void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
-  const TParsedSetup parsed = ParseSetup(settings);
-  TearDownWorld(world);
-  world.Seed = seed;
-  world.PanelWidth = settings.PanelWidth;
-  world.PanelHeight = settings.PanelHeight;
-  world.CellSize = parsed.CellSize;
-  world.HalfCell = RoundHalfEven(world.CellSize / 2.0);
-  world.Columns = RoundHalfEven(static_cast<double>(world.PanelWidth) / world.CellSize);
-  world.Rows = RoundHalfEven(static_cast<double>(world.PanelHeight) / world.CellSize);
-  world.Agents.clear();
-  world.Cells.assign(static_cast<size_t>(world.Columns) * world.Rows, TCell());
-  CreateLayers(world);
-  CreateCells(world);
-  CreateAgents(world, parsed.AgentCount);
-  world.StepCount = 0;
-  world.VisitedCells = 0;
-  world.FieldMax = 0.0;
-  world.FieldMin = 0.0;
-  world.Exists = true;
-}
-
-void SimulationStep(TWorld& world, const TStepSettings& settings) {
-  const TAgent& lead = world.Agents.front();
-  UpdateFieldAndDrawWorld(world, lead.Column, lead.Row);
-  MoveAgents(world, settings);
-  ++world.StepCount;
-}
-
-void TearDownWorld(TWorld& world) {
-  world.StepCount = 0;
-  world.VisitedCells = 0;
-  world.Agents.clear();
-  world.Agents.shrink_to_fit();
-  ReleaseLayers(world);
-  world.Cells.clear();
-  world.Cells.shrink_to_fit();
-  world.FieldTable = TFieldTable();
-  world.FieldCopy.clear();
-  world.FieldCopy.shrink_to_fit();
-  world.Exists = false;
-}
-
-void CreateLayers(TWorld& world) {
-  world.CellLayer = TCanvas(world.PanelWidth, world.PanelHeight);
-  world.AgentLayer = TCanvas(world.PanelWidth, world.PanelHeight);
-}
-
-void ReleaseLayers(TWorld& world) {
-  world.CellLayer = TCanvas();
-  world.AgentLayer = TCanvas();
-}
-
-void ClearAgentLayer(TWorld& world) {
-  TCanvas& canvas = world.AgentLayer;
-  canvas.BrushColor = clWhite;
-  canvas.PenColor = clWhite;
-  canvas.Rectangle(0, 0, world.PanelWidth, world.PanelHeight);
-}
-
-void CreateCells(TWorld& world) {
-  for (int32_t i = 0; i < world.Rows; ++i)
-    for (int32_t j = 0; j < world.Columns; ++j)
-      world.Cell(j, i) = TCell(j * world.CellSize + world.HalfCell, i * world.CellSize + world.HalfCell,
-                               world.HalfCell, 0);
-  ResetCells(world);
-}
-
-void ResetCells(TWorld& world) {
-  world.Random.Reseed(world.Seed);
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    for (int32_t j = 0; j < world.Columns; ++j) {
-      TCell& cell = world.Cell(j, i);
-      cell.Shade = 255;
-      cell.ScaleMax = 1.0;
-      cell.Chemical = 0.0;
-      cell.Paint(world.CellLayer);
-    }
-  }
-  world.FieldCopy.assign(world.Cells.size(), 0.0);
-}
-
-void CreateAgents(TWorld& world, int32_t count) {
-  world.Agents.assign(static_cast<size_t>(count), TAgent());
-  PlaceAgents(world);
-}
-
-void PlaceAgents(TWorld& world) {
-  world.Random.Reseed(world.Seed);
-  for (TAgent& agent : world.Agents) {
-    agent.Column = StartIndex(world.Columns);
-    agent.Row = StartIndex(world.Rows);
-    agent.CenterX = agent.Column * world.CellSize + world.HalfCell;
-    agent.CenterY = agent.Row * world.CellSize + world.HalfCell;
-    agent.Radius = 2;
-    agent.Kind = world.Random.RandomInt(2);
-    agent.Heading = world.Random.RandomInt(360);
-    agent.Paint(world.AgentLayer);
-  }
-}
-
-void WrapCell(const TWorld& world, int32_t& column, int32_t& row) {
-  if (column < 0)
-    column += world.Columns;
-  else if (column > world.Columns - 1)
-    column -= world.Columns;
-  if (row < 0)
-    row += world.Rows;
-  else if (row > world.Rows - 1)
-    row -= world.Rows;
-}
-
-int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const double dx = static_cast<double>(x1) - x2;
-  const double dy = static_cast<double>(y1) - y2;
-  return RoundHalfEven(std::sqrt(dx * dx + dy * dy));
-}
-
-// The field update in two passes: first over the compact FieldCopy, which
-// gives the update's bounds as the step needs them before its walk (see
-// UpdateFieldAndDrawWorld); then over the cells, which finds the bounds
-// again. Both passes see the same values, unless a Chemical was changed
-// outside the world's operations; then the cells' own bounds count.
-void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  const TFieldBounds expected = StartFieldUpdate(world, leadColumn, leadRow);
-  const TFieldTable& table = world.FieldTable;
-  TFieldBounds walked;
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    TCell* cells = &world.Cell(0, i);
-    const int32_t* distances = &table.Distance[FieldTableRun(table, leadColumn, leadRow, i)];
-    UpdateRow(cells, world.Columns, distances, table.IncrementOfDistance.data(), walked);
-  }
-  CopyWasUpToDate(world, walked, expected);
-  world.FieldMax = walked.Max;
-  world.FieldMin = walked.Min;
-}
-
-void DrawWorld(TWorld& world) {
-  ClearAgentLayer(world);
-  TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    TCell* cells = &world.Cell(0, i);
-    TShadeScaleCache scale(cells[0]);
-    for (int32_t j = 0; j < world.Columns; ++j)
-      ShadeCell(cells[j], scale, world.FieldMax, world.FieldMin);
-    painter.PaintRow(cells, i);
-  }
-  for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
-}
-
-// Asks for the memory of the cell 32 places further on. The address is
-// worked out as a number, for the last cells lie beyond the grid's end: a
-// prefetch of memory that is not there is dropped without a fault.
-inline void PrefetchAhead(const TCell* cell) {
-  const uintptr_t ahead = reinterpret_cast<uintptr_t>(cell) + 32 * sizeof(TCell);
-  __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
-}
-
-// One row of the walk: each cell updated, then shaded with the bounds it
-// holds and handed the bounds `next`; the new values' bounds are added to
-// `walked`, as in UpdateRow. Kept apart from the painting, so that the
-// running bounds stay in registers there too.
-void UpdateAndShadeRow(TCell* cells, int32_t columns, const int32_t* distances, const double* incrementOfDistance,
-                       const TFieldBounds& next, TFieldBounds& walked) {
-  TShadeScaleCache scale(cells[0]);
-  double high = walked.Max, low = walked.Min;
-  for (int32_t j = 0; j < columns; ++j) {
-    PrefetchAhead(&cells[j]);  // the processor's own prefetching falls behind at cell size 1
-    const double chemical = UpdateCell(cells[j], distances[j], incrementOfDistance);
-    high = chemical > high ? chemical : high;  // as TFieldBounds::Add
-    low = chemical < low ? chemical : low;
-    ShadeCell(cells[j], scale, next.Max, next.Min);
-  }
-  walked.Max = high;
-  walked.Min = low;
-}
-
-// At cell size 1 the cells fill several megabytes, so a step that walked
-// them once for the update and again for the repaint would spend its time
-// waiting for memory. All the repaint needs from the whole update are the
-// bounds that each cell takes over after its paint, and the compact copy of
-// the field gives those before the walk; so each row of cells is updated
-// and painted while it is at hand.
-void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow) {
-  ClearAgentLayer(world);
-  const TFieldBounds expected = StartFieldUpdate(world, leadColumn, leadRow);
-  const TFieldTable& table = world.FieldTable;
-  TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
-  TFieldBounds walked;
-  for (int32_t i = 0; i < world.Rows; ++i) {
-    TCell* cells = &world.Cell(0, i);
-    const int32_t* distances = &table.Distance[FieldTableRun(table, leadColumn, leadRow, i)];
-    UpdateAndShadeRow(cells, world.Columns, distances, table.IncrementOfDistance.data(), expected, walked);
-    painter.PaintRow(cells, i);
-  }
-  if (!CopyWasUpToDate(world, walked, expected)) {
-    // The bounds handed over came from a copy that was out of date.
-    for (TCell& cell : world.Cells) {
-      cell.ScaleMax = walked.Max;
-      cell.ScaleMin = walked.Min;
-    }
-  }
-  world.FieldMax = walked.Max;
-  world.FieldMin = walked.Min;
-  for (const TAgent& agent : world.Agents) agent.Paint(world.AgentLayer);
-}
-
-void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold) {
+// Sense with the chemical of a cell taken from valueOf(column, row).
+template <class ValueOf>
+void SenseWith(const TWorld& world, TAgent& agent, int32_t angleThreshold, const ValueOf& valueOf) {
   double lo = (agent.Heading - angleThreshold) - 22.5;
   double hi = (agent.Heading + angleThreshold) - 22.5;
   NormalizeAngle(lo);
@@ -368,7 +79,7 @@ void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold) {
     int32_t c = agent.Column + agent.Candidates[n].dx;
     int32_t r = agent.Row + agent.Candidates[n].dy;
     WrapCell(world, c, r);
-    values[n] = world.Cell(c, r).Chemical;
+    values[n] = valueOf(c, r);
     agent.ScentSum += values[n];
     total += values[n];
   }
@@ -376,9 +87,10 @@ void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold) {
   for (size_t n = 0; n < agent.Candidates.size(); ++n) agent.Shares.push_back(values[n] / total * 100);
 }
 
-void MoveAgents(TWorld& world, const TStepSettings& settings) {
+template <class ValueOf>
+void MoveAgentsWith(TWorld& world, const TStepSettings& settings, const ValueOf& valueOf) {
   for (TAgent& agent : world.Agents) {
-    Sense(world, agent, settings.AngleThreshold);
+    SenseWith(world, agent, settings.AngleThreshold, valueOf);
     agent.ChangeHeading(settings.AngleThreshold, settings.WiggleThreshold, settings.SelectionMode,
                         world.Random);
     int32_t c = agent.Column + agent.StepX;
@@ -388,10 +100,318 @@ void MoveAgents(TWorld& world, const TStepSettings& settings) {
     agent.Row = r;
     agent.CenterX = c * world.CellSize + world.HalfCell;
     agent.CenterY = r * world.CellSize + world.HalfCell;
-    world.Cell(c, r).State = agent.Kind;
+    world.State[world.CellIndex(c, r)] = agent.Kind;
   }
 }
 
-std::vector<TColor> ComposedPicture(const TWorld& world) {
+// Where the increments of a field update from the lead cell (leadColumn,
+// leadRow) start for every row: runs[i * stride + slot].
+void SetRunStarts(const TWorld& world, int32_t leadColumn, int32_t leadRow, uint32_t* runs, int stride, int slot) {
+  for (int32_t i = 0; i < world.Rows; ++i)
+    runs[static_cast<size_t>(i) * stride + slot] =
+        static_cast<uint32_t>(FieldTableRun(world.FieldTable, leadColumn, leadRow, i));
+}
+
+// Scratch room for the run starts of a pass, one per thread that steps a
+// world (a sweep steps several worlds at once).
+std::vector<uint32_t>& RunStartsRoom(size_t size) {
+  thread_local std::vector<uint32_t> room;
+  if (room.size() < size) room.resize(size);
+  return room;
+}
+
+// One pass of the field kernel over the world's field.
+TFieldPass RunFieldPass(TWorld& world, const uint32_t* runs, int steps, bool wantBefore) {
+  TFieldPass pass;
+  pass.Field = world.Chemical.data();
+  pass.Columns = world.Columns;
+  pass.Rows = world.Rows;
+  pass.Steps = steps;
+  pass.Increment = world.FieldTable.Increment.data();
+  pass.RunStarts = runs;
+  pass.WantBefore = wantBefore;
+  ActiveFieldKernel().Advance(pass);
+  return pass;
+}
+
+// `steps` (1 .. kMaxStepsPerPass) time steps with one pass over the field.
+// The lead's cells are known one step ahead of the field: each step's lead
+// cell gives that update's increments, and the few cells the agents sense
+// are brought up to date with exactly the additions the pass will make, in
+// the same order. Then the pass adds every update's increments to every
+// cell. The repaint of each step is DrawWorld's: the bounds move on and the
+// agents are marked where they stood before the last move.
+void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps) {
+  PrepareFieldTable(world);
+  std::vector<uint32_t>& room = RunStartsRoom(static_cast<size_t>(world.Rows) * steps);
+  uint32_t* runs = room.data();
+  const double* increment = world.FieldTable.Increment.data();
+  const double* chemical = world.Chemical.data();
+  int done = 0;  // updates whose increments the sensed values include
+  auto valueOf = [&](int32_t column, int32_t row) {
+    double value = chemical[world.CellIndex(column, row)];
+    const uint32_t* rowRuns = runs + static_cast<size_t>(row) * steps;
+    for (int k = 0; k < done; ++k) value += increment[rowRuns[k] + column];
+    return value;
+  };
+  for (int k = 0; k < steps; ++k) {
+    const TAgent& lead = world.Agents.front();
+    world.LeadColumn = lead.Column;
+    world.LeadRow = lead.Row;
+    MarkLeadVisited(world, lead.Column, lead.Row, world.StepCount + 1);
+    SetRunStarts(world, lead.Column, lead.Row, runs, steps, k);
+    done = k + 1;
+    if (k + 1 == steps) {
+      world.PaintedAgents.clear();
+      for (const TAgent& agent : world.Agents) world.PaintedAgents.push_back(MarkOf(agent));
+    }
+    MoveAgentsWith(world, settings, valueOf);
+    ++world.StepCount;
+  }
+  const TFieldPass pass = RunFieldPass(world, runs, steps, steps > 1);
+  if (steps > 1) {
+    // The last repaint shaded with the bounds of the update before it.
+    world.ShadeMax = pass.BeforeMax;
+    world.ShadeMin = pass.BeforeMin;
+  } else {
+    world.ShadeMax = world.ScaleMax;
+    world.ShadeMin = world.ScaleMin;
+  }
+  world.FieldMax = world.ScaleMax = pass.Max;
+  world.FieldMin = world.ScaleMin = pass.Min;
+  world.FieldUpdated = true;
+  world.LayersCurrent = false;
+}
+
+// A row's square colours: the grey of each cell's shade with the bounds
+// of the last paint (TCell::Paint), green inside a visited cell.
+void ShadeRow(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin, double scale,
+              TColor* pens, TColor* brushes) {
+  for (int32_t j = 0; j < count; ++j) {
+    const uint32_t s = static_cast<uint32_t>(ScaledShade(chemical[j], scaleMin, scale)) & 0xFF;
+    const TColor grey = RGB(s, s, s);
+    pens[j] = grey;
+    brushes[j] = visited[j] ? clGreen : grey;
+  }
+}
+
+}  // namespace
+
+void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
+
+void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
+  const TParsedSetup parsed = ParseSetup(settings);
+  TearDownWorld(world);
+  world.Seed = seed;
+  world.PanelWidth = settings.PanelWidth;
+  world.PanelHeight = settings.PanelHeight;
+  world.CellSize = parsed.CellSize;
+  world.HalfCell = RoundHalfEven(world.CellSize / 2.0);
+  world.Columns = RoundHalfEven(static_cast<double>(world.PanelWidth) / world.CellSize);
+  world.Rows = RoundHalfEven(static_cast<double>(world.PanelHeight) / world.CellSize);
+  world.Agents.clear();
+  CreateLayers(world);
+  CreateCells(world);
+  CreateAgents(world, parsed.AgentCount);
+  PaintWorld(world);
+  world.StepCount = 0;
+  world.VisitedCells = 0;
+  world.FirstFullCoverageStep = -1;
+  world.FieldMax = 0.0;
+  world.FieldMin = 0.0;
+  world.FieldUpdated = false;
+  world.Exists = true;
+}
+
+void SimulationStep(TWorld& world, const TStepSettings& settings) {
+  const TAgent& lead = world.Agents.front();
+  UpdateField(world, lead.Column, lead.Row);
+  DrawWorld(world);
+  MoveAgents(world, settings);
+  ++world.StepCount;
+}
+
+void SimulationSteps(TWorld& world, const TStepSettings& settings, int64_t steps) {
+  while (steps > 0) {
+    const int now = static_cast<int>(std::min<int64_t>(steps, kMaxStepsPerPass));
+    StepsInOnePass(world, settings, now);
+    steps -= now;
+  }
+}
+
+void TearDownWorld(TWorld& world) {
+  world.StepCount = 0;
+  world.VisitedCells = 0;
+  world.FirstFullCoverageStep = -1;
+  world.Agents.clear();
+  world.Agents.shrink_to_fit();
+  world.PaintedAgents.clear();
+  world.PaintedAgents.shrink_to_fit();
+  ReleaseLayers(world);
+  world.Chemical.clear();
+  world.Chemical.shrink_to_fit();
+  world.Visited.clear();
+  world.Visited.shrink_to_fit();
+  world.State.clear();
+  world.State.shrink_to_fit();
+  world.FieldTable = TFieldTable();
+  world.FieldUpdated = false;
+  world.LayersCurrent = false;
+  world.Exists = false;
+}
+
+TCell CellAt(const TWorld& world, int32_t column, int32_t row) {
+  TCell cell(column * world.CellSize + world.HalfCell, row * world.CellSize + world.HalfCell, world.HalfCell, 0);
+  const size_t n = world.CellIndex(column, row);
+  cell.Chemical = world.Chemical[n];
+  cell.Visited = world.Visited[n] != 0;
+  cell.State = world.State[n];
+  const TFieldTable& table = world.FieldTable;
+  if (world.FieldUpdated && table.Columns == world.Columns && table.Rows == world.Rows)
+    cell.Distance = table.Distance[FieldTableRun(table, world.LeadColumn, world.LeadRow, row) + column];
+  cell.ScaleMax = world.ScaleMax;
+  cell.ScaleMin = world.ScaleMin;
+  cell.Shade = ShadeOf(cell.Chemical, world.ShadeMin, world.ShadeMax);
+  return cell;
+}
+
+std::vector<TCell> AllCells(const TWorld& world) {
+  std::vector<TCell> cells;
+  cells.reserve(world.CellCount());
+  for (int32_t i = 0; i < world.Rows; ++i)
+    for (int32_t j = 0; j < world.Columns; ++j) cells.push_back(CellAt(world, j, i));
+  return cells;
+}
+
+void CreateLayers(TWorld& world) {
+  world.CellLayer = TCanvas(world.PanelWidth, world.PanelHeight);
+  world.AgentLayer = TCanvas(world.PanelWidth, world.PanelHeight);
+  world.LayersCurrent = false;
+}
+
+void ReleaseLayers(TWorld& world) {
+  world.CellLayer = TCanvas();
+  world.AgentLayer = TCanvas();
+  world.LayersCurrent = false;
+}
+
+void ClearAgentLayer(TWorld& world) {
+  TCanvas& canvas = world.AgentLayer;
+  canvas.BrushColor = clWhite;
+  canvas.PenColor = clWhite;
+  canvas.Rectangle(0, 0, world.PanelWidth, world.PanelHeight);
+}
+
+void CreateCells(TWorld& world) {
+  const size_t count = static_cast<size_t>(world.Columns) * world.Rows;
+  world.Chemical.assign(count, 0.0);
+  world.Visited.assign(count, 0);
+  world.State.assign(count, 0);
+  PrepareFieldTable(world);
+  ResetCells(world);
+}
+
+void ResetCells(TWorld& world) {
+  world.Random.Reseed(world.Seed);
+  std::fill(world.Chemical.begin(), world.Chemical.end(), 0.0);
+  world.ScaleMax = world.ShadeMax = 1.0;
+  world.ScaleMin = world.ShadeMin = 0.0;
+  world.LayersCurrent = false;
+}
+
+void CreateAgents(TWorld& world, int32_t count) {
+  world.Agents.assign(static_cast<size_t>(count), TAgent());
+  PlaceAgents(world);
+}
+
+void PlaceAgents(TWorld& world) {
+  world.Random.Reseed(world.Seed);
+  world.PaintedAgents.clear();
+  for (TAgent& agent : world.Agents) {
+    agent.Column = StartIndex(world.Columns);
+    agent.Row = StartIndex(world.Rows);
+    agent.CenterX = agent.Column * world.CellSize + world.HalfCell;
+    agent.CenterY = agent.Row * world.CellSize + world.HalfCell;
+    agent.Radius = 2;
+    agent.Kind = world.Random.RandomInt(2);
+    agent.Heading = world.Random.RandomInt(360);
+    world.PaintedAgents.push_back(MarkOf(agent));
+  }
+  world.LayersCurrent = false;
+}
+
+void WrapCell(const TWorld& world, int32_t& column, int32_t& row) {
+  if (column < 0)
+    column += world.Columns;
+  else if (column > world.Columns - 1)
+    column -= world.Columns;
+  if (row < 0)
+    row += world.Rows;
+  else if (row > world.Rows - 1)
+    row -= world.Rows;
+}
+
+void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
+  PrepareFieldTable(world);
+  MarkLeadVisited(world, leadColumn, leadRow, world.StepCount + 1);
+  std::vector<uint32_t>& room = RunStartsRoom(static_cast<size_t>(world.Rows));
+  SetRunStarts(world, leadColumn, leadRow, room.data(), 1, 0);
+  const TFieldPass pass = RunFieldPass(world, room.data(), 1, false);
+  world.FieldMax = pass.Max;
+  world.FieldMin = pass.Min;
+  world.LeadColumn = leadColumn;
+  world.LeadRow = leadRow;
+  world.FieldUpdated = true;
+}
+
+void DrawWorld(TWorld& world) {
+  world.ShadeMax = world.ScaleMax;
+  world.ShadeMin = world.ScaleMin;
+  world.ScaleMax = world.FieldMax;
+  world.ScaleMin = world.FieldMin;
+  world.PaintedAgents.clear();
+  for (const TAgent& agent : world.Agents) world.PaintedAgents.push_back(MarkOf(agent));
+  world.LayersCurrent = false;
+}
+
+void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold) {
+  const double* chemical = world.Chemical.data();
+  SenseWith(world, agent, angleThreshold,
+            [&](int32_t column, int32_t row) { return chemical[world.CellIndex(column, row)]; });
+}
+
+void MoveAgents(TWorld& world, const TStepSettings& settings) {
+  const double* chemical = world.Chemical.data();
+  MoveAgentsWith(world, settings,
+                 [&](int32_t column, int32_t row) { return chemical[world.CellIndex(column, row)]; });
+}
+
+void PaintWorld(TWorld& world) {
+  if (world.LayersCurrent) return;
+  ClearAgentLayer(world);
+  TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
+  if (painter.PaintsAnything()) {
+    std::vector<TColor> pens(static_cast<size_t>(world.Columns)), brushes(pens.size());
+    const double scale = ShadeScale(world.ShadeMin, world.ShadeMax);
+    for (int32_t i = 0; i < world.Rows; ++i) {
+      const size_t first = world.CellIndex(0, i);
+      ShadeRow(&world.Chemical[first], &world.Visited[first], world.Columns, world.ShadeMin, scale, pens.data(),
+               brushes.data());
+      painter.PaintRow(pens.data(), brushes.data(), i);
+    }
+  }
+  for (const TAgentMark& mark : world.PaintedAgents) {
+    TAgent agent;
+    agent.CenterX = mark.CenterX;
+    agent.CenterY = mark.CenterY;
+    agent.Radius = mark.Radius;
+    agent.Heading = mark.Heading;
+    agent.Paint(world.AgentLayer);
+  }
+  world.LayersCurrent = true;
+}
+
+std::vector<TColor> ComposedPicture(TWorld& world) {
+  PaintWorld(world);
   return ComposeLayers(world.CellLayer, world.AgentLayer);
 }

@@ -37,8 +37,29 @@ class SetupError : public std::runtime_error {
 constexpr int32_t kMinCellSize = 1;
 constexpr int32_t kMaxCellSize = 10;
 
-// The one world: grid geometry, cells, agents, the two image layers and
+// Where an agent was drawn: what its disc and heading stroke need.
+struct TAgentMark {
+  int32_t CenterX = 0;
+  int32_t CenterY = 0;
+  int32_t Radius = 0;
+  int32_t Heading = 0;
+};
+
+// The one world: grid geometry, the field, agents, the two image layers and
 // the step count.
+//
+// The field is plain arrays, row by row (index row * Columns + column), and
+// a step touches nothing else of the cells: every cell's Chemical, its
+// Visited flag and its State (the Kind of the last agent that moved onto
+// it). What a TCell also holds (its centre and size, its Distance from the
+// lead cell, the Shade and the scale bounds of its last paint) follows from
+// the geometry and from a few values of the world; CellAt puts it together.
+//
+// The layers are painted only when something reads them (PaintWorld,
+// ComposedPicture): every step repaints every cell and wipes the agent
+// layer, so the picture of a moment depends only on that moment, and
+// painting it once gives exactly the pixels that painting every step would
+// have left.
 struct TWorld {
   bool Exists = false;
   int32_t CellSize = 0;
@@ -47,28 +68,40 @@ struct TWorld {
   int32_t Rows = 0;
   int32_t PanelWidth = 0;
   int32_t PanelHeight = 0;
-  // Cells row by row, so the row-outer, column-inner passes stream through
-  // memory; use Cell(column, row).
-  std::vector<TCell> Cells;
+  std::vector<double> Chemical;
+  std::vector<uint8_t> Visited;
+  std::vector<int32_t> State;
   std::vector<TAgent> Agents;  // the first one leads
   TFieldTable FieldTable;
-  // Every cell's Chemical once more, row by row in one compact block, so a
-  // step can find the bounds of its field update before it walks the cells
-  // (UpdateFieldAndDrawWorld). The cells' own values are the ones that count.
-  std::vector<double> FieldCopy;
   int64_t StepCount = 0;
-  int64_t VisitedCells = 0;  // cells the lead agent has stood on since setup
-  double FieldMax = 0.0;
+  int64_t VisitedCells = 0;            // cells the lead agent has stood on since setup
+  int64_t FirstFullCoverageStep = -1;  // the step that visited the last cell; -1 until then
+  double FieldMax = 0.0;  // bounds of the last field update
   double FieldMin = 0.0;
+  // The bounds every cell holds for its next paint (TCell::ScaleMax and
+  // ScaleMin): 1.0 and 0.0 after setup, then those of the last update that
+  // was painted.
+  double ScaleMax = 1.0;
+  double ScaleMin = 0.0;
+  // The bounds the last paint shaded the cells with.
+  double ShadeMax = 1.0;
+  double ShadeMin = 0.0;
+  // The lead cell of the last field update (each cell's Distance), if any.
+  bool FieldUpdated = false;
+  int32_t LeadColumn = 0;
+  int32_t LeadRow = 0;
+  // The agents as the last paint drew them: before that step's move.
+  std::vector<TAgentMark> PaintedAgents;
+  // The layers show the world as it stands; false once a step has run
+  // since they were painted.
+  bool LayersCurrent = false;
   TCanvas CellLayer;
   TCanvas AgentLayer;
   uint64_t Seed = 0;  // every reseed of this setup starts from it
   TRandom Random;
 
-  TCell& Cell(int32_t column, int32_t row) { return Cells[static_cast<size_t>(row) * Columns + column]; }
-  const TCell& Cell(int32_t column, int32_t row) const {
-    return Cells[static_cast<size_t>(row) * Columns + column];
-  }
+  size_t CellCount() const { return Chemical.size(); }
+  size_t CellIndex(int32_t column, int32_t row) const { return static_cast<size_t>(row) * Columns + column; }
 };
 
 // Checks the setup texts without building anything: ConvertError for a text
@@ -79,10 +112,20 @@ void CheckSetupSettings(const TSetupSettings& settings);
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
 void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed);
-// One time step: field update and repaint (UpdateFieldAndDrawWorld),
-// movement, step count.
+// One time step: field update, repaint (DrawWorld; the pixels follow when
+// read), movement, step count.
 void SimulationStep(TWorld& world, const TStepSettings& settings);
+// `steps` time steps with the same settings: the same world as that many
+// calls of SimulationStep, with up to kMaxStepsPerPass steps done in one
+// pass over the field. The trace of a step needs its own call.
+void SimulationSteps(TWorld& world, const TStepSettings& settings, int64_t steps);
+constexpr int kMaxStepsPerPass = 8;
 void TearDownWorld(TWorld& world);
+
+// The cell in column `column` and row `row` with every field of a TCell.
+TCell CellAt(const TWorld& world, int32_t column, int32_t row);
+// Every cell, row by row.
+std::vector<TCell> AllCells(const TWorld& world);
 
 // The steps of setup and of a time step, exposed for tests and tools.
 void CreateLayers(TWorld& world);
@@ -93,14 +136,15 @@ void ResetCells(TWorld& world);
 void CreateAgents(TWorld& world, int32_t count);
 void PlaceAgents(TWorld& world);
 void WrapCell(const TWorld& world, int32_t& column, int32_t& row);
-int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow);
+// The repaint of a step: each cell shaded with the bounds it holds, then
+// handed those of the last update; the agents drawn where they stand. The
+// pixels are made when read.
 void DrawWorld(TWorld& world);
-// UpdateField followed by DrawWorld, with the same results, in one walk
-// over the cells.
-void UpdateFieldAndDrawWorld(TWorld& world, int32_t leadColumn, int32_t leadRow);
 void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold);
 void MoveAgents(TWorld& world, const TStepSettings& settings);
 
+// Brings the two layers up to date with the world.
+void PaintWorld(TWorld& world);
 // The composed picture of the two layers, as the panel shows it.
-std::vector<TColor> ComposedPicture(const TWorld& world);
+std::vector<TColor> ComposedPicture(TWorld& world);

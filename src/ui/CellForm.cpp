@@ -446,7 +446,7 @@ void TForm1::B_stopClick() {
 
 void TForm1::StepWorld() {
   SimulationStep(World, StepSettings());
-  coverage_.Record(static_cast<double>(World.VisitedCells) / static_cast<double>(World.Cells.size()));
+  coverage_.Record(static_cast<double>(World.VisitedCells) / static_cast<double>(World.CellCount()));
   stepCountToShow_ = World.StepCount;
 }
 
@@ -541,7 +541,7 @@ void TForm1::ShowWorldNow() {
   } else {
     ZeichenPanel->ShowPicture(ComposedPicture(World), World.PanelWidth, World.PanelHeight);
   }
-  SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.Cells.size())));
+  SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);
 }
 

@@ -1,0 +1,20 @@
+// The field pass four values at a time. Built with -mavx2 and called only
+// on processors that have AVX2.
+#include <immintrin.h>
+
+#include "simulation/field_kernel_body.h"
+
+namespace {
+struct TLanes {
+  static constexpr int N = 4;
+  using Reg = __m256d;
+  static Reg Load(const double* p) { return _mm256_loadu_pd(p); }
+  static void Store(double* p, Reg v) { _mm256_storeu_pd(p, v); }
+  static Reg Add(Reg a, Reg b) { return _mm256_add_pd(a, b); }
+  static Reg Max(Reg v, Reg m) { return _mm256_max_pd(v, m); }  // m where v is NaN
+  static Reg Min(Reg v, Reg m) { return _mm256_min_pd(v, m); }
+  static Reg Set(double v) { return _mm256_set1_pd(v); }
+};
+}  // namespace
+
+void AdvanceFieldAvx2(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }

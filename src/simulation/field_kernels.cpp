@@ -1,0 +1,84 @@
+#include "simulation/field_kernels.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+bool ProcessorHas(const char* name) {
+  const std::string n = name;
+  if (n == "scalar" || n == "sse2") return true;  // every x86-64 processor
+  __builtin_cpu_init();
+  if (n == "avx2") return __builtin_cpu_supports("avx2");
+  if (n == "avx512") return __builtin_cpu_supports("avx512f");
+  return false;
+}
+
+const TFieldKernel kKernels[] = {
+    {"scalar", &AdvanceFieldScalar},
+    {"sse2", &AdvanceFieldSse2},
+    {"avx2", &AdvanceFieldAvx2},
+    {"avx512", &AdvanceFieldAvx512},
+};
+
+std::string KernelNames() {
+  std::string names;
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) names += (names.empty() ? "" : ", ") + std::string(kernel.Name);
+  return names;
+}
+
+const TFieldKernel* FindKernel(const std::string& name, std::string& error) {
+  for (const TFieldKernel& kernel : kKernels) {
+    if (name != kernel.Name) continue;
+    if (ProcessorHas(kernel.Name)) return &kernel;
+    error = "field kernel '" + name + "' needs an instruction set this processor lacks (available: " + KernelNames() + ")";
+    return nullptr;
+  }
+  error = "no field kernel is called '" + name + "' (available: " + KernelNames() + ")";
+  return nullptr;
+}
+
+// Read by every world's step, on any thread; changed by tests and tools.
+std::atomic<const TFieldKernel*> g_active{nullptr};
+std::once_flag g_chosen;
+
+void ChooseKernel() {
+  const char* forced = std::getenv("PATH_SYSTEM_KERNEL");
+  std::string error;
+  const TFieldKernel* chosen = forced && *forced ? FindKernel(forced, error) : nullptr;
+  for (int n = static_cast<int>(std::size(kKernels)) - 1; !chosen && n >= 0; --n)
+    if (ProcessorHas(kKernels[n].Name)) chosen = &kKernels[n];
+  g_active.store(chosen);
+}
+
+}  // namespace
+
+std::vector<TFieldKernel> AvailableFieldKernels() {
+  std::vector<TFieldKernel> kernels;
+  for (const TFieldKernel& kernel : kKernels)
+    if (ProcessorHas(kernel.Name)) kernels.push_back(kernel);
+  return kernels;
+}
+
+const TFieldKernel& ActiveFieldKernel() {
+  std::call_once(g_chosen, ChooseKernel);
+  return *g_active.load(std::memory_order_relaxed);
+}
+
+bool SelectFieldKernel(const std::string& name, std::string& error) {
+  std::call_once(g_chosen, ChooseKernel);
+  const TFieldKernel* kernel = FindKernel(name, error);
+  if (!kernel) return false;
+  g_active.store(kernel);
+  return true;
+}
+
+bool CheckKernelEnvironment(std::string& error) {
+  const char* forced = std::getenv("PATH_SYSTEM_KERNEL");
+  if (!forced || !*forced) return true;
+  if (FindKernel(forced, error)) return true;
+  error = "PATH_SYSTEM_KERNEL: " + error;
+  return false;
+}

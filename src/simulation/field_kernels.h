@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One pass over the field that adds the increments of `Steps` field updates
+// (1 .. 8) to every value, one update after the other, and finds the bounds
+// of the last update (and, if asked, of the one before it).
+//
+// Every kernel does the same additions in the same order for each value, so
+// all of them give the same bits; only how many values they take at a time
+// differs. No fused multiply-add is involved anywhere.
+struct TFieldPass {
+  double* Field = nullptr;  // Rows x Columns, row by row
+  int32_t Columns = 0;
+  int32_t Rows = 0;
+  int32_t Steps = 1;
+  // The increments of update k for the values of row i start at
+  // Increment + RunStarts[i * Steps + k]: Columns of them in a row.
+  const double* Increment = nullptr;
+  const uint32_t* RunStarts = nullptr;
+  bool WantBefore = false;  // also the bounds before the last update's additions
+  // Results: the largest and smallest value, from the start values 0.1 and
+  // 99999999999.0 of a field update.
+  double Max = 0.0;
+  double Min = 0.0;
+  double BeforeMax = 0.0;
+  double BeforeMin = 0.0;
+};
+
+using TFieldPassFunction = void (*)(TFieldPass&);
+
+struct TFieldKernel {
+  const char* Name;  // "scalar", "sse2", "avx2", "avx512"
+  TFieldPassFunction Advance;
+};
+
+// The kernels this processor can run, the plain scalar one first and the
+// widest last.
+std::vector<TFieldKernel> AvailableFieldKernels();
+// The kernel the world uses: the widest available, or the one named by the
+// environment variable PATH_SYSTEM_KERNEL, or by SelectFieldKernel.
+const TFieldKernel& ActiveFieldKernel();
+// Makes the named kernel the active one; false (with a message) when this
+// processor cannot run it or no kernel has that name.
+bool SelectFieldKernel(const std::string& name, std::string& error);
+// Checks PATH_SYSTEM_KERNEL; false (with a message) when it names a kernel
+// that cannot be used here. Unset or empty is fine.
+bool CheckKernelEnvironment(std::string& error);
+
+// The kernels one by one; each lives in a translation unit of its own,
+// compiled for its instruction set.
+void AdvanceFieldScalar(TFieldPass& pass);
+void AdvanceFieldSse2(TFieldPass& pass);
+void AdvanceFieldAvx2(TFieldPass& pass);
+void AdvanceFieldAvx512(TFieldPass& pass);
