@@ -350,8 +350,15 @@ TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
           for (size_t n = 0; n < increment.size(); ++n) increment[n] = std::sqrt(static_cast<double>(n % 577) * 0.01);
           if (special == 1) start[count / 2] = std::nan("");
           if (special == 2) start[count - 1] = INFINITY;
-          std::vector<uint32_t> runs(static_cast<size_t>(shape.Rows) * steps);
-          for (size_t n = 0; n < runs.size(); ++n) runs[n] = static_cast<uint32_t>((n * 37) % (2 * count));
+          // Runs anywhere in the increments, a different one for every row
+          // and update.
+          std::vector<std::vector<uint32_t>> rowRuns(steps, std::vector<uint32_t>(shape.Rows));
+          std::vector<uint32_t> shifts(steps);
+          for (int k = 0; k < steps; ++k) {
+            shifts[k] = static_cast<uint32_t>(k * 5 % 11);
+            for (int32_t i = 0; i < shape.Rows; ++i)
+              rowRuns[k][i] = static_cast<uint32_t>((i * 37 + k * 101) % (2 * count));
+          }
 
           // The rule itself, value by value.
           std::vector<double> expected = start;
@@ -364,7 +371,7 @@ TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
                   if (v > highBefore) highBefore = v;
                   if (v < lowBefore) lowBefore = v;
                 }
-                v += increment[runs[static_cast<size_t>(i) * steps + k] + j];
+                v += increment[rowRuns[k][i] + shifts[k] + j];
               }
               if (v > high) high = v;
               if (v < low) low = v;
@@ -379,7 +386,10 @@ TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
             pass.Rows = shape.Rows;
             pass.Steps = steps;
             pass.Increment = increment.data();
-            pass.RunStarts = runs.data();
+            for (int k = 0; k < steps; ++k) {
+              pass.RowRuns[k] = rowRuns[k].data();
+              pass.Shift[k] = shifts[k];
+            }
             pass.WantBefore = before;
             kernel.Advance(pass);
             EXPECT_EQ(std::memcmp(field.data(), expected.data(), count * sizeof(double)), 0);

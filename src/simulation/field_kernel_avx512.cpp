@@ -19,6 +19,13 @@ struct TLanes {
   static Reg Max(Reg v, Reg m) { return _mm512_max_pd(v, m); }  // m where v is NaN
   static Reg Min(Reg v, Reg m) { return _mm512_min_pd(v, m); }
   static Reg Set(double v) { return _mm512_set1_pd(v); }
+  // The first n lanes (0 < n < 8).
+  static constexpr bool Partial = true;
+  static __mmask8 Mask(int n) { return static_cast<__mmask8>((1u << n) - 1); }
+  static Reg LoadPart(const double* p, __mmask8 mask) { return _mm512_maskz_loadu_pd(mask, p); }
+  static void StorePart(double* p, Reg v, __mmask8 mask) { _mm512_mask_storeu_pd(p, mask, v); }
+  static Reg MaxPart(Reg v, Reg m, __mmask8 mask) { return _mm512_mask_max_pd(m, mask, v, m); }
+  static Reg MinPart(Reg v, Reg m, __mmask8 mask) { return _mm512_mask_min_pd(m, mask, v, m); }
 };
 }  // namespace
 

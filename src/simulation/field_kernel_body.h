@@ -1,7 +1,8 @@
 // The field pass for one instruction set. Included only by the kernels'
 // own translation units, each of which defines a TLanes class (a register
-// of doubles: N, Load, Store, Add, Max, Min, Set, Lane) before including
-// this file. Everything here has internal linkage, so code built for one
+// of N doubles: Load, Store, Add, Max, Min, Set; and where the instruction
+// set has masked loads and stores, Partial with Mask, LoadPart, StorePart,
+// MaxPart and MinPart for the last values of a row). Everything here has internal linkage, so code built for one
 // instruction set never stands in for another's.
 #pragma once
 #include "simulation/field_kernels.h"
@@ -31,6 +32,11 @@ struct TBoundsLanes {
     High1 = L::Max(v, High1);
     Low1 = L::Min(v, Low1);
   }
+  template <class M>
+  void AddPart(typename L::Reg v, M mask) {
+    High0 = L::MaxPart(v, High0, mask);
+    Low0 = L::MinPart(v, Low0, mask);
+  }
   void AddOne(double v) {
     High = MaxOf(v, High);
     Low = MinOf(v, Low);
@@ -57,7 +63,7 @@ void AdvanceFieldLanes(TFieldPass& pass) {
   for (int32_t i = 0; i < pass.Rows; ++i) {
     double* values = pass.Field + static_cast<long>(i) * columns;
     const double* inc[K];
-    for (int k = 0; k < K; ++k) inc[k] = pass.Increment + pass.RunStarts[static_cast<long>(i) * K + k];
+    for (int k = 0; k < K; ++k) inc[k] = pass.Increment + pass.RowRuns[k][i] + pass.Shift[k];
     int32_t j = 0;
     for (; j + 2 * N <= columns; j += 2 * N) {
       typename L::Reg a = L::Load(values + j), b = L::Load(values + j + N);
@@ -75,6 +81,28 @@ void AdvanceFieldLanes(TFieldPass& pass) {
       L::Store(values + j + N, b);
       after.Add0(a);
       after.Add1(b);
+    }
+    for (; j + N <= columns; j += N) {
+      typename L::Reg a = L::Load(values + j);
+      for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::Load(inc[k] + j));
+      if (Before) before.Add0(a);
+      a = L::Add(a, L::Load(inc[K - 1] + j));
+      L::Store(values + j, a);
+      after.Add0(a);
+    }
+    if constexpr (L::Partial) {
+      // The last values of the row in masked lanes: nothing beyond them is
+      // read, written or counted.
+      if (j < columns) {
+        const auto mask = L::Mask(columns - j);
+        typename L::Reg a = L::LoadPart(values + j, mask);
+        for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::LoadPart(inc[k] + j, mask));
+        if (Before) before.AddPart(a, mask);
+        a = L::Add(a, L::LoadPart(inc[K - 1] + j, mask));
+        L::StorePart(values + j, a, mask);
+        after.AddPart(a, mask);
+        j = columns;
+      }
     }
     for (; j < columns; ++j) {
       double v = values[j];

@@ -4,6 +4,7 @@
 namespace {
 struct TLanes {
   static constexpr int N = 1;
+  static constexpr bool Partial = false;
   using Reg = double;
   static Reg Load(const double* p) { return *p; }
   static void Store(double* p, Reg v) { *p = v; }

@@ -6,6 +6,7 @@
 namespace {
 struct TLanes {
   static constexpr int N = 2;
+  static constexpr bool Partial = false;
   using Reg = __m128d;
   static Reg Load(const double* p) { return _mm_loadu_pd(p); }
   static void Store(double* p, Reg v) { _mm_storeu_pd(p, v); }

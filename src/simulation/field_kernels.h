@@ -16,9 +16,10 @@ struct TFieldPass {
   int32_t Rows = 0;
   int32_t Steps = 1;
   // The increments of update k for the values of row i start at
-  // Increment + RunStarts[i * Steps + k]: Columns of them in a row.
+  // Increment + RowRuns[k][i] + Shift[k]: Columns of them in a row.
   const double* Increment = nullptr;
-  const uint32_t* RunStarts = nullptr;
+  const uint32_t* RowRuns[8] = {};
+  uint32_t Shift[8] = {};
   bool WantBefore = false;  // also the bounds before the last update's additions
   // Results: the largest and smallest value, from the start values 0.1 and
   // 99999999999.0 of a field update.

@@ -41,6 +41,11 @@ TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
       table.Increment[k] = std::sqrt(table.Distance[k] * 0.01);
     }
   }
+  table.RowRun.resize(static_cast<size_t>(rows) * rows);
+  for (int32_t leadRow = 0; leadRow < rows; ++leadRow)
+    for (int32_t row = 0; row < rows; ++row)
+      table.RowRun[static_cast<size_t>(leadRow) * rows + row] =
+          static_cast<uint32_t>(RingOffset(row, leadRow, rows) * width);
   return table;
 }
 

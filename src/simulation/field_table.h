@@ -19,6 +19,10 @@ struct TFieldTable {
   // column: see FieldTableRun.
   std::vector<int32_t> Distance;
   std::vector<double> Increment;  // sqrt(Distance * 0.01)
+  // Where the table row of each grid row starts, seen from each lead row:
+  // entry [leadRow * Rows + row] is the row offset (the short way round)
+  // times 2 * Columns.
+  std::vector<uint32_t> RowRun;
 };
 
 TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize);

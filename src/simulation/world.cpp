@@ -105,33 +105,21 @@ void MoveAgentsWith(TWorld& world, const TStepSettings& settings, const ValueOf&
 }
 
 // Where the increments of a field update from the lead cell (leadColumn,
-// leadRow) start for every row: runs[i * stride + slot].
-void SetRunStarts(const TWorld& world, int32_t leadColumn, int32_t leadRow, uint32_t* runs, int stride, int slot) {
-  for (int32_t i = 0; i < world.Rows; ++i)
-    runs[static_cast<size_t>(i) * stride + slot] =
-        static_cast<uint32_t>(FieldTableRun(world.FieldTable, leadColumn, leadRow, i));
+// leadRow) start, for the pass's update `slot`.
+void SetRuns(const TWorld& world, int32_t leadColumn, int32_t leadRow, TFieldPass& pass, int slot) {
+  pass.RowRuns[slot] = world.FieldTable.RowRun.data() + static_cast<size_t>(leadRow) * world.Rows;
+  pass.Shift[slot] = static_cast<uint32_t>(world.Columns - leadColumn);
 }
 
-// Scratch room for the run starts of a pass, one per thread that steps a
-// world (a sweep steps several worlds at once).
-std::vector<uint32_t>& RunStartsRoom(size_t size) {
-  thread_local std::vector<uint32_t> room;
-  if (room.size() < size) room.resize(size);
-  return room;
-}
-
-// One pass of the field kernel over the world's field.
-TFieldPass RunFieldPass(TWorld& world, const uint32_t* runs, int steps, bool wantBefore) {
-  TFieldPass pass;
+// One pass of the field kernel over the world's field, with the runs set.
+void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBefore) {
   pass.Field = world.Chemical.data();
   pass.Columns = world.Columns;
   pass.Rows = world.Rows;
   pass.Steps = steps;
   pass.Increment = world.FieldTable.Increment.data();
-  pass.RunStarts = runs;
   pass.WantBefore = wantBefore;
   ActiveFieldKernel().Advance(pass);
-  return pass;
 }
 
 // `steps` (1 .. kMaxStepsPerPass) time steps with one pass over the field.
@@ -141,17 +129,19 @@ TFieldPass RunFieldPass(TWorld& world, const uint32_t* runs, int steps, bool wan
 // the same order. Then the pass adds every update's increments to every
 // cell. The repaint of each step is DrawWorld's: the bounds move on and the
 // agents are marked where they stood before the last move.
-void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps) {
+//
+// The bounds of the update before the last one are what a picture of the
+// world shades with; only the last pass of a run has to find them, as the
+// next pass moves them on.
+void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, bool lastPass) {
   PrepareFieldTable(world);
-  std::vector<uint32_t>& room = RunStartsRoom(static_cast<size_t>(world.Rows) * steps);
-  uint32_t* runs = room.data();
+  TFieldPass pass;
   const double* increment = world.FieldTable.Increment.data();
   const double* chemical = world.Chemical.data();
   int done = 0;  // updates whose increments the sensed values include
   auto valueOf = [&](int32_t column, int32_t row) {
     double value = chemical[world.CellIndex(column, row)];
-    const uint32_t* rowRuns = runs + static_cast<size_t>(row) * steps;
-    for (int k = 0; k < done; ++k) value += increment[rowRuns[k] + column];
+    for (int k = 0; k < done; ++k) value += increment[pass.RowRuns[k][row] + pass.Shift[k] + column];
     return value;
   };
   for (int k = 0; k < steps; ++k) {
@@ -159,7 +149,7 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps) {
     world.LeadColumn = lead.Column;
     world.LeadRow = lead.Row;
     MarkLeadVisited(world, lead.Column, lead.Row, world.StepCount + 1);
-    SetRunStarts(world, lead.Column, lead.Row, runs, steps, k);
+    SetRuns(world, lead.Column, lead.Row, pass, k);
     done = k + 1;
     if (k + 1 == steps) {
       world.PaintedAgents.clear();
@@ -168,8 +158,9 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps) {
     MoveAgentsWith(world, settings, valueOf);
     ++world.StepCount;
   }
-  const TFieldPass pass = RunFieldPass(world, runs, steps, steps > 1);
-  if (steps > 1) {
+  const bool wantBefore = lastPass && steps > 1;
+  RunFieldPass(world, pass, steps, wantBefore);
+  if (wantBefore) {
     // The last repaint shaded with the bounds of the update before it.
     world.ShadeMax = pass.BeforeMax;
     world.ShadeMin = pass.BeforeMin;
@@ -234,8 +225,8 @@ void SimulationStep(TWorld& world, const TStepSettings& settings) {
 void SimulationSteps(TWorld& world, const TStepSettings& settings, int64_t steps) {
   while (steps > 0) {
     const int now = static_cast<int>(std::min<int64_t>(steps, kMaxStepsPerPass));
-    StepsInOnePass(world, settings, now);
     steps -= now;
+    StepsInOnePass(world, settings, now, steps == 0);
   }
 }
 
@@ -354,9 +345,9 @@ void WrapCell(const TWorld& world, int32_t& column, int32_t& row) {
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   PrepareFieldTable(world);
   MarkLeadVisited(world, leadColumn, leadRow, world.StepCount + 1);
-  std::vector<uint32_t>& room = RunStartsRoom(static_cast<size_t>(world.Rows));
-  SetRunStarts(world, leadColumn, leadRow, room.data(), 1, 0);
-  const TFieldPass pass = RunFieldPass(world, room.data(), 1, false);
+  TFieldPass pass;
+  SetRuns(world, leadColumn, leadRow, pass, 0);
+  RunFieldPass(world, pass, 1, false);
   world.FieldMax = pass.Max;
   world.FieldMin = pass.Min;
   world.LeadColumn = leadColumn;
