@@ -7,27 +7,52 @@
 #include "platform/rounding.h"
 
 namespace {
-constexpr TDirection kOctantDirections[8] = {
-    {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
-}
 
-int OctantOf(double angle) {
-  const int32_t rounded = RoundHalfEven(angle);
-  if (rounded <= 45) return 1;
-  if (rounded > 360) return 8;
-  return (rounded - 1) / 45 + 1;
-}
-
-TDirection OctantDirection(int octant) { return kOctantDirections[octant - 1]; }
-
-void NormalizeAngle(double& angle) {
-  if (angle < 0) angle += 360;
-  if (angle > 360) angle -= 360;
-}
-
-TDirection StepOfHeading(int32_t heading) {
+TDirection StepOfHeadingComputed(int32_t heading) {
   const double a = heading * kDegreesToRadians;
   return {RoundHalfEven(std::cos(a)), RoundHalfEven(std::sin(a))};
+}
+
+// The headings a turn can leave before they are brought back into 0 ..
+// 360: at most 180 either side.
+constexpr int32_t kFirstTurnedHeading = -180;
+constexpr int32_t kLastTurnedHeading = 540;
+
+// StepOfHeading of every heading a turn can give, worked out once with
+// the same cosine and sine, so the table holds exactly what they give.
+struct TStepsOfHeadings {
+  TDirection Steps[kLastTurnedHeading - kFirstTurnedHeading + 1];
+  TStepsOfHeadings() {
+    for (int32_t h = kFirstTurnedHeading; h <= kLastTurnedHeading; ++h)
+      Steps[h - kFirstTurnedHeading] = StepOfHeadingComputed(h);
+  }
+};
+
+// The heading after a strong scent chose the step (dx, dy), before the
+// wiggle: the rounded angle of the step, for the nine steps there are.
+struct THeadingsOfSteps {
+  int32_t Headings[3][3];
+  THeadingsOfSteps() {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        Headings[dy + 1][dx + 1] =
+            RoundHalfEven(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kRadiansToDegrees);
+  }
+};
+
+int32_t HeadingOfStep(int32_t dx, int32_t dy) {
+  static const THeadingsOfSteps table;
+  if (dx < -1 || dx > 1 || dy < -1 || dy > 1)
+    return RoundHalfEven(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kRadiansToDegrees);
+  return table.Headings[dy + 1][dx + 1];
+}
+
+}  // namespace
+
+TDirection StepOfHeading(int32_t heading) {
+  static const TStepsOfHeadings table;
+  if (heading < kFirstTurnedHeading || heading > kLastTurnedHeading) return StepOfHeadingComputed(heading);
+  return table.Steps[heading - kFirstTurnedHeading];
 }
 
 void TAgent::ChangeHeading(int32_t angleThreshold, int32_t wiggleThreshold, int32_t selectionMode,
@@ -58,8 +83,7 @@ void TAgent::ChangeHeading(int32_t angleThreshold, int32_t wiggleThreshold, int3
     }
     StepX = Candidates[chosen].dx;
     StepY = Candidates[chosen].dy;
-    Heading = RoundHalfEven(std::atan2(static_cast<double>(StepY), static_cast<double>(StepX)) *
-                            kRadiansToDegrees);
+    Heading = HeadingOfStep(StepX, StepY);
     const int32_t w = random.RandomInt(wiggleThreshold + 1);
     const int32_t s = 2 * random.RandomInt(2) - 1;
     Heading += w * s;

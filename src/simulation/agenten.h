@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rounding.h"
+
 class TCanvas;
 class TRandom;
 
@@ -48,8 +50,19 @@ TDirection StepOfHeading(int32_t heading);
 
 // Octant 1 .. 8 of an angle in degrees (rounded half to even first), and
 // the direction each octant stands for.
-int OctantOf(double angle);
-TDirection OctantDirection(int octant);
+inline int OctantOf(double angle) {
+  const int32_t rounded = RoundHalfEven(angle);
+  if (rounded <= 45) return 1;
+  if (rounded > 360) return 8;
+  return (rounded - 1) / 45 + 1;
+}
+inline TDirection OctantDirection(int octant) {
+  constexpr TDirection kOctantDirections[8] = {{1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  return kOctantDirections[octant - 1];
+}
 
 // Brings an angle into 0 .. 360 with at most one correction each way.
-void NormalizeAngle(double& angle);
+inline void NormalizeAngle(double& angle) {
+  if (angle < 0) angle += 360;
+  if (angle > 360) angle -= 360;
+}
