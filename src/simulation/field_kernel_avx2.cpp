@@ -28,4 +28,4 @@ struct TLanes {
 };
 }  // namespace
 
-void AdvanceFieldAvx2(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }
+PATH_SYSTEM_DEFINE_FIELD_KERNEL(Avx2)

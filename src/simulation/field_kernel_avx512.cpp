@@ -29,4 +29,4 @@ struct TLanes {
 };
 }  // namespace
 
-void AdvanceFieldAvx512(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }
+PATH_SYSTEM_DEFINE_FIELD_KERNEL(Avx512)

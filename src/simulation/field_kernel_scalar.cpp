@@ -15,4 +15,4 @@ struct TLanes {
 };
 }  // namespace
 
-void AdvanceFieldScalar(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }
+PATH_SYSTEM_DEFINE_FIELD_KERNEL(Scalar)

@@ -17,4 +17,4 @@ struct TLanes {
 };
 }  // namespace
 
-void AdvanceFieldSse2(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }
+PATH_SYSTEM_DEFINE_FIELD_KERNEL(Sse2)

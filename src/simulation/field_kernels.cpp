@@ -17,10 +17,10 @@ bool ProcessorHas(const char* name) {
 }
 
 const TFieldKernel kKernels[] = {
-    {"scalar", &AdvanceFieldScalar},
-    {"sse2", &AdvanceFieldSse2},
-    {"avx2", &AdvanceFieldAvx2},
-    {"avx512", &AdvanceFieldAvx512},
+    {"scalar", &AdvanceFieldScalar, &AddMaxMinInRegistersScalar, &ReadModifyWriteScalar},
+    {"sse2", &AdvanceFieldSse2, &AddMaxMinInRegistersSse2, &ReadModifyWriteSse2},
+    {"avx2", &AdvanceFieldAvx2, &AddMaxMinInRegistersAvx2, &ReadModifyWriteAvx2},
+    {"avx512", &AdvanceFieldAvx512, &AddMaxMinInRegistersAvx512, &ReadModifyWriteAvx512},
 };
 
 std::string KernelNames() {

@@ -34,6 +34,13 @@ using TFieldPassFunction = void (*)(TFieldPass&);
 struct TFieldKernel {
   const char* Name;  // "scalar", "sse2", "avx2", "avx512"
   TFieldPassFunction Advance;
+  // What the machine allows for this instruction set, for the benchmarks
+  // to set the pass against: `rounds` rounds of add, max and min on
+  // doubles held in registers (returns how many doubles a round takes
+  // and leaves a result in `sink`), and one read-modify-write pass
+  // (adding 1.0) over `count` doubles.
+  int (*AddMaxMinInRegisters)(int64_t rounds, double& sink);
+  void (*ReadModifyWrite)(double* values, int64_t count);
 };
 
 // The kernels this processor can run, the plain scalar one first and the
@@ -51,7 +58,12 @@ bool CheckKernelEnvironment(std::string& error);
 
 // The kernels one by one; each lives in a translation unit of its own,
 // compiled for its instruction set.
-void AdvanceFieldScalar(TFieldPass& pass);
-void AdvanceFieldSse2(TFieldPass& pass);
-void AdvanceFieldAvx2(TFieldPass& pass);
-void AdvanceFieldAvx512(TFieldPass& pass);
+#define PATH_SYSTEM_FIELD_KERNEL(Isa)                                   \
+  void AdvanceField##Isa(TFieldPass& pass);                             \
+  int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink);          \
+  void ReadModifyWrite##Isa(double* values, int64_t count);
+PATH_SYSTEM_FIELD_KERNEL(Scalar)
+PATH_SYSTEM_FIELD_KERNEL(Sse2)
+PATH_SYSTEM_FIELD_KERNEL(Avx2)
+PATH_SYSTEM_FIELD_KERNEL(Avx512)
+#undef PATH_SYSTEM_FIELD_KERNEL
