@@ -1,85 +1,95 @@
 #!/usr/bin/env bash
-# Measures the step against the floor in one run and prints the README's
-# speed tables. Needs a built tree (scripts/build.sh) and /usr/bin/time;
-# the window's table also needs xvfb-run.
-#   bash scripts/speed.sh [steps]     (default 5000 headless steps)
-# Benchmark figures are CPU time, the least of five repetitions, and so are
-# the headless runs' (user + system, the best of five), so that time the
-# shared machine gives to other work counts as little as can be.
+# Measures the step against what the machine allows, in one run, and prints
+# the README's speed tables. Needs a built tree (scripts/build.sh).
+#   bash scripts/speed.sh [steps at cell size 4]   (default 400000)
+# Every figure is CPU time: benchmark figures are the least of three
+# repetitions, whole processes the best of three (user + system, less a run
+# of 0 steps), so that time the shared machine gives to other work counts
+# as little as can be.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-steps=${1:-5000}
+steps4=${1:-400000}
 bench=build/bench/path_system_bench
 binary=build/path-system
 sizes=(1 2 4 10)
 
-csv=$("$bench" --benchmark_format=csv --benchmark_min_time=0.3 --benchmark_repetitions=5 2>/dev/null)
-# cpu_time in ns of one benchmark at one cell size: the least of the
-# repetitions, the one the machine disturbed least
+csv=$("$bench" --benchmark_format=csv --benchmark_min_time=0.2 --benchmark_repetitions=3 \
+        --benchmark_filter='BM_(Steps|Picture|StepAndPicture|FieldPass|ReadModifyWrite|AddMaxMin)/' 2>/dev/null)
+# The least cpu_time (ns) of a benchmark, e.g. bench_ns 'BM_Steps/cell_size:4/kernel:3'
 bench_ns() {
-  awk -F, -v name="\"BM_$1/cell_size:$2\"" '$1 == name && (best == "" || $4 < best) { best = $4 } END { print best }' <<<"$csv"
+  awk -F, -v name="\"$1\"" '$1 == name && (best == "" || $4 < best) { best = $4 } END { print best }' <<<"$csv"
 }
+kernels=()
+for k in 0 1 2 3; do
+  label=$(awk -F, -v name="\"BM_AddMaxMin/kernel:$k\"" '$1 == name { l = $8 } END { print l }' <<<"$csv" | tr -d '"')
+  [[ -n $(bench_ns "BM_AddMaxMin/kernel:$k") ]] && kernels+=("$k:${label:-$k}")
+done
+best=${kernels[-1]%%:*}
 
-printf '| cell size | cells | floor µs | SimulationStep | UpdateField | DrawWorld | step ns per cell | headless steps/s | floor steps/s | headless / floor | peak RSS MB |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
-timing=$(mktemp)
-trap 'rm -f "$timing"' EXIT
-points=""
-for k in "${sizes[@]}"; do
-  floor=$(bench_ns Floor "$k")
-  step=$(bench_ns SimulationStep "$k")
-  field=$(bench_ns UpdateField "$k")
-  draw=$(bench_ns DrawWorld "$k")
-  cells=$(awk -F, -v name="\"BM_Floor/cell_size:$k\"" '$1 == name { cells = $NF } END { print cells }' <<<"$csv")
-  best=""
-  rss=0
-  for _ in 1 2 3 4 5; do
-    # CPU time from the shell's `times` (children's user and system time,
-    # to the millisecond; /usr/bin/time rounds to 10 ms, a tenth of a run
-    # at cell size 10); peak memory from /usr/bin/time.
-    cpu=$( { /usr/bin/time -o "$timing" -f '%M' "$binary" --headless --seed 1 --steps "$steps" --cell-size "$k" \
-               >/dev/null 2>&1; times; } | sed -n 2p)
-    read -r kb <"$timing"
-    secs=$(awk -v t="$cpu" 'BEGIN {
+# CPU seconds of a whole process, the best of three, from the shell's
+# `times` (children's user and system time, to the millisecond).
+cpu_seconds() {
+  local least=""
+  for _ in 1 2 3; do
+    local t
+    t=$( { "$@" >/dev/null 2>&1; times; } | sed -n 2p)
+    t=$(awk -v t="$t" 'BEGIN {
       split(t, f, " ")
       for (i = 1; i <= 2; ++i) { split(f[i], p, "m"); sub("s", "", p[2]); sum += p[1] * 60 + p[2] }
-      print sum
-    }')
-    if [[ -z $best ]] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$secs; fi
-    ((kb > rss)) && rss=$kb
+      print sum }')
+    if [[ -z $least ]] || awk -v a="$t" -v b="$least" 'BEGIN { exit !(a < b) }'; then least=$t; fi
   done
-  points+="$cells $step "
-  # Benchmark columns: speed as a fraction of the floor's (floor time / time).
-  awk -v k="$k" -v cells="$cells" -v floor="$floor" -v step="$step" -v field="$field" -v draw="$draw" \
-      -v secs="$best" -v steps="$steps" -v rss="$rss" 'BEGIN {
-    sps = secs > 0 ? steps / secs : 0
-    fsps = 1e9 / floor
-    printf "| %d | %d | %.0f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f | %.1f |\n",
-           k, cells, floor / 1000, floor / step, floor / field, floor / draw, step / cells, sps, fsps, sps / fsps,
-           rss / 1024
+  echo "$least"
+}
+
+# The prototype's steps per second with AVX-512 (lower end), from the issue.
+declare -A prototype=([1]=77600 [2]=328000 [4]=1020000 [10]=3900000)
+
+echo "Kernels: ${kernels[*]} (the last is the one used)"
+echo
+printf '| cell size | cells | steps/s | of the prototype | headless process steps/s | field pass ns per cell and update | read-modify-write ns per double | add+max+min ns per double | pass / read-modify-write | picture µs | painting every step, steps/s |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
+for k in "${sizes[@]}"; do
+  steps=$(bench_ns "BM_Steps/cell_size:$k/kernel:$best")
+  pass=$(bench_ns "BM_FieldPass/cell_size:$k/kernel:$best/k:8")
+  rmw=$(bench_ns "BM_ReadModifyWrite/cell_size:$k/kernel:$best")
+  # add+max+min: doubles per second, the best repetition
+  amm=$(awk -F, -v name="\"BM_AddMaxMin/kernel:$best\"" '$1 == name && $7 > best { best = $7 } END { print best }' <<<"$csv")
+  picture=$(bench_ns "BM_Picture/cell_size:$k")
+  painted=$(bench_ns "BM_StepAndPicture/cell_size:$k")
+  cells=$(awk -F, -v name="\"BM_Picture/cell_size:$k\"" '$1 == name { c = $11 } END { print c }' <<<"$csv")
+  # Whole processes: as many steps as cell size 4's count scaled by cells.
+  n=$(awk -v s="$steps4" -v c="$cells" 'BEGIN { n = int(s * 10201 / c); print n < 20000 ? 20000 : n }')
+  full=$(cpu_seconds "$binary" --headless --seed 1 --cell-size "$k" --steps "$n")
+  none=$(cpu_seconds "$binary" --headless --seed 1 --cell-size "$k" --steps 0)
+  awk -v k="$k" -v cells="$cells" -v steps="$steps" -v pass="$pass" -v rmw="$rmw" -v amm="$amm" \
+      -v picture="$picture" -v painted="$painted" -v n="$n" -v full="$full" -v none="$none" -v proto="${prototype[$k]}" 'BEGIN {
+    sps = 64e9 / steps                        # BM_Steps runs 64 steps an iteration
+    amm_per = 1e9 / amm
+    process = (full - none) > 0 ? n / (full - none) : 0
+    printf "| %d | %d | %.0f | %.2f | %.0f | %.3f | %.3f | %.4f | %.2f | %.1f | %.0f |\n",
+           k, cells, sps, sps / proto, process, pass / (cells * 8), rmw / cells, amm_per, (pass / 8) / rmw,
+           picture / 1000, 1e9 / painted
   }'
 done
 
-# Step time against cell count: least-squares line, and each point's
-# distance from it in µs and relative to the point.
-awk -v points="$points" -v sizes="${sizes[*]}" 'BEGIN {
-  n = split(points, v, " ") / 2
-  split(sizes, k, " ")
-  for (i = 1; i <= n; ++i) { x[i] = v[2 * i - 1]; y[i] = v[2 * i]; sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i] }
-  b = (n * sxy - sx * sy) / (n * sxx - sx * sx); a = (sy - b * sx) / n
-  printf "\nSimulationStep time = %.1f µs + %.2f ns per cell; distance of each point from the line:\n", a / 1000, b
-  for (i = 1; i <= n; ++i) {
-    d = y[i] - (a + b * x[i])
-    printf "  cell size %d: %.1f µs measured, %+.1f µs (%+.0f %%)\n", k[i], y[i] / 1000, d / 1000, 100 * d / y[i]
-  }
-}'
-
-# The window under Xvfb: steps shown after 10 seconds of its 1 ms timer.
-if command -v xvfb-run >/dev/null && "$binary" --help 2>/dev/null | grep -q -- '--quit-after'; then
-  printf '\n| window, cell size | steps in 10 s | peak RSS MB |\n|---|---|---|\n'
-  for k in 1 4; do
-    shown=$(xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/time -o "$timing" -f '%M' \
-              "$binary" --cell-size "$k" --quit-after 10 2>/dev/null | sed -n 's/^steps: //p')
-    awk -v k="$k" -v shown="$shown" -v kb="$(cat "$timing")" 'BEGIN { printf "| %d | %s | %.1f |\n", k, shown, kb / 1024 }'
+echo
+echo "Field pass, ns per cell and update, by kernel and updates per pass (K):"
+printf '| cell size | kernel | K=1 | K=2 | K=4 | K=8 | steps/s |\n|---|---|---|---|---|---|---|\n'
+for k in "${sizes[@]}"; do
+  cells=$(awk -F, -v name="\"BM_Picture/cell_size:$k\"" '$1 == name { c = $11 } END { print c }' <<<"$csv")
+  for entry in "${kernels[@]}"; do
+    i=${entry%%:*}
+    row="| $k | ${entry#*:} |"
+    for K in 1 2 4 8; do
+      ns=$(bench_ns "BM_FieldPass/cell_size:$k/kernel:$i/k:$K")
+      row+=$(awk -v ns="$ns" -v c="$cells" -v K="$K" 'BEGIN { printf " %.3f |", ns / (c * K) }')
+    done
+    row+=$(awk -v ns="$(bench_ns "BM_Steps/cell_size:$k/kernel:$i")" 'BEGIN { printf " %.0f |", 64e9 / ns }')
+    echo "$row"
   done
-fi
+done
+
+echo
+sweep=$(cpu_seconds "$binary" --sweep --angle 0:180:10 --wiggle 0,20 --runs 10 --steps 2000 --seed 1 --jobs 1 --csv /dev/null)
+echo "The README's worked sweep (380 runs x 2,000 steps, one thread): $sweep s of CPU"
