@@ -130,13 +130,15 @@ constexpr int32_t kHill = kHillClimbing;
 constexpr int32_t kRoulette = kRouletteWheel;
 
 // Recorded from the reference implementation. When a deliberate change of
-// behaviour makes them wrong, the failure message prints the new row.
+// behaviour makes them wrong, the failure message prints the new row. (The
+// pictures at cell size 1 were recorded again when empty squares became
+// their centre pixels; traces and states stayed.)
 const TRunCase kCases[] = {
     // name, seed, cell size, angle, wiggle, selection, agents, steps, trace, picture, state
     {"size1_default", 1, 1, 157, 0, kHill, 1, 400,
-     0xAB98AFDCE95F2B43ull, 0x8366F80133AE691Aull, 0x39D9705FC79B6261ull},
+     0xAB98AFDCE95F2B43ull, 0x0AFDDC760CF70653ull, 0x39D9705FC79B6261ull},
     {"size1_roulette_3agents", 12345, 1, 30, 60, kRoulette, 3, 300,
-     0x1A9E7703B9CFBC5Bull, 0xDBC3013B77726F31ull, 0x678278617073A2C6ull},
+     0x1A9E7703B9CFBC5Bull, 0xD69187F2C556C974ull, 0x678278617073A2C6ull},
     {"size2_roulette_3agents", 2, 2, 90, 15, kRoulette, 3, 600,
      0xDBD13FCBDD9BF5E1ull, 0x7F40C100C7681874ull, 0x7D4B1B6F24B1F3A2ull},
     {"size3_overlap_default", 3, 3, 157, 0, kHill, 1, 1500,

@@ -296,4 +296,33 @@ TEST(CellPaint, ColourTakesTheLowEightBitsOfTheShade) {
   EXPECT_EQ(canvas.Pixel(0, 0), RGB(254, 254, 254));
 }
 
+// Cell size 1: the square (Size 0) would be empty, so the cell shows as
+// its centre pixel, grey by its shade or green once visited.
+TEST(CellPaint, AnEmptySquareIsItsCentrePixel) {
+  struct Case {
+    const char* name;
+    bool visited;
+    double chemical;
+    TColor expected;
+  };
+  const Case cases[] = {
+      {"unvisited, mid grey", false, 0.5, RGB(128, 128, 128)},
+      {"unvisited, white", false, 0.0, clWhite},
+      {"visited", true, 0.5, clGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCell cell(3, 2, 0, 0);
+    cell.Chemical = c.chemical;
+    cell.ScaleMax = 1.0;
+    cell.Visited = c.visited;
+    TCanvas canvas(5, 4);
+    canvas.Fill(RGB(1, 2, 3));
+    cell.Paint(canvas);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(canvas.Pixel(x, y), x == 3 && y == 2 ? c.expected : RGB(1, 2, 3)) << x << "," << y;
+  }
+}
+
 }  // namespace

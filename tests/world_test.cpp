@@ -434,6 +434,12 @@ struct TAxisOwner {
 
 std::vector<TAxisOwner> OwnersAlongAxis(int pixels, int size, int half, int count) {
   std::vector<TAxisOwner> owners(pixels);
+  if (half == 0) {
+    // Empty squares: the cell's centre pixel, in its inside colour.
+    for (int p = 0; p < pixels && p / size < count; ++p)
+      if (p % size == 0) owners[p] = {p / size, false};
+    return owners;
+  }
   for (int p = 0; p < pixels; ++p) {
     for (int j = count - 1; j >= 0; --j) {
       const int first = j * size, last = j * size + 2 * half - 1;
@@ -447,9 +453,10 @@ std::vector<TAxisOwner> OwnersAlongAxis(int pixels, int size, int half, int coun
 }
 
 TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
-  // Pixels no square covers: everything at size 1, the seams at 5 and 9,
-  // the last columns and rows at 6, 8 and 10, none at 2, 3, 4 and 7.
-  const int coveredPerAxis[11] = {0, 0, 404, 404, 404, 324, 402, 404, 400, 360, 400};
+  // Pixels no square covers: the seams at 5 and 9, the last columns and
+  // rows at 6, 8 and 10, none at 2, 3, 4 and 7. At 1 the squares are empty
+  // and every cell is its centre pixel.
+  const int coveredPerAxis[11] = {0, 404, 404, 404, 404, 324, 402, 404, 400, 360, 400};
   for (int size = 1; size <= 10; ++size) {
     SCOPED_TRACE("cell size " + std::to_string(size));
     TWorld world;

@@ -33,6 +33,12 @@ class TCanvas {
     return &pixels_[static_cast<size_t>(y) * width_];
   }
   void Fill(TColor color);
+  // One pixel; outside the layer nothing.
+  void SetPixel(int x, int y, TColor color) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    MarkDrawn(x, y, x + 1, y + 1);
+    pixels_[static_cast<size_t>(y) * width_ + x] = color;
+  }
 
   int PenWidth = 1;
   TColor PenColor = 0xFF000000u;

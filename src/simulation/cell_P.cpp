@@ -6,5 +6,11 @@ void TCell::Paint(TCanvas& canvas) {
   const TCellColors colors = Colors();
   canvas.PenColor = colors.Pen;
   canvas.BrushColor = colors.Brush;
+  if (Size <= 0) {
+    // The square is empty (cell size 1): the cell shows as the one pixel at
+    // its centre, in the colour of its inside.
+    canvas.SetPixel(PositionX, PositionY, colors.Brush);
+    return;
+  }
   canvas.Rectangle(PositionX - Size, PositionY - Size, PositionX + Size, PositionY + Size);
 }

@@ -44,7 +44,9 @@ class TCell {
       : PositionX(positionX), PositionY(positionY), Size(size), FillColor(fillColor) {}
 
   // Paints the cell as a grey square, darker for more chemical, scaled
-  // between ScaleMin and ScaleMax; green inside once visited.
+  // between ScaleMin and ScaleMax; green inside once visited. A cell whose
+  // square would be empty (Size 0, at cell size 1) is its centre pixel, in
+  // the colour of the inside.
   void Paint(TCanvas& canvas);
   // The colours of the square for the current Shade.
   TCellColors Colors() const {

@@ -46,6 +46,15 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
   layer_.PenWidth = 0;
   layer_.PenColor = pens[columns_ - 1];
   layer_.BrushColor = brushes[columns_ - 1];
+  if (width_ <= 0) {
+    // Empty squares: the centre pixels, which lie at (j * cellSize_, row *
+    // cellSize_) when the half cell rounds to 0.
+    const int y = row * cellSize_;
+    if (y < 0 || y >= layer_.Height()) return;
+    TColor* pixels = layer_.Row(y);
+    for (int32_t j = 0; j < columns_ && j * cellSize_ < layer_.Width(); ++j) pixels[j * cellSize_] = brushes[j];
+    return;
+  }
   const int top = row * cellSize_, bottom = top + width_;
   const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
   if (begin_ >= end_ || y0 >= y1) return;

@@ -14,7 +14,8 @@
 // and the pixel rows between) that are then copied into the layer. Where
 // squares overlap (cell sizes 3 and 7) the later one wins, as when painted
 // one by one; pixels no square covers (the seams at cell sizes 5 and 9)
-// are left alone.
+// are left alone. Where the squares are empty (cell size 1) each cell is
+// its centre pixel in the brush colour, as TCell::Paint draws it.
 class TCellRowPainter {
  public:
   TCellRowPainter(TCanvas& layer, int32_t cellSize, int32_t halfCell, int32_t columns);
@@ -23,8 +24,8 @@ class TCellRowPainter {
   // pen pens[j] and the brush brushes[j]. Leaves the canvas's pen and brush
   // as TCell::Paint on the last of them would.
   void PaintRow(const TColor* pens, const TColor* brushes, int32_t row);
-  // False when no square has a pixel (an edge of 0 at cell size 1).
-  bool PaintsAnything() const { return begin_ < end_; }
+  // False when no cell has a pixel on the layer.
+  bool PaintsAnything() const { return width_ > 0 ? begin_ < end_ : columns_ > 0; }
 
  private:
   template <int Width>
