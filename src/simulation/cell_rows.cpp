@@ -52,6 +52,10 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
     const int y = row * cellSize_;
     if (y < 0 || y >= layer_.Height()) return;
     TColor* pixels = layer_.Row(y);
+    if (cellSize_ == 1) {
+      std::copy(brushes, brushes + std::min(columns_, layer_.Width()), pixels);
+      return;
+    }
     for (int32_t j = 0; j < columns_ && j * cellSize_ < layer_.Width(); ++j) pixels[j * cellSize_] = brushes[j];
     return;
   }

@@ -171,6 +171,31 @@ void ReadModifyWriteWith(double* values, int64_t count) {
   for (; n < count; ++n) values[n] += 1.0;
 }
 
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kVisitedGreen = 0xFF008000u;
+
+// The low 8 bits of a cell's shade (ScaledShade): 255 - (chemical -
+// scaleMin) * scale, rounded to the nearest integer with halves to even;
+// up to 0.5 (and NaN) gives 0, 2^31 - 0.5 and above the largest integer.
+inline uint32_t ShadeLow8(double chemical, double scaleMin, double scale) {
+  const double shade = 255 - (chemical - scaleMin) * scale;
+  if (!(shade > 0.5)) return 0;
+  if (!(shade < 2147483647.5)) return 0xFF;
+  constexpr double kShift = 6755399441055744.0;  // 2^52 + 2^51: rounds in the default mode
+  return static_cast<uint32_t>(static_cast<int32_t>((shade + kShift) - kShift)) & 0xFF;
+}
+
+// The cells from `first` on, one at a time.
+inline void ShadeRowFrom(int32_t first, const double* chemical, const uint8_t* visited, int32_t count,
+                         double scaleMin, double scale, uint32_t* pens, uint32_t* brushes) {
+  for (int32_t j = first; j < count; ++j) {
+    const uint32_t s = ShadeLow8(chemical[j], scaleMin, scale);
+    const uint32_t grey = kOpaque | s << 16 | s << 8 | s;
+    pens[j] = grey;
+    brushes[j] = visited[j] ? kVisitedGreen : grey;
+  }
+}
+
 }  // namespace
 
 #define PATH_SYSTEM_DEFINE_FIELD_KERNEL(Isa)                                                          \

@@ -41,6 +41,12 @@ struct TFieldKernel {
   // (adding 1.0) over `count` doubles.
   int (*AddMaxMinInRegisters)(int64_t rounds, double& sink);
   void (*ReadModifyWrite)(double* values, int64_t count);
+  // The colours of a row of cells for a picture (0xFFRRGGBB): the grey of
+  // each cell's shade between the paint's lower bound and scale (the low 8
+  // bits of TCell::Shade) as the pen, and green instead as the brush of a
+  // visited cell.
+  void (*ShadeRow)(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin,
+                   double scale, uint32_t* pens, uint32_t* brushes);
 };
 
 // The kernels this processor can run, the plain scalar one first and the
@@ -62,6 +68,13 @@ bool CheckKernelEnvironment(std::string& error);
   void AdvanceField##Isa(TFieldPass& pass);                             \
   int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink);          \
   void ReadModifyWrite##Isa(double* values, int64_t count);
+#define PATH_SYSTEM_SHADE_ROW(Isa)                                                                  \
+  void ShadeRow##Isa(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin, \
+                     double scale, uint32_t* pens, uint32_t* brushes);
+PATH_SYSTEM_SHADE_ROW(Scalar)
+PATH_SYSTEM_SHADE_ROW(Sse2)
+PATH_SYSTEM_SHADE_ROW(Avx512)
+#undef PATH_SYSTEM_SHADE_ROW
 PATH_SYSTEM_FIELD_KERNEL(Scalar)
 PATH_SYSTEM_FIELD_KERNEL(Sse2)
 PATH_SYSTEM_FIELD_KERNEL(Avx2)
