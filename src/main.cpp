@@ -12,6 +12,7 @@
 #include "headless/headless_runner.h"
 #include "headless/options.h"
 #include "headless/sweep.h"
+#include "simulation/field_kernels.h"
 
 #ifdef PATH_SYSTEM_HAVE_PLOT
 #include "plot/sweep_plot.h"
@@ -49,6 +50,13 @@ TSweepPlotPainter SweepPlotPainter() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A field kernel forced through the environment must be one this
+  // processor can run, or every result would silently come from another.
+  std::string kernelError;
+  if (!CheckKernelEnvironment(kernelError)) {
+    std::fprintf(stderr, "path-system: %s\n", kernelError.c_str());
+    return 2;
+  }
   try {
     if (!args.empty() && args.front() == "--headless")
       return HeadlessMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr);

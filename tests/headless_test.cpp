@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/field_kernels.h"
 #include "simulation/world.h"
 
 namespace {
@@ -376,6 +377,43 @@ TEST_F(HeadlessRunner, TraceAndSnapshotInOneFileAreRefused) {
   // Two outputs to a device are written there as asked.
   const TResult both = Run({"--steps", "5", "--seed", "1", "--trace", "/dev/null", "--snapshot", "/dev/null"});
   EXPECT_EQ(both.status, 0) << both.err;
+}
+
+// PATH_SYSTEM_KERNEL forces a field kernel: every one this processor has
+// gives the same picture and summary; a kernel it lacks, or a name that is
+// none, is refused before anything is written.
+TEST_F(HeadlessRunner, KernelChosenByTheEnvironmentChangesNoResult) {
+  const std::vector<std::string> args = {"--seed", "8", "--cell-size", "3", "--steps", "333", "--snapshot"};
+  auto run = [&](const char* kernel, const std::string& snapshot) {
+    if (kernel)
+      setenv("PATH_SYSTEM_KERNEL", kernel, 1);
+    else
+      unsetenv("PATH_SYSTEM_KERNEL");
+    std::vector<std::string> all = args;
+    all.push_back(Work(snapshot));
+    TResult result = Run(all);
+    unsetenv("PATH_SYSTEM_KERNEL");
+    return result;
+  };
+  const TResult plain = run(nullptr, "default.png");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string summary = plain.err.substr(0, plain.err.rfind(','));  // less the time taken
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+    SCOPED_TRACE(kernel.Name);
+    const std::string name = std::string(kernel.Name) + ".png";
+    const TResult forced = run(kernel.Name, name);
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err.substr(0, forced.err.rfind(',')), summary);
+    EXPECT_EQ(WorkFiles()[name], WorkFiles()["default.png"]);
+  }
+  for (const char* bad : {"avx1024", "AVX2 "}) {
+    SCOPED_TRACE(bad);
+    const TResult refused = run(bad, "refused.png");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("path-system: PATH_SYSTEM_KERNEL: no field kernel is called"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(WorkFiles().count("refused.png"), 0u);
+  }
 }
 
 TEST_F(HeadlessRunner, ZeroStepsGiveTheHeaderOnly) {
