@@ -475,7 +475,8 @@ TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
     for (int n = 0; n < 61; ++n) SimulationStep(reference, TStepSettings{90, 20, kRouletteWheel});
     const std::vector<TColor> picture = ComposedPicture(reference);
     for (const TFieldKernel& kernel : AvailableFieldKernels()) {
-      for (int64_t pass : {1, 2, 5, 8, 61}) {
+      // Runs of 9 and 17 end in a pass of one step after full passes.
+      for (int64_t pass : {1, 2, 5, 8, 9, 17, 61}) {
         SCOPED_TRACE("cell size " + std::to_string(cellSize) + ", " + kernel.Name + ", runs of " +
                      std::to_string(pass));
         ASSERT_TRUE(SelectFieldKernel(kernel.Name, error));

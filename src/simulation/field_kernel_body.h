@@ -55,7 +55,8 @@ struct TBoundsLanes {
   }
 };
 
-template <class L, int K, bool Before>
+// Bounds: 0 none, 1 those of the last update, 2 also those before it.
+template <class L, int K, int Bounds>
 void AdvanceFieldLanes(TFieldPass& pass) {
   constexpr int N = L::N;
   TBoundsLanes<L> after, before;
@@ -71,7 +72,7 @@ void AdvanceFieldLanes(TFieldPass& pass) {
         a = L::Add(a, L::Load(inc[k] + j));
         b = L::Add(b, L::Load(inc[k] + j + N));
       }
-      if (Before) {
+      if (Bounds == 2) {
         before.Add0(a);
         before.Add1(b);
       }
@@ -79,16 +80,16 @@ void AdvanceFieldLanes(TFieldPass& pass) {
       b = L::Add(b, L::Load(inc[K - 1] + j + N));
       L::Store(values + j, a);
       L::Store(values + j + N, b);
-      after.Add0(a);
-      after.Add1(b);
+      if (Bounds >= 1) after.Add0(a);
+      if (Bounds >= 1) after.Add1(b);
     }
     for (; j + N <= columns; j += N) {
       typename L::Reg a = L::Load(values + j);
       for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::Load(inc[k] + j));
-      if (Before) before.Add0(a);
+      if (Bounds == 2) before.Add0(a);
       a = L::Add(a, L::Load(inc[K - 1] + j));
       L::Store(values + j, a);
-      after.Add0(a);
+      if (Bounds >= 1) after.Add0(a);
     }
     if constexpr (L::Partial) {
       // The last values of the row in masked lanes: nothing beyond them is
@@ -97,32 +98,34 @@ void AdvanceFieldLanes(TFieldPass& pass) {
         const auto mask = L::Mask(columns - j);
         typename L::Reg a = L::LoadPart(values + j, mask);
         for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::LoadPart(inc[k] + j, mask));
-        if (Before) before.AddPart(a, mask);
+        if (Bounds == 2) before.AddPart(a, mask);
         a = L::Add(a, L::LoadPart(inc[K - 1] + j, mask));
         L::StorePart(values + j, a, mask);
-        after.AddPart(a, mask);
+        if (Bounds >= 1) after.AddPart(a, mask);
         j = columns;
       }
     }
     for (; j < columns; ++j) {
       double v = values[j];
       for (int k = 0; k + 1 < K; ++k) v += inc[k][j];
-      if (Before) before.AddOne(v);
+      if (Bounds == 2) before.AddOne(v);
       v += inc[K - 1][j];
       values[j] = v;
-      after.AddOne(v);
+      if (Bounds >= 1) after.AddOne(v);
     }
   }
-  after.Finish(pass.Max, pass.Min);
-  if (Before) before.Finish(pass.BeforeMax, pass.BeforeMin);
+  if (Bounds >= 1) after.Finish(pass.Max, pass.Min);
+  if (Bounds == 2) before.Finish(pass.BeforeMax, pass.BeforeMin);
 }
 
 template <class L, int K>
 void AdvanceFieldSteps(TFieldPass& pass) {
   if (pass.WantBefore)
-    AdvanceFieldLanes<L, K, true>(pass);
+    AdvanceFieldLanes<L, K, 2>(pass);
+  else if (pass.WantBounds)
+    AdvanceFieldLanes<L, K, 1>(pass);
   else
-    AdvanceFieldLanes<L, K, false>(pass);
+    AdvanceFieldLanes<L, K, 0>(pass);
 }
 
 template <class L>

@@ -20,6 +20,7 @@ struct TFieldPass {
   const double* Increment = nullptr;
   const uint32_t* RowRuns[8] = {};
   uint32_t Shift[8] = {};
+  bool WantBounds = true;   // the bounds of the last update (else Max and Min are left alone)
   bool WantBefore = false;  // also the bounds before the last update's additions
   // Results: the largest and smallest value, from the start values 0.1 and
   // 99999999999.0 of a field update.

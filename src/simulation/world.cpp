@@ -112,12 +112,13 @@ void SetRuns(const TWorld& world, int32_t leadColumn, int32_t leadRow, TFieldPas
 }
 
 // One pass of the field kernel over the world's field, with the runs set.
-void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBefore) {
+void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBounds, bool wantBefore) {
   pass.Field = world.Chemical.data();
   pass.Columns = world.Columns;
   pass.Rows = world.Rows;
   pass.Steps = steps;
   pass.Increment = world.FieldTable.Increment.data();
+  pass.WantBounds = wantBounds;
   pass.WantBefore = wantBefore;
   ActiveFieldKernel().Advance(pass);
 }
@@ -130,10 +131,12 @@ void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBefore) {
 // cell. The repaint of each step is DrawWorld's: the bounds move on and the
 // agents are marked where they stood before the last move.
 //
-// The bounds of the update before the last one are what a picture of the
-// world shades with; only the last pass of a run has to find them, as the
-// next pass moves them on.
-void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, bool lastPass) {
+// Only the last pass of a run finds the bounds: those of its last update
+// (FieldMax, FieldMin and the bounds the cells hold) and those of the update
+// before (what a picture of the world shades with); and the pass before a
+// last pass of one step, whose picture shades with that pass's bounds. Any
+// other pass's bounds would be moved on before anything reads them.
+void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, bool wantBounds, bool lastPass) {
   PrepareFieldTable(world);
   TFieldPass pass;
   const double* increment = world.FieldTable.Increment.data();
@@ -159,7 +162,13 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, boo
     ++world.StepCount;
   }
   const bool wantBefore = lastPass && steps > 1;
-  RunFieldPass(world, pass, steps, wantBefore);
+  RunFieldPass(world, pass, steps, wantBounds, wantBefore);
+  if (!wantBounds) {
+    // The next pass moves every bound on; nothing reads them in between.
+    world.FieldUpdated = true;
+    world.LayersCurrent = false;
+    return;
+  }
   if (wantBefore) {
     // The last repaint shaded with the bounds of the update before it.
     world.ShadeMax = pass.BeforeMax;
@@ -214,7 +223,7 @@ void SimulationSteps(TWorld& world, const TStepSettings& settings, int64_t steps
   while (steps > 0) {
     const int now = static_cast<int>(std::min<int64_t>(steps, kMaxStepsPerPass));
     steps -= now;
-    StepsInOnePass(world, settings, now, steps == 0);
+    StepsInOnePass(world, settings, now, steps <= 1, steps == 0);
   }
 }
 
@@ -335,7 +344,7 @@ void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {
   MarkLeadVisited(world, leadColumn, leadRow, world.StepCount + 1);
   TFieldPass pass;
   SetRuns(world, leadColumn, leadRow, pass, 0);
-  RunFieldPass(world, pass, 1, false);
+  RunFieldPass(world, pass, 1, true, false);
   world.FieldMax = pass.Max;
   world.FieldMin = pass.Min;
   world.LeadColumn = leadColumn;
