@@ -88,28 +88,39 @@ TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
   const QImage picture = PictureOf(ComposedPicture(form->World), 404, 404);
   EXPECT_TRUE(view->Picture().convertToFormat(QImage::Format_RGB32) == picture);
 
-  // Each size shows the whole picture at the largest whole scale, centred.
+  // Each size shows the whole picture at the largest whole scale in device
+  // pixels, centred; this test also runs at device pixel ratios 1.5 and 2.
+  const qreal ratio = view->devicePixelRatioF();
+  const int column = ratio == 1.0 ? 0 : ratio == 1.5 ? 1 : ratio == 2.0 ? 2 : -1;
+  if (column < 0) GTEST_SKIP() << "no expectations for device pixel ratio " << ratio;
   struct TCase {
     QSize size;
-    int scale;
+    int scale[3];  // at device pixel ratios 1, 1.5 and 2
   };
-  const TCase cases[] = {{{404, 404}, 1}, {{900, 850}, 2}, {{1300, 1250}, 3}, {{500, 1300}, 1}, {{300, 300}, 1}};
+  const TCase cases[] = {{{404, 404}, {1, 1, 2}},   {{900, 850}, {2, 3, 4}}, {{1300, 1250}, {3, 4, 6}},
+                         {{500, 1300}, {1, 1, 2}},  {{300, 300}, {1, 1, 1}}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " at " +
+                 std::to_string(ratio));
     view->resize(c.size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == c.size; }, kWaitMs));
-    EXPECT_EQ(view->Scale(), c.scale);
-    const QRect place = view->DevicePictureRect();
+    const int scale = c.scale[column];
+    EXPECT_EQ(view->Scale(), scale);
     const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (c.size.width() < 404) {
+    const QSize device(static_cast<int>(c.size.width() * ratio), static_cast<int>(c.size.height() * ratio));
+    ASSERT_EQ(grabbed.size(), device);
+    const QRect place = view->DevicePictureRect();
+    const int side = 404 * scale;
+    if (side > device.width() || side > device.height()) {
       // Too small for the whole picture: its top-left, one to one.
       EXPECT_EQ(place.topLeft(), QPoint(0, 0));
-      EXPECT_EQ(DifferingFromScaled(grabbed, QRect(0, 0, 300, 300), picture.copy(0, 0, 300, 300), 1), 0);
+      const QRect shown(QPoint(0, 0), device);
+      EXPECT_EQ(DifferingFromScaled(grabbed, shown, picture.copy(shown), 1), 0);
       continue;
     }
-    EXPECT_EQ(place.left(), (c.size.width() - 404 * c.scale) / 2);
-    EXPECT_EQ(place.top(), (c.size.height() - 404 * c.scale) / 2);
-    EXPECT_EQ(DifferingFromScaled(grabbed, place, picture, c.scale), 0);
+    EXPECT_EQ(place.left(), (device.width() - side) / 2);
+    EXPECT_EQ(place.top(), (device.height() - side) / 2);
+    EXPECT_EQ(DifferingFromScaled(grabbed, place, picture, scale), 0);
     // Around the picture, the dark ground.
     if (place.left() > 0) {
       EXPECT_EQ(grabbed.pixel(place.left() - 1, place.center().y()) & 0xFFFFFFu, 0x303030u);
@@ -141,7 +152,7 @@ TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
   QTest::mouseClick(form->B_stop, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(DifferingFromScaled(grabbed, view->DevicePictureRect(), view->Picture(), 2), 0);
+  EXPECT_EQ(DifferingFromScaled(grabbed, view->DevicePictureRect(), view->Picture(), view->Scale()), 0);
   QTest::mouseClick(form->B_setup, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
 
