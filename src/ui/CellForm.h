@@ -59,7 +59,7 @@ class TForm1 : public QWidget {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  // Controls, in creation order.
+  // Controls, in the order the form description creates them.
   QLabel* Lbl_B = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Lbl_wiggle = nullptr;
@@ -81,7 +81,8 @@ class TForm1 : public QWidget {
   QGroupBox* GroupBox2 = nullptr;
   QLabel* lbl_Steps = nullptr;
   QTimer* Timer1 = nullptr;
-  // The run group: the seed, the pace, the coverage and the picture.
+  // The run group: the seed, the pace, the run state, the coverage, the
+  // picture and the magnified view.
   QGroupBox* GroupBox3 = nullptr;
   QLabel* Lbl_seed = nullptr;
   QPushButton* B_saveImage = nullptr;
@@ -121,7 +122,8 @@ class TForm1 : public QWidget {
   void SB_paceChange();
   void B_saveImageClick();
   void B_viewClick();
-  // A timeout of Timer1: Timer1Timer, once for each millisecond due.
+  // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
+  // at kPaceMax, where a tick fills the time up to the next screen).
   void Timer1Tick();
 
   // What a setup and a step read from the controls.
