@@ -156,12 +156,13 @@ TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
   QTest::mouseClick(form->B_setup, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
 
-  // Closed, it stays as the user sized it and opens again with the world of now.
+  // Closed, it opens again as the user sized it, with the world of now.
   view->close();
   EXPECT_FALSE(view->isVisible());
   QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
   QTest::mouseClick(form->B_view, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  EXPECT_EQ(view->size(), QSize(900, 900));
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   // The form itself stays one to one.
   EXPECT_EQ(form->ZeichenPanel->size(), QSize(404, 404));

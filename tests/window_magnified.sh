@@ -40,11 +40,14 @@ export DISPLAY=":$display"
 env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" --seed 7 --paused --cell-size 4 --magnified \
   >"$work/out" 2>"$work/err" &
 app=$!
-if ! view=$(timeout 20 xdotool search --sync --onlyvisible --name '^path system: magnified$' | head -n 1) ||
-   [[ -z $view ]]; then
-  echo "the magnified view did not open:"; cat "$work/err"
-  exit 1
-fi
+# Both windows up before the first click.
+for name in '^path system$' '^path system: magnified$'; do
+  if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name "$name" | head -n 1) || [[ -z $window ]]; then
+    echo "no window named $name:"; cat "$work/err"
+    exit 1
+  fi
+done
+view=$window
 # "one step" on the form at (0, 0): its group at 440, 8, the button at
 # 166, 16 in it, 75 x 25.
 sleep 0.5

@@ -144,7 +144,6 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
   RunHandler([this] { FormCreate(); });
   if (!options_.Paused) StartTimer();
   ShowRunState();
-  if (options_.Magnified) B_viewClick();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -451,16 +450,17 @@ void TForm1::B_saveImageClick() {
 }
 
 void TForm1::B_viewClick() {
-  const bool opening = !MagnifiedView->isVisible();
   MagnifiedView->ShowPicture(ZeichenPanel->Picture());
-  if (opening) {
-    // The whole picture at the largest whole scale that fits most of the
-    // screen, at first; the user may resize it.
+  if (!viewPlaced_) {
+    // The first time: beside the form, the whole picture at the largest
+    // whole scale that fits most of the screen. Later the view keeps the
+    // size and place the user gave it.
     const QScreen* screen = this->screen();
     const QSize area = screen ? screen->availableSize() * 9 / 10 : QSize(808, 808);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     MagnifiedView->resize(TMagnifiedView::FittingSize(QSize(World.PanelWidth, World.PanelHeight), area, ratio));
     MagnifiedView->move(frameGeometry().right() + 1, y());
+    viewPlaced_ = true;
   }
   MagnifiedView->show();
   MagnifiedView->raise();

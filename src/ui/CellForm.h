@@ -39,7 +39,6 @@ struct TFormOptions {
   bool Paused = false;             // Timer1 starts stopped
   std::string CellSizeText = "4";  // starting text of Edit_size
   int32_t Pace = kDefaultPace;     // steps per second, one of kPaces, or kPaceMax
-  bool Magnified = false;          // open the magnified view at start
   // Nanoseconds from any fixed start; all the window's timing reads it.
   // None: a monotonic clock (tests drive their own).
   std::function<int64_t()> Clock;
@@ -180,6 +179,7 @@ class TForm1 : public QWidget {
   static constexpr qint64 kMaxLateTicks = 8;
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
+  bool viewPlaced_ = false;  // the magnified view has its first size and place
   TCoverageHistory coverage_;
   std::string imageFolder_;  // where the last image was saved, for the next dialog
 };

@@ -216,9 +216,9 @@ int WindowMain(int argc, char** argv) {
   formOptions.Paused = options.Paused;
   formOptions.CellSizeText = std::to_string(options.CellSize);
   formOptions.Pace = options.Pace;
-  formOptions.Magnified = options.Magnified;
   TForm1 form(formOptions);
   form.show();
+  if (options.Magnified) form.B_viewClick();  // beside the form, once it is placed
   qInstallMessageHandler(qtHandler);
   probe.reset();
 
