@@ -334,7 +334,7 @@ void TForm1::ShowRunState() { SetCaption(Lbl_state, Timer1->isActive() ? "runnin
 void TForm1::StepWorld(int64_t steps) {
   if (!World.Exists || steps <= 0) return;
   const TStepSettings settings = StepSettings();
-  const double cells = static_cast<double>(World.Cells.size());
+  const double cells = static_cast<double>(World.Columns) * World.Rows;
   // In runs that end where the coverage history takes a sample, so the
   // history is the one that recording after every step would give.
   while (steps > 0) {
@@ -496,9 +496,10 @@ void TForm1::ShowWorldNow() {
   } else {
     ZeichenPanel->ShowPicture(PictureImage(ComposedPicture(World), World.PanelWidth, World.PanelHeight));
   }
-  if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.Cells.size())));
   PB_coverage->ShowHistory(coverage_);
+  // The magnified view shows what the panel shows.
+  if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
 }
 
 int64_t TForm1::ShownStepCount() const {
