@@ -450,7 +450,6 @@ void TForm1::B_saveImageClick() {
 }
 
 void TForm1::B_viewClick() {
-  MagnifiedView->ShowPicture(ZeichenPanel->Picture());
   if (!viewPlaced_) {
     // The first time: beside the form, the whole picture at the largest
     // whole scale that fits most of the screen. Later the view keeps the
@@ -465,6 +464,8 @@ void TForm1::B_viewClick() {
   MagnifiedView->show();
   MagnifiedView->raise();
   MagnifiedView->activateWindow();
+  // The world of this moment, on the panel and in the view alike.
+  ShowWorldNow();
 }
 
 std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {
