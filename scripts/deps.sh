@@ -5,9 +5,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git
-  qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-dejavu-extra
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth time
+  xdotool imagemagick  # the window test on a real X server: clicks, screenshots
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // The real window under a storm of random user events, with its timer
 // running: clicks on every control, random text typed into Edit_size,
-// scroll bar moves, setups in between. Every message box is answered as a
+// scroll bar moves (the pace from 1 step a second to as fast as it goes
+// among them), the magnified view opened and closed, Return on buttons,
+// setups in between. Every message box is answered as a
 // user would. Afterwards the window must still step and show a world whose
 // grid matches the cell size of the last setup that succeeded.
 #include <gtest/gtest.h>
@@ -105,7 +107,7 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
   int setups = 0, failedSetups = 0, expectedBoxes = 0;
 
   for (int event = 0; event < kEvents; ++event) {
-    switch (pick(10)) {
+    switch (pick(12)) {
       case 0: {  // new Setup with whatever the field holds
         const QString text = form->Edit_size->text();
         const int32_t size = CellSizeOf(text);
@@ -181,6 +183,24 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
         else
           QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(pick(750), pick(455)));
         break;
+      case 9:  // the pace, anywhere from slowest to fastest
+        QTest::keyClick(form->SB_pace, barKeys[pick(6)]);
+        break;
+      case 10: {  // the view, or Return on a focused button
+        if (pick(2)) {
+          if (form->MagnifiedView->isVisible())
+            form->MagnifiedView->close();
+          else
+            QTest::mouseClick(form->B_view, Qt::LeftButton);
+          break;
+        }
+        QPushButton* buttons[] = {form->B_stop, form->B_oneStep, form->B_view};
+        QPushButton* button = buttons[pick(3)];
+        form->activateWindow();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        break;
+      }
       default:  // let the timer run a little
         QTest::qWait(pick(3));
         break;
@@ -210,7 +230,14 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
   EXPECT_EQ(form->StepSettings().AngleThreshold, form->TrB_thresh->value());
   EXPECT_EQ(form->StepSettings().WiggleThreshold, form->SB_wiggle->value());
 
-  // It still steps on its timer...
+  // The run state follows the timer; the view shows the world on the screen.
+  EXPECT_EQ(form->Lbl_state->text(), form->Timer1->isActive() ? "running" : "stopped");
+  if (form->MagnifiedView->isVisible()) {
+    EXPECT_TRUE(form->MagnifiedView->Picture() == form->ZeichenPanel->Picture());
+  }
+
+  // It still steps on its timer, at the default pace...
+  form->SetPace(kDefaultPace);
   if (!form->Timer1->isActive()) QTest::mouseClick(form->B_stop, Qt::LeftButton);
   ASSERT_TRUE(form->Timer1->isActive());
   const int64_t running = world.StepCount;

@@ -4,7 +4,9 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
+#include "ui/CellForm.h"
 #include "ui/window_main.h"
 
 namespace {
@@ -13,13 +15,25 @@ TEST(WindowOptionsTest, ReadsEachOption) {
   TWindowOptions options;
   std::string error;
   ASSERT_TRUE(ParseWindowOptions({"--seed", "18446744073709551615", "--paused", "--quit-after", "2",
-                                  "--cell-size", "007"},
+                                  "--cell-size", "007", "--pace", "5", "--magnified"},
                                  options, error))
       << error;
   EXPECT_EQ(options.Seed, 18446744073709551615ull);
   EXPECT_TRUE(options.Paused);
   EXPECT_EQ(options.QuitAfterSeconds, 2);
   EXPECT_EQ(options.CellSize, 7);
+  EXPECT_EQ(options.Pace, 5);
+  EXPECT_TRUE(options.Magnified);
+
+  // Every pace the control offers, and max.
+  for (const int32_t pace : kPaces) {
+    TWindowOptions paced;
+    ASSERT_TRUE(ParseWindowOptions({"--pace", std::to_string(pace)}, paced, error)) << error;
+    EXPECT_EQ(paced.Pace, pace);
+  }
+  TWindowOptions fastest;
+  ASSERT_TRUE(ParseWindowOptions({"--pace", "max"}, fastest, error)) << error;
+  EXPECT_EQ(fastest.Pace, kPaceMax);
 
   TWindowOptions defaults;
   ASSERT_TRUE(ParseWindowOptions({}, defaults, error));
@@ -27,6 +41,8 @@ TEST(WindowOptionsTest, ReadsEachOption) {
   EXPECT_FALSE(defaults.Paused);
   EXPECT_FALSE(defaults.QuitAfterSeconds);
   EXPECT_EQ(defaults.CellSize, 4);
+  EXPECT_EQ(defaults.Pace, kDefaultPace);
+  EXPECT_FALSE(defaults.Magnified);
 }
 
 TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
@@ -43,6 +59,11 @@ TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
       {{"--seed", "-7"},
        "--seed: '-7' is not a valid seed (digits only, 0 to 18446744073709551615)"},
       {{"--seed"}, "--seed: missing value"},
+      {{"--pace", "3"}, "--pace: '3' is not a pace (steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, "
+                        "1000, 2000, 5000, 10000, 20000, 50000, 100000, or max)"},
+      {{"--pace", "1000.0"}, "--pace: '1000.0' is not a pace (steps per second: 1, 2, 5, 10, 20, 50, 100, 200, "
+                             "500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, or max)"},
+      {{"--pace"}, "--pace: missing value"},
       {{"--steps", "5"}, "--steps: unknown option (see --help)"},
       {{"extra"}, "'extra': unexpected argument"},
   };
@@ -121,7 +142,7 @@ TEST(WindowProgramTest, BadValuesExitWithStatus2AndOneLine) {
 TEST(WindowProgramTest, HelpListsWindowAndHeadlessOptions) {
   const TRun run = RunProgram({"--help"}, WithoutDisplay());
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--seed", "--paused", "--quit-after", "--cell-size", "--headless",
+  for (const char* option : {"--seed", "--paused", "--quit-after", "--cell-size", "--pace", "--magnified", "--headless",
                              "--steps", "--snapshot", "--trace"})
     EXPECT_TRUE(run.out.contains(option)) << option;
 }
@@ -132,6 +153,10 @@ TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {
   const TRun paused = RunProgram({"--quit-after", "0", "--paused", "--seed", "3"}, offscreen);
   EXPECT_EQ(paused.exitCode, 0) << paused.err.toStdString();
   EXPECT_EQ(paused.out, "steps: 0\n");
+  // As fast as it goes, the count shown is that of the steps done.
+  const TRun fastest = RunProgram({"--quit-after", "1", "--pace", "max", "--seed", "3"}, offscreen);
+  EXPECT_EQ(fastest.exitCode, 0) << fastest.err.toStdString();
+  EXPECT_TRUE(QRegularExpression("^steps: [1-9][0-9]*\n$").match(fastest.out).hasMatch()) << fastest.out.toStdString();
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
   Open();
   EXPECT_EQ(form->windowTitle(), "path system");
   // The designed 750 x 455, taller by the run group below the thresholds.
-  EXPECT_EQ(form->size(), QSize(750, 474));
+  EXPECT_EQ(form->size(), QSize(750, 506));
   EXPECT_EQ(form->pos(), QPoint(0, 0));
   EXPECT_EQ(form->font().pixelSize(), 10);
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
@@ -134,7 +134,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
       {form->Edit_size, form->GroupBox1, {8, 96, 41, 20}},
       {form->rb_hill, form.get(), {576, 216, 81, 17}},
       {form->GroupBox2, form.get(), {440, 144, 257, 41}},
-      {form->GroupBox3, form.get(), {440, 352, 257, 114}},
+      {form->GroupBox3, form.get(), {440, 352, 257, 146}},
   };
   for (const TPlace& place : places) {
     SCOPED_TRACE(place.control->metaObject()->className());
@@ -216,7 +216,7 @@ TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
   const QWidget* expected[] = {form->SB_wiggle,  form->B_setup, form->B_stop,
                                form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
                                form->rb_hill,    form->B_saveImage, form->Edit_seed,
-                               form->SB_pace,    form->TrB_thresh};
+                               form->SB_pace,    form->B_view,      form->TrB_thresh};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());
@@ -274,12 +274,10 @@ TEST_F(FormTest, OneStepWhileStoppedRaisesTheCountByOne) {
   }
   EXPECT_FALSE(form->Timer1->isActive());
 
-  // A new setup starts the count again but leaves the label as it was
-  // until the next step.
+  // A new setup starts the count again, and the label shows it.
   Click(form->B_setup);
   EXPECT_EQ(form->World.StepCount, 0);
-  QTest::qWait(50);
-  EXPECT_EQ(form->lbl_Steps->text(), "3");
+  EXPECT_TRUE(WaitForStepLabel("0"));
   Click(form->B_oneStep);
   EXPECT_TRUE(WaitForStepLabel("1"));
   EXPECT_TRUE(errors.empty());
@@ -297,6 +295,48 @@ TEST_F(FormTest, StartStopTogglesTheTimer) {
     Click(form->B_setup);
     EXPECT_EQ(form->Timer1->isActive(), !paused);
   }
+}
+
+TEST_F(FormTest, ReturnEnterAndSpaceClickTheFocusedButton) {
+  TFormOptions options = Options(true);
+  int imageDialogs = 0;
+  options.AskImagePath = [&](const std::string&) {
+    ++imageDialogs;
+    return std::string();
+  };
+  Open(options);
+  const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+  int64_t stepsBeforeStartStop = -1;
+  for (QPushButton* button : {form->B_setup, form->B_oneStep, form->B_saveImage, form->B_view, form->B_stop}) {
+    if (button == form->B_stop) stepsBeforeStartStop = form->World.StepCount;
+    for (const Qt::Key key : keys) {
+      SCOPED_TRACE(button->objectName().toStdString() + ", key " + std::to_string(key));
+      int clicks = 0;
+      const auto counter = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+      form->activateWindow();
+      button->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, kWaitMs));
+      QTest::keyClick(button, key);
+      QObject::disconnect(counter);
+      EXPECT_EQ(clicks, 1);
+    }
+  }
+  // And the clicks did what the buttons do: three steps after the setups,
+  // three dialogs, the view open, the timer switched three times.
+  EXPECT_EQ(stepsBeforeStartStop, 3);
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(imageDialogs, 3);
+  EXPECT_TRUE(form->MagnifiedView->isVisible());
+  // Return in a text field is no click on any button.
+  Click(form->B_stop);
+  const int64_t steps = form->World.StepCount;
+  form->activateWindow();
+  form->Edit_size->setFocus();
+  QTest::keyClick(form->Edit_size, Qt::Key_Return);
+  EXPECT_EQ(form->World.StepCount, steps);
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(imageDialogs, 3);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {

@@ -156,7 +156,7 @@ class RunGroupTest : public ::testing::Test {
 TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
   Open();
   EXPECT_EQ(form->GroupBox3->title(), "run");
-  EXPECT_EQ(form->GroupBox3->geometry(), QRect(440, 352, 257, 114));
+  EXPECT_EQ(form->GroupBox3->geometry(), QRect(440, 352, 257, 146));
   EXPECT_EQ(form->GroupBox3->font(), form->GroupBox1->font());
   // Inside the window, clear of every control above it.
   EXPECT_LE(form->GroupBox3->geometry().bottom(), form->height() - 1);
@@ -166,13 +166,17 @@ TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
     EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(child->geometry()));
   }
   EXPECT_EQ(form->B_saveImage->text(), "save image");
+  EXPECT_EQ(form->B_view->text(), "magnify");
   EXPECT_EQ(form->SB_pace->orientation(), Qt::Horizontal);
-  EXPECT_EQ(form->SB_pace->minimum(), 1);
-  EXPECT_EQ(form->SB_pace->maximum(), 100);
-  EXPECT_EQ(form->SB_pace->value(), 1);
-  EXPECT_EQ(form->Lbl_pace->text(), "steps per tick: 1");
+  EXPECT_EQ(form->Pace(), 1000);
+  EXPECT_EQ(form->Lbl_pace->text(), "1000 steps/s");
   EXPECT_EQ(form->Lbl_visited->text(), "visited 0.0 %");
+  EXPECT_EQ(form->Lbl_state->text(), "stopped");
   EXPECT_TRUE(errors.empty());
+  // The longest pace caption still fits the group.
+  QTest::keyClick(form->SB_pace, Qt::Key_End);
+  EXPECT_EQ(form->Lbl_pace->text(), "as fast as it goes");
+  EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(form->Lbl_pace->geometry()));
 }
 
 TEST_F(RunGroupTest, SeedShownIsTheSeedUsedAndReproducesTheRunHeadless) {
@@ -181,7 +185,7 @@ TEST_F(RunGroupTest, SeedShownIsTheSeedUsedAndReproducesTheRunHeadless) {
   const uint64_t shown = ShownSeed();
   EXPECT_EQ(shown, form->World.Seed);
 
-  form->SB_pace->setValue(10);
+  form->SetPace(10000);  // 10 steps per tick
   for (int n = 0; n < 3; ++n) OneTimerTick();
   Click(form->B_oneStep);
   ASSERT_EQ(form->World.StepCount, 31);
@@ -269,52 +273,146 @@ TEST_F(RunGroupTest, BadSeedTextShowsTheErrorAndKeepsTheWorld) {
   EXPECT_EQ(form->World.StepCount, 6);
 }
 
-TEST_F(RunGroupTest, EachTickRunsTheChosenStepsAndLeavesTheWorldOfSingleSteps) {
+TEST_F(RunGroupTest, EachPaceStepsAsSteppingOneAtATimeWould) {
   OpenWithSeed(7);
   TWorld reference;
   SetupWorld(reference, TSetupSettings(), 7);
-  // The pace is set with the keys a user would press on the scroll bar.
+  // The pace is set with the keys a user would press on the scroll bar;
+  // the ticks are Timer1's handler, called as the 1 ms timer would.
   struct TCase {
+    const char* name;
     std::vector<Qt::Key> keys;
-    int stepsPerTick;
+    const char* caption;
+    int ticks;
+    int64_t steps;  // what those ticks run
   };
   const TCase cases[] = {
-      {{Qt::Key_Down, Qt::Key_Down}, 3},
-      {{Qt::Key_Home}, 1},
-      {{Qt::Key_PageDown}, 11},
-      {{Qt::Key_End}, 100},
+      {"the default, one step per tick", {}, "1000 steps/s", 5, 5},
+      {"two positions faster", {Qt::Key_Right, Qt::Key_Right}, "5000 steps/s", 3, 15},
+      // The first tick after a change steps at once; then one a second.
+      {"slowest", {Qt::Key_Home}, "1 steps/s", 2000, 2},
+      {"two positions up from the slowest", {Qt::Key_Right, Qt::Key_Right}, "5 steps/s", 1000, 5},
+      {"fastest below max", {Qt::Key_End, Qt::Key_Left}, "100000 steps/s", 2, 200},
+      {"half a step per tick", {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left,
+                                Qt::Key_Left, Qt::Key_Left}, "500 steps/s", 9, 5},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.stepsPerTick);
+    SCOPED_TRACE(c.name);
     for (Qt::Key key : c.keys) QTest::keyClick(form->SB_pace, key);
-    ASSERT_EQ(form->SB_pace->value(), c.stepsPerTick);
-    EXPECT_EQ(form->Lbl_pace->text(), "steps per tick: " + QString::number(c.stepsPerTick));
+    EXPECT_EQ(form->Lbl_pace->text(), c.caption);
     const int64_t before = form->World.StepCount;
-    OneTimerTick();
-    EXPECT_EQ(form->World.StepCount, before + c.stepsPerTick);
-    for (int n = 0; n < c.stepsPerTick; ++n) SimulationStep(reference, TStepSettings());
+    for (int tick = 0; tick < c.ticks; ++tick) form->Timer1Timer();
+    EXPECT_EQ(form->World.StepCount, before + c.steps);
+    for (int64_t n = 0; n < c.steps; ++n) SimulationStep(reference, TStepSettings());
     ExpectSameWorld(form->World, reference);
     // The screen shows the true count and the picture of the last step.
     EXPECT_TRUE(WaitForScreen());
+    EXPECT_EQ(form->PB_coverage->History().Steps(), form->World.StepCount);
   }
   // "one step" stays one step at any pace.
+  const int64_t before = form->World.StepCount;
   Click(form->B_oneStep);
   SimulationStep(reference, TStepSettings());
   ExpectSameWorld(form->World, reference);
-  EXPECT_EQ(form->World.StepCount, 116);
+  EXPECT_EQ(form->World.StepCount, before + 1);
 
   // Running freely, every tick adds the whole pace.
-  form->Timer1->start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= 416; }, kWaitMs * 10));
+  form->SetPace(20000);
   Click(form->B_stop);
-  EXPECT_EQ((form->World.StepCount - 116) % 100, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount >= before + 1 + 300; }, kWaitMs * 10));
+  Click(form->B_stop);
+  EXPECT_EQ((form->World.StepCount - before - 1) % 20, 0);
   EXPECT_TRUE(WaitForScreen());
+  EXPECT_TRUE(errors.empty());
+}
+
+// At the fastest pace a tick steps until the screen is due and then shows
+// it. The clock here moves 50 us with every step, so a 16 ms frame holds
+// 320 steps exactly.
+TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
+  constexpr int64_t kStepNs = 50000;
+  TForm1* stepped = nullptr;
+  int64_t pause = 0;  // time that passes without steps
+  TFormOptions options;
+  options.Seed = 7;
+  options.Paused = true;
+  options.Pace = kPaceMax;
+  options.Clock = [&] { return pause + (stepped ? stepped->World.StepCount * kStepNs : 0); };
+  std::vector<std::string> errors;
+  options.ShowError = [&](const std::string& message) { errors.push_back(message); };
+  TForm1 form(options);
+  stepped = &form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.Lbl_pace->text(), "as fast as it goes");
+  EXPECT_EQ(form.Pace(), kPaceMax);
+
+  TWorld reference;
+  SetupWorld(reference, TSetupSettings(), 7);
+  const int64_t frame = TForm1::kScreenIntervalNs / kStepNs;
+  ASSERT_EQ(frame, 320);
+  struct TCase {
+    const char* name;
+    int64_t pauseBefore;
+    int64_t steps;
+  };
+  const TCase cases[] = {
+      {"first frame", 0, frame},
+      {"second frame", 0, frame},
+      // The screen is long overdue: one step, and it shows at once.
+      {"after a pause", 5000000000, 1},
+      {"the frame after that", 0, frame},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pause += c.pauseBefore;
+    const int64_t before = form.World.StepCount;
+    form.Timer1Tick();
+    EXPECT_EQ(form.World.StepCount, before + c.steps);
+    // Shown at the end of the tick, not later.
+    EXPECT_EQ(form.lbl_Steps->text(), QString::number(form.World.StepCount));
+    for (int64_t n = 0; n < c.steps; ++n) SimulationStep(reference, TStepSettings());
+    ExpectSameWorld(form.World, reference);
+    EXPECT_TRUE(form.ZeichenPanel->Picture().convertToFormat(QImage::Format_RGB32) ==
+                QImage(reinterpret_cast<const uchar*>(ComposedPicture(reference).data()), 404, 404,
+                       QImage::Format_RGB32));
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RunGroupTest, RunStateShowsWhetherTheTimerSteps) {
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "started paused" : "started running");
+    TFormOptions options;
+    options.Seed = 7;
+    options.Paused = paused;
+    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
+    form.reset();
+    form = std::make_unique<TForm1>(options);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const char* state[] = {"running", "stopped"};
+    EXPECT_EQ(form->Lbl_state->text(), state[paused]);
+    EXPECT_EQ(form->Timer1->isActive(), !paused);
+    Click(form->B_stop);
+    EXPECT_EQ(form->Lbl_state->text(), state[!paused]);
+    EXPECT_EQ(form->Timer1->isActive(), paused);
+    // The caption of the button stays as it is.
+    EXPECT_EQ(form->B_stop->text(), "start / stop");
+    Click(form->B_stop);
+    EXPECT_EQ(form->Lbl_state->text(), state[paused]);
+    // "new Setup" and "one step" leave the timer, and so the state, alone.
+    Click(form->B_setup);
+    Click(form->B_oneStep);
+    EXPECT_EQ(form->Lbl_state->text(), state[paused]);
+    EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(form->Lbl_state->geometry()));
+  }
   EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RunGroupTest, CoverageIsTheVisitedShareAndThePlotFollowsTheRunFromSetup) {
   OpenWithSeed(7, "10");  // 40 x 40 cells
-  QTest::keyClick(form->SB_pace, Qt::Key_End);
+  form->SetPace(100000);  // 100 steps per tick
   for (int tick = 1; tick <= 6; ++tick) {
     SCOPED_TRACE(tick);
     OneTimerTick();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real program in a fresh X server (Xvfb) for two seconds and
-# expects a clean exit with "steps: N", N above 0.
+# Starts the real program in a fresh X server (Xvfb) for two seconds, at the
+# default pace and as fast as it goes, and expects a clean exit with
+# "steps: N", N above 0, each time.
 set -uo pipefail
 binary=$1
 work=$(mktemp -d)
@@ -13,7 +14,7 @@ trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it once it accepts
 # clients, so parallel runs never race for the same number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 200); do
   grep -q . "$work/display" 2>/dev/null && break
@@ -26,15 +27,18 @@ if [[ -z $display ]]; then
   exit 1
 fi
 
-output=$(env -u WAYLAND_DISPLAY DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
-  "$binary" --quit-after 2 2>"$work/err")
-status=$?
-echo "display :$display, exit status $status, output: $output"
-if [[ $status -ne 0 ]]; then
-  echo "the window did not exit cleanly:"; cat "$work/err"
-  exit 1
-fi
-if [[ ! $output =~ ^steps:\ ([0-9]+)$ ]] || (( BASH_REMATCH[1] == 0 )); then
-  echo "expected 'steps: N' with N > 0"
-  exit 1
-fi
+status=0
+for pace in 1000 max; do
+  output=$(env -u WAYLAND_DISPLAY DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+    "$binary" --pace "$pace" --quit-after 2 2>"$work/err")
+  code=$?
+  echo "display :$display, pace $pace, exit status $code, output: $output"
+  if [[ $code -ne 0 ]]; then
+    echo "the window did not exit cleanly:"; cat "$work/err"
+    status=1
+  elif [[ ! $output =~ ^steps:\ ([0-9]+)$ ]] || (( BASH_REMATCH[1] == 0 )); then
+    echo "expected 'steps: N' with N > 0"
+    status=1
+  fi
+done
+exit "$status"

@@ -7,24 +7,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
+#include "ui_CellForm.h"
 
 namespace {
-
-constexpr int kBorder = 2;        // the panel's sunken edge, on each side
-constexpr int kLabelHeight = 12;  // one line of the form's font
 
 QFont FormFont() {
   QFont font;
@@ -42,14 +43,6 @@ QFont FormFont() {
 void SetCaption(QLabel* label, const QString& caption) {
   label->setText(caption);
   label->resize(label->sizeHint().width(), label->height());
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* caption, int left, int top) {
-  auto* label = new QLabel(parent);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(left, top, 0, kLabelHeight);
-  SetCaption(label, caption);
-  return label;
 }
 
 // Qt's horizontal scroll bars take the Left key as a step up and Right as a
@@ -70,130 +63,45 @@ class TArrowKeysFilter : public QObject {
   }
 };
 
-QScrollBar* MakeScrollBar(QWidget* parent, int position, int left, int top) {
-  auto* bar = new QScrollBar(Qt::Horizontal, parent);
-  bar->setGeometry(left, top, 145, 17);
-  bar->setRange(0, 180);
-  bar->setSingleStep(1);
-  bar->setPageStep(5);
-  bar->setValue(position);
-  bar->setFocusPolicy(Qt::StrongFocus);
-  bar->installEventFilter(new TArrowKeysFilter(bar));
-  return bar;
-}
+// Return and Enter click the focused button, as Space does; Qt's buttons
+// outside dialogs take only Space.
+class TReturnKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top) {
-  auto* button = new QPushButton(caption, parent);
-  button->setGeometry(left, top, 75, 25);
-  button->setAutoDefault(false);
-  return button;
-}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier))
+      return false;
+    if (button->isEnabled()) button->click();
+    return true;
+  }
+};
 
 QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
 QString SeedCaption(uint64_t seed) { return "seed " + QString::number(seed); }
 
-QString PaceCaption(int stepsPerTick) { return "steps per tick: " + QString::number(stepsPerTick); }
-
-// The plot's vertical scale: tenths of the whole grid, at least one.
-int TopTenths(double share) {
-  return std::clamp(static_cast<int>(std::ceil(share * 10.0 - 1e-9)), 1, 10);
+QString PaceCaption(int32_t pace) {
+  return pace == kPaceMax ? QString("as fast as it goes") : QString::number(pace) + " steps/s";
 }
+
+// Picture pixels in an image of their own, so the panel and the magnified
+// view can share it.
+QImage PictureImage(const std::vector<TColor>& pixels, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.scanLine(y), pixels.data() + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width) * sizeof(TColor));
+  return image;
+}
+
+constexpr int64_t kTicksPerSecond = 1000;  // of Timer1
 
 }  // namespace
-
-TZeichenPanel::TZeichenPanel(QWidget* parent) : QFrame(parent) {
-  // A Windows-style sunken panel: two pixels of edge on each side.
-  setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  setLineWidth(kBorder);
-}
-
-void TZeichenPanel::ShowPicture(std::vector<TColor> pixels, int width, int height) {
-  pixels_ = std::move(pixels);
-  picture_ = QImage(reinterpret_cast<const uchar*>(pixels_.data()), width, height,
-                    width * static_cast<int>(sizeof(TColor)), QImage::Format_RGB32);
-  update();
-}
-
-void TZeichenPanel::ClearPicture() {
-  picture_ = QImage();
-  pixels_.clear();
-  update();
-}
-
-void TZeichenPanel::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  const QRect inside = contentsRect();
-  QPainter painter(this);
-  if (picture_.width() < inside.width() || picture_.height() < inside.height())
-    painter.fillRect(inside, palette().color(QPalette::Window));
-  // The picture's top-left pixels, one to one; what lies beyond the inside
-  // stays hidden.
-  if (!picture_.isNull())
-    painter.drawImage(inside.topLeft(), picture_,
-                    QRect(0, 0, std::min(inside.width(), picture_.width()),
-                          std::min(inside.height(), picture_.height())));
-}
-
-TCoveragePlot::TCoveragePlot(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  setLineWidth(1);
-}
-
-void TCoveragePlot::ShowHistory(const TCoverageHistory& history) {
-  history_ = history;
-  int tenths = 1;
-  QPolygon line;
-  PlotHistory(tenths, line);
-  if (tenths == tenths_ && line == line_) return;
-  tenths_ = tenths;
-  line_.swap(line);
-  update();
-}
-
-void TCoveragePlot::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  PlotHistory(tenths_, line_);
-}
-
-void TCoveragePlot::PlotHistory(int& tenths, QPolygon& line) const {
-  tenths = TopTenths(history_.Latest());
-  line.clear();
-  const QRect inside = contentsRect();
-  const int64_t steps = history_.Steps();
-  if (steps == 0 || inside.width() < 2 || inside.height() < 2) return;
-  const double width = inside.width() - 1;
-  const double height = inside.height() - 1;
-  // From the setup (nothing visited) through every sample to the latest
-  // step; samples that fall on the pixel before them add nothing.
-  auto add = [&](int64_t step, double share) {
-    const QPoint point(
-        static_cast<int>(std::lround(inside.left() + static_cast<double>(step) / steps * width)),
-        static_cast<int>(std::lround(inside.bottom() - share * 10.0 / tenths * height)));
-    if (line.isEmpty() || line.back() != point) line << point;
-  };
-  add(0, 0.0);
-  const std::vector<double>& samples = history_.Samples();
-  for (size_t i = 0; i < samples.size(); ++i) add(static_cast<int64_t>(i + 1) * history_.Stride(), samples[i]);
-  add(steps, history_.Latest());
-}
-
-void TCoveragePlot::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  const QRect inside = contentsRect();
-  QPainter painter(this);
-  painter.fillRect(inside, Qt::white);
-  painter.setPen(QColor(208, 208, 208));
-  for (int tenth = 1; tenth < tenths_; ++tenth) {
-    const int y = static_cast<int>(
-        std::lround(inside.bottom() - static_cast<double>(tenth) / tenths_ * (inside.height() - 1)));
-    painter.drawLine(inside.left(), y, inside.right(), y);
-  }
-  if (line_.isEmpty()) return;
-  painter.setPen(QColor(0, 128, 0));
-  painter.drawPolyline(line_);
-  painter.drawPoint(line_.back());  // a thin line leaves out its end point
-}
 
 QString VisitedText(int64_t visitedCells, int64_t allCells) {
   const double percent = allCells > 0 ? 100.0 * static_cast<double>(visitedCells) / allCells : 0.0;
@@ -210,21 +118,20 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
   box.exec();
 }
 
-TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), options_(options) {
+TForm1::TForm1(const TFormOptions& options, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), options_(options) {
   ShowError = options.ShowError ? options.ShowError
                                 : [this](const std::string& message) { ShowErrorBox(this, message); };
   AskImagePath = options.AskImagePath ? options.AskImagePath : [this](const std::string& suggestedName) {
     return AskImagePathInDialog(suggestedName);
   };
-  setWindowTitle("path system");
-  setFont(FormFont());
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-  setPalette(colours);
-  setAutoFillBackground(true);
-  move(0, 0);
-  // The designed 750 x 455, a little taller for the run group below.
-  resize(750, 474);
+  if (options.Clock) {
+    clock_ = options.Clock;
+  } else {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    clock_ = [clock] { return static_cast<int64_t>(clock->nsecsElapsed()); };
+  }
 
   CreateControls();
 
@@ -232,115 +139,83 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), 
   screenTimer_->setSingleShot(true);
   screenTimer_->setTimerType(Qt::PreciseTimer);
   connect(screenTimer_, &QTimer::timeout, this, [this] { ShowWorldNow(); });
-  sinceShown_.start();
+  shownAtNs_ = Now();
 
   RunHandler([this] { FormCreate(); });
-  if (!options_.Paused) Timer1->start();
+  if (!options_.Paused) StartTimer();
+  ShowRunState();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::CreateControls() {
-  Lbl_B = MakeLabel(this, "___", 530, 261);
-  Label1 = MakeLabel(this, "angle threshold :", 442, 261);
-  Lbl_wiggle = MakeLabel(this, "___", 530, 309);
-  Label3 = MakeLabel(this, "wiggle threshold :", 442, 309);
+  // The form description: places, sizes, captions, names and tab order.
+  ui_->setupUi(this);
+  Lbl_B = ui_->Lbl_B;
+  Label1 = ui_->Label1;
+  Lbl_wiggle = ui_->Lbl_wiggle;
+  Label3 = ui_->Label3;
+  ZeichenPanel = ui_->ZeichenPanel;
+  TrB_thresh = ui_->TrB_thresh;
+  SB_wiggle = ui_->SB_wiggle;
+  RadioGroup1 = ui_->RadioGroup1;
+  rb_rulette = ui_->rb_rulette;
+  GroupBox1 = ui_->GroupBox1;
+  Lbl_TextAnzahl = ui_->Lbl_TextAnzahl;
+  Label2 = ui_->Label2;
+  B_setup = ui_->B_setup;
+  B_stop = ui_->B_stop;
+  B_oneStep = ui_->B_oneStep;
+  Edit_anzAg = ui_->Edit_anzAg;
+  Edit_size = ui_->Edit_size;
+  rb_hill = ui_->rb_hill;
+  GroupBox2 = ui_->GroupBox2;
+  lbl_Steps = ui_->lbl_Steps;
+  GroupBox3 = ui_->GroupBox3;
+  Lbl_seed = ui_->Lbl_seed;
+  B_saveImage = ui_->B_saveImage;
+  Edit_seed = ui_->Edit_seed;
+  Label4 = ui_->Label4;
+  SB_pace = ui_->SB_pace;
+  Lbl_pace = ui_->Lbl_pace;
+  Lbl_visited = ui_->Lbl_visited;
+  PB_coverage = ui_->PB_coverage;
+  Lbl_state = ui_->Lbl_state;
+  B_view = ui_->B_view;
+  Lbl_legend = ui_->Lbl_legend;
 
-  ZeichenPanel = new TZeichenPanel(this);
-  ZeichenPanel->setGeometry(8, 9, 404, 404);
+  // What a form description cannot say: the font with its fallbacks, the
+  // colour of button faces, the window's place.
+  setFont(FormFont());
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+  setPalette(colours);
+  setAutoFillBackground(true);
+  move(0, 0);
 
-  TrB_thresh = MakeScrollBar(this, 157, 440, 280);
-  SB_wiggle = MakeScrollBar(this, 0, 440, 328);
+  // Labels fit their captions in the font found here.
+  for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
+                        Label4, Lbl_pace, Lbl_visited, Lbl_state})
+    SetCaption(label, label->text());
 
-  // Only a frame with a caption: the two radio buttons below are the form's
-  // own children, so they form one exclusive group.
-  RadioGroup1 = new QGroupBox("sniff chemicals with", this);
-  RadioGroup1->setGeometry(440, 192, 257, 49);
+  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view})
+    button->installEventFilter(new TReturnKeyFilter(button));
 
-  rb_rulette = new QRadioButton("rulette wheel", this);
-  rb_rulette->setGeometry(448, 216, 81, 17);
-  rb_rulette->setEnabled(false);
-
-  GroupBox1 = new QGroupBox("setup settings", this);
-  GroupBox1->setGeometry(440, 8, 257, 129);
-  Lbl_TextAnzahl = MakeLabel(GroupBox1, ": number of agents for setup", 54, 76);
-  Label2 = MakeLabel(GroupBox1, ": cell size -> number of cells ", 54, 100);
-  B_setup = MakeButton(GroupBox1, "new Setup", 6, 16);
-  B_stop = MakeButton(GroupBox1, "start / stop", 86, 16);
-  B_oneStep = MakeButton(GroupBox1, "one step", 166, 16);
-  Edit_anzAg = new QLineEdit("1", GroupBox1);
-  Edit_anzAg->setGeometry(8, 72, 41, 20);
-  Edit_anzAg->setEnabled(false);
-  Edit_size = new QLineEdit(QString::fromStdString(options_.CellSizeText), GroupBox1);
-  Edit_size->setGeometry(8, 96, 41, 20);
-
-  rb_hill = new QRadioButton("hill climbing", this);
-  rb_hill->setGeometry(576, 216, 81, 17);
-  rb_hill->setChecked(true);
-  rb_hill->setFocusPolicy(Qt::StrongFocus);
-
-  GroupBox2 = new QGroupBox("timesteps", this);
-  GroupBox2->setGeometry(440, 144, 257, 41);
-  lbl_Steps = new QLabel(GroupBox2);
-  lbl_Steps->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  lbl_Steps->setLayoutDirection(Qt::RightToLeft);
-  lbl_Steps->setGeometry(72, 18, 0, kLabelHeight);
-  SetCaption(lbl_Steps, "lbl_Steps");
+  Edit_size->setText(QString::fromStdString(options_.CellSizeText));
+  if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
+  SB_pace->setRange(0, static_cast<int>(std::size(kPaces)));
+  SetPace(options_.Pace);
+  SetCaption(Lbl_pace, PaceCaption(Pace()));
+  SetCaption(Lbl_visited, VisitedText(0, 0));
 
   Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1);
 
-  // The run group, in the free corner below the thresholds.
-  GroupBox3 = new QGroupBox("run", this);
-  GroupBox3->setGeometry(440, 352, 257, 114);
-  Lbl_seed = MakeLabel(GroupBox3, "seed", 8, 22);
-  // Selectable, so the seed can be copied into a headless run.
-  Lbl_seed->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  B_saveImage = MakeButton(GroupBox3, "save image", 166, 16);
-  Edit_seed = new QLineEdit(GroupBox3);
-  Edit_seed->setGeometry(8, 44, 121, 20);
-  if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
-  Label4 = MakeLabel(GroupBox3, ": seed of the next setup", 134, 48);
-  SB_pace = MakeScrollBar(GroupBox3, 1, 8, 68);
-  SB_pace->resize(121, 17);
-  SB_pace->setRange(1, 100);
-  SB_pace->setPageStep(10);
-  SB_pace->setValue(1);
-  Lbl_pace = MakeLabel(GroupBox3, "", 134, 70);
-  SetCaption(Lbl_pace, PaceCaption(SB_pace->value()));
-  Lbl_visited = MakeLabel(GroupBox3, "", 8, 92);
-  SetCaption(Lbl_visited, VisitedText(0, 0));
-  PB_coverage = new TCoveragePlot(GroupBox3);
-  PB_coverage->setGeometry(84, 88, 157, 20);
-
-  // Each control carries its name, as the form description gives it.
-  const std::pair<QObject*, const char*> names[] = {
-      {Lbl_B, "Lbl_B"}, {Label1, "Label1"}, {Lbl_wiggle, "Lbl_wiggle"}, {Label3, "Label3"},
-      {ZeichenPanel, "ZeichenPanel"}, {TrB_thresh, "TrB_thresh"}, {SB_wiggle, "SB_wiggle"},
-      {RadioGroup1, "RadioGroup1"}, {rb_rulette, "rb_rulette"}, {GroupBox1, "GroupBox1"},
-      {Lbl_TextAnzahl, "Lbl_TextAnzahl"}, {Label2, "Label2"}, {B_setup, "B_setup"},
-      {B_stop, "B_stop"}, {B_oneStep, "B_oneStep"}, {Edit_anzAg, "Edit_anzAg"},
-      {Edit_size, "Edit_size"}, {rb_hill, "rb_hill"}, {GroupBox2, "GroupBox2"},
-      {lbl_Steps, "lbl_Steps"}, {Timer1, "Timer1"}, {GroupBox3, "GroupBox3"},
-      {Lbl_seed, "Lbl_seed"}, {B_saveImage, "B_saveImage"}, {Edit_seed, "Edit_seed"},
-      {Label4, "Label4"}, {SB_pace, "SB_pace"}, {Lbl_pace, "Lbl_pace"},
-      {Lbl_visited, "Lbl_visited"}, {PB_coverage, "PB_coverage"}};
-  for (const auto& [control, name] : names) control->setObjectName(name);
-  setObjectName("Form1");
-
-  // Tab order: the panel and the frames take no focus; the rest in order.
-  QWidget::setTabOrder(TrB_thresh, SB_wiggle);
-  QWidget::setTabOrder(SB_wiggle, rb_rulette);
-  QWidget::setTabOrder(rb_rulette, B_setup);
-  QWidget::setTabOrder(B_setup, B_stop);
-  QWidget::setTabOrder(B_stop, B_oneStep);
-  QWidget::setTabOrder(B_oneStep, Edit_anzAg);
-  QWidget::setTabOrder(Edit_anzAg, Edit_size);
-  QWidget::setTabOrder(Edit_size, rb_hill);
-  QWidget::setTabOrder(rb_hill, B_saveImage);
-  QWidget::setTabOrder(B_saveImage, Edit_seed);
-  QWidget::setTabOrder(Edit_seed, SB_pace);
+  MagnifiedView = new TMagnifiedView(this);
+  ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
 
   connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
   connect(B_stop, &QPushButton::clicked, this, [this] { RunHandler([this] { B_stopClick(); }); });
@@ -355,6 +230,7 @@ void TForm1::CreateControls() {
   connect(SB_pace, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_paceChange(); }); });
   connect(B_saveImage, &QPushButton::clicked, this,
           [this] { RunHandler([this] { B_saveImageClick(); }); });
+  connect(B_view, &QPushButton::clicked, this, [this] { RunHandler([this] { B_viewClick(); }); });
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
@@ -429,6 +305,8 @@ void TForm1::B_setupClick() {
   SetupWorld(World, settings, seed);
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
+  // The label shows the new world's count, not the old one's.
+  stepCountToShow_ = World.StepCount;
   ScheduleScreenUpdate();
 }
 
@@ -441,32 +319,77 @@ void TForm1::B_stopClick() {
   if (Timer1->isActive())
     Timer1->stop();
   else
-    Timer1->start();
+    StartTimer();
+  ShowRunState();
 }
 
-void TForm1::StepWorld() {
-  SimulationStep(World, StepSettings());
-  coverage_.Record(static_cast<double>(World.VisitedCells) / static_cast<double>(World.CellCount()));
+void TForm1::StartTimer() {
+  // The first tick after a start steps at once, whatever the pace.
+  paceCredit_ = kTicksPerSecond - 1;
+  Timer1->start();
+}
+
+void TForm1::ShowRunState() { SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped"); }
+
+void TForm1::StepWorld(int64_t steps) {
+  if (!World.Exists || steps <= 0) return;
+  const TStepSettings settings = StepSettings();
+  const double cells = static_cast<double>(World.Columns) * World.Rows;
+  // In runs that end where the coverage history takes a sample, so the
+  // history is the one that recording after every step would give.
+  while (steps > 0) {
+    const int64_t run = std::min(steps, coverage_.StepsToNextSample());
+    SimulationSteps(World, settings, run);
+    coverage_.RecordSteps(run, static_cast<double>(World.VisitedCells) / cells);
+    steps -= run;
+  }
   stepCountToShow_ = World.StepCount;
 }
 
 void TForm1::B_oneStepClick() {
   if (!World.Exists) return;
-  StepWorld();
+  StepWorld(1);
   ScheduleScreenUpdate();
 }
 
 void TForm1::Timer1Timer() {
   if (!World.Exists) return;
-  // Every step paints the layers, so the picture after them is the one
-  // that stepping one at a time would show.
-  for (int n = SB_pace->value(); n > 0; --n) StepWorld();
+  if (Pace() == kPaceMax) {
+    RunFrame();
+    return;
+  }
+  // The pace in steps per second, over ticks of a millisecond: below 1000
+  // most ticks step nothing, above it each tick runs several steps.
+  paceCredit_ += Pace();
+  const int64_t steps = paceCredit_ / kTicksPerSecond;
+  paceCredit_ %= kTicksPerSecond;
+  if (steps == 0) return;
+  StepWorld(steps);
   // Many steps of a large grid can outlast a screen interval: then the
   // screen is due and follows at once, not after the next long tick.
-  if (sinceShown_.elapsed() >= kScreenIntervalMs)
+  if (Now() - shownAtNs_ >= kScreenIntervalNs)
     ShowWorldNow();
   else
     ScheduleScreenUpdate();
+}
+
+void TForm1::RunFrame() {
+  // Steps until the screen is due, in runs sized to half the time left at
+  // the rate measured so far, so the clock is read only a few times a
+  // frame; at least one step per tick.
+  const int64_t start = Now();
+  const int64_t due = shownAtNs_ + kScreenIntervalNs;
+  int64_t run = 1;
+  int64_t done = 0;
+  for (;;) {
+    StepWorld(run);
+    done += run;
+    const int64_t now = Now();
+    if (now >= due) break;
+    const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
+    run = std::max<int64_t>(1, (due - now) / perStep / 2);
+  }
+  ShowWorldNow();
 }
 
 // The system wakes the program late now and then, and a QTimer drops the
@@ -474,15 +397,16 @@ void TForm1::Timer1Timer() {
 // 850 to 900 timeouts a second under Xvfb here. So a timeout also delivers
 // the ticks of the milliseconds it comes late for, as a precise 1 ms timer
 // would have, up to kMaxLateTicks of them; after a longer pause (the timer
-// stopped, a message box open) the count starts afresh.
+// stopped, a message box open) the count starts afresh. At the fastest pace
+// a tick fills the time up to the next screen anyway.
 void TForm1::Timer1Tick() {
-  if (!tickClock_.isValid()) tickClock_.start();
-  const qint64 now = tickClock_.elapsed();
-  if (now - nextTickMs_ > kMaxLateTicks) nextTickMs_ = now;
+  const int64_t now = Now() / 1000000;
+  if (!tickClockStarted_ || now - nextTickMs_ > kMaxLateTicks) nextTickMs_ = now;
+  tickClockStarted_ = true;
   do {
     RunHandler([this] { Timer1Timer(); });
     ++nextTickMs_;
-  } while (nextTickMs_ <= now && Timer1->isActive() && !showingError_);
+  } while (nextTickMs_ <= now && Pace() != kPaceMax && Timer1->isActive() && !showingError_);
 }
 
 void TForm1::TrB_threshChange() { SetCaption(Lbl_B, Degrees(TrB_thresh->value())); }
@@ -496,7 +420,20 @@ void TForm1::Edit_sizeChange() {
   if (StrToInt(Edit_size->text().toStdString()) <= 0) Edit_size->setText("1");
 }
 
-void TForm1::SB_paceChange() { SetCaption(Lbl_pace, PaceCaption(SB_pace->value())); }
+int32_t TForm1::Pace() const {
+  const int position = SB_pace->value();
+  return position >= 0 && position < static_cast<int>(std::size(kPaces)) ? kPaces[position] : kPaceMax;
+}
+
+void TForm1::SetPace(int32_t pace) {
+  const auto* found = std::find(std::begin(kPaces), std::end(kPaces), pace);
+  SB_pace->setValue(static_cast<int>(found - std::begin(kPaces)));  // past the end: kPaceMax
+}
+
+void TForm1::SB_paceChange() {
+  SetCaption(Lbl_pace, PaceCaption(Pace()));
+  paceCredit_ = kTicksPerSecond - 1;
+}
 
 void TForm1::B_saveImageClick() {
   if (!World.Exists) return;
@@ -512,6 +449,25 @@ void TForm1::B_saveImageClick() {
   imageFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
+void TForm1::B_viewClick() {
+  if (!viewPlaced_) {
+    // The first time: beside the form, the whole picture at the largest
+    // whole scale that fits most of the screen. Later the view keeps the
+    // size and place the user gave it.
+    const QScreen* screen = this->screen();
+    const QSize area = screen ? screen->availableSize() * 9 / 10 : QSize(808, 808);
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    MagnifiedView->resize(TMagnifiedView::FittingSize(QSize(World.PanelWidth, World.PanelHeight), area, ratio));
+    MagnifiedView->move(frameGeometry().right() + 1, y());
+    viewPlaced_ = true;
+  }
+  MagnifiedView->show();
+  MagnifiedView->raise();
+  MagnifiedView->activateWindow();
+  // The world of this moment, on the panel and in the view alike.
+  ShowWorldNow();
+}
+
 std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {
   QFileDialog dialog(this, "save image");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -525,13 +481,13 @@ std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {
 
 void TForm1::ScheduleScreenUpdate() {
   if (screenTimer_->isActive()) return;  // the pending update will show this too
-  const qint64 wait = kScreenIntervalMs - sinceShown_.elapsed();
-  screenTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
+  const int64_t wait = kScreenIntervalNs - (Now() - shownAtNs_);
+  screenTimer_->start(static_cast<int>(std::clamp<int64_t>((wait + 999999) / 1000000, 0, kScreenIntervalMs)));
 }
 
 void TForm1::ShowWorldNow() {
   screenTimer_->stop();
-  sinceShown_.restart();
+  shownAtNs_ = Now();
   if (stepCountToShow_) {
     SetCaption(lbl_Steps, QString::number(*stepCountToShow_));
     stepCountToShow_.reset();
@@ -539,10 +495,12 @@ void TForm1::ShowWorldNow() {
   if (!World.Exists) {
     ZeichenPanel->ClearPicture();
   } else {
-    ZeichenPanel->ShowPicture(ComposedPicture(World), World.PanelWidth, World.PanelHeight);
+    ZeichenPanel->ShowPicture(PictureImage(ComposedPicture(World), World.PanelWidth, World.PanelHeight));
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);
+  // The magnified view shows what the panel shows.
+  if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
 }
 
 int64_t TForm1::ShownStepCount() const {

@@ -1,17 +1,18 @@
 #pragma once
-#include <QElapsedTimer>
-#include <QFrame>
 #include <QImage>
-#include <QPolygon>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
+#include "ui/coverage_plot.h"
+#include "ui/magnified_view.h"
+#include "ui/zeichen_panel.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,60 +21,32 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QTimer;
+namespace Ui {
+class Form1;
+}
+
+// The paces the pace control offers, in steps per second, slowest first;
+// kPaceMax after them. 1000 is one step per tick of the 1 ms timer.
+inline constexpr int32_t kPaces[] = {1,    2,    5,     10,    20,    50,    100,   200,
+                                     500,  1000, 2000,  5000,  10000, 20000, 50000, 100000};
+// As fast as the machine goes: each frame's time filled with steps.
+inline constexpr int32_t kPaceMax = -1;
+inline constexpr int32_t kDefaultPace = 1000;
 
 // Start-up choices for the window, from its command line.
 struct TFormOptions {
   std::optional<uint64_t> Seed;    // fills the seed field that setups use; none: from the clock
   bool Paused = false;             // Timer1 starts stopped
   std::string CellSizeText = "4";  // starting text of Edit_size
+  int32_t Pace = kDefaultPace;     // steps per second, one of kPaces, or kPaceMax
+  // Nanoseconds from any fixed start; all the window's timing reads it.
+  // None: a monotonic clock (tests drive their own).
+  std::function<int64_t()> Clock;
   // Replaces the message box for errors, from the first handler on (tests).
   std::function<void(const std::string& message)> ShowError;
   // Replaces the file dialog of "save image" (tests): given the suggested
   // file name, the chosen path, or "" to cancel.
   std::function<std::string(const std::string& suggestedName)> AskImagePath;
-};
-
-// The drawing panel: a 2-pixel sunken edge around a 400 x 400 inside that
-// shows the top-left pixels of the last picture handed to ShowPicture,
-// unscaled.
-class TZeichenPanel : public QFrame {
- public:
-  explicit TZeichenPanel(QWidget* parent);
-
-  void ShowPicture(std::vector<TColor> pixels, int width, int height);
-  void ClearPicture();
-  const QImage& Picture() const { return picture_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  std::vector<TColor> pixels_;  // the bytes picture_ wraps
-  QImage picture_;
-};
-
-// A small plot of the share of visited cells over the whole run so far,
-// compressed to its width: grid lines at every 10 %, the top at the next
-// 10 % above the latest share.
-class TCoveragePlot : public QFrame {
- public:
-  explicit TCoveragePlot(QWidget* parent);
-
-  // Repaints only when the plotted pixels change.
-  void ShowHistory(const TCoverageHistory& history);
-  const TCoverageHistory& History() const { return history_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  // The scale and the line's points on the widget for history_.
-  void PlotHistory(int& tenths, QPolygon& line) const;
-
-  TCoverageHistory history_;
-  int tenths_ = 1;  // the top of the scale, in tenths of the grid
-  QPolygon line_;
 };
 
 // The main window: the drawing panel, the controls that set up, run and
@@ -85,7 +58,7 @@ class TForm1 : public QWidget {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  // Controls, in creation order.
+  // Controls, in the order the form description creates them.
   QLabel* Lbl_B = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Lbl_wiggle = nullptr;
@@ -107,7 +80,8 @@ class TForm1 : public QWidget {
   QGroupBox* GroupBox2 = nullptr;
   QLabel* lbl_Steps = nullptr;
   QTimer* Timer1 = nullptr;
-  // The run group: the seed, the pace, the coverage and the picture.
+  // The run group: the seed, the pace, the run state, the coverage, the
+  // picture and the magnified view.
   QGroupBox* GroupBox3 = nullptr;
   QLabel* Lbl_seed = nullptr;
   QPushButton* B_saveImage = nullptr;
@@ -117,6 +91,12 @@ class TForm1 : public QWidget {
   QLabel* Lbl_pace = nullptr;
   QLabel* Lbl_visited = nullptr;
   TCoveragePlot* PB_coverage = nullptr;
+  QLabel* Lbl_state = nullptr;   // "running" or "stopped"
+  QPushButton* B_view = nullptr; // opens the magnified view
+  // Below the panel: what the colours mean.
+  QLabel* Lbl_legend = nullptr;
+  // The magnified view, a window of its own; hidden until asked for.
+  TMagnifiedView* MagnifiedView = nullptr;
 
   TWorld World;
 
@@ -140,6 +120,10 @@ class TForm1 : public QWidget {
   void Edit_sizeChange();
   void SB_paceChange();
   void B_saveImageClick();
+  void B_viewClick();
+  // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
+  // at kPaceMax, where a tick fills the time up to the next screen).
+  void Timer1Tick();
 
   // What a setup and a step read from the controls.
   TSetupSettings SetupSettings() const;
@@ -153,33 +137,49 @@ class TForm1 : public QWidget {
   void ShowWorldNow();
   // The step count lbl_Steps shows: 0 before the first step.
   int64_t ShownStepCount() const;
+  // The pace the control is set to: steps per second, or kPaceMax.
+  int32_t Pace() const;
+  // Sets the pace control to a pace of kPaces, or kPaceMax.
+  void SetPace(int32_t pace);
+  // Advances the world by steps steps, as stepping one at a time would,
+  // and records them for the screen. Every way the window advances the
+  // world goes through here.
+  void StepWorld(int64_t steps);
 
   // Shortest time between two screen updates: the refresh of a common
   // display. Steps in between are painted into the layers but not shown.
   static constexpr int kScreenIntervalMs = 16;
+  static constexpr int64_t kScreenIntervalNs = int64_t{kScreenIntervalMs} * 1000000;
 
  private:
   void CreateControls();
   // Runs a handler; an error it throws goes to ShowError, one box at a time.
   void RunHandler(const std::function<void()>& handler);
   void ScheduleScreenUpdate();
-  // One step of the world, recorded in the coverage history.
-  void StepWorld();
   // After a setup: the new seed shown, the coverage history cleared.
   void ShowNewWorld();
   std::string AskImagePathInDialog(const std::string& suggestedName);
-  // A timeout of Timer1: Timer1Timer, once for each millisecond due.
-  void Timer1Tick();
+  void StartTimer();
+  void ShowRunState();
+  // At kPaceMax: steps until the screen is due, then the screen.
+  void RunFrame();
+  int64_t Now() const { return clock_(); }
 
+  std::unique_ptr<Ui::Form1> ui_;
   TFormOptions options_;
+  std::function<int64_t()> clock_;
   QTimer* screenTimer_ = nullptr;
-  QElapsedTimer sinceShown_;
-  QElapsedTimer tickClock_;  // Timer1Tick's clock, from the first tick
-  qint64 nextTickMs_ = 0;    // when the next tick of Timer1 is due on it
+  int64_t shownAtNs_ = 0;      // when the screen was last updated
+  bool tickClockStarted_ = false;
+  int64_t nextTickMs_ = 0;     // when the next tick of Timer1 is due
+  // Steps per second owed, in thousandths of a step: each tick adds the
+  // pace, and each whole thousand is a step.
+  int64_t paceCredit_ = 0;
   // The most ticks a late timeout delivers besides its own.
   static constexpr qint64 kMaxLateTicks = 8;
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
+  bool viewPlaced_ = false;  // the magnified view has its first size and place
   TCoverageHistory coverage_;
   std::string imageFolder_;  // where the last image was saved, for the next dialog
 };

@@ -20,6 +20,17 @@ class TCoverageHistory {
     latest_ = share;
     if (--untilNext_ == 0) Store(share);
   }
+  // Records steps steps at once, the share being that after the last of
+  // them: the same as Record after each step, as long as no sample falls
+  // among them before the last, i.e. for 1 <= steps <= StepsToNextSample().
+  void RecordSteps(int64_t steps, double share) {
+    steps_ += steps;
+    latest_ = share;
+    untilNext_ -= steps;
+    if (untilNext_ == 0) Store(share);
+  }
+  // Steps until the next one that stores a sample, that one included.
+  int64_t StepsToNextSample() const { return untilNext_; }
 
   int64_t Steps() const { return steps_; }
   double Latest() const { return latest_; }  // 0 before the first step

@@ -100,6 +100,24 @@ std::string MissingDisplayReason(std::unique_ptr<TXProbe>& probe) {
   return "";  // a platform of its own choosing: Qt will say if it fails
 }
 
+// "max" or one of the paces the pace control offers.
+bool ParsePaceOption(const std::string& value, int32_t& pace, std::string& error) {
+  if (value == "max") {
+    pace = kPaceMax;
+    return true;
+  }
+  std::string offered;
+  for (const int32_t each : kPaces) {
+    offered += std::to_string(each) + ", ";
+    if (std::to_string(each) == value) {
+      pace = each;
+      return true;
+    }
+  }
+  error = "--pace: '" + value + "' is not a pace (steps per second: " + offered + "or max)";
+  return false;
+}
+
 }  // namespace
 
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
@@ -114,7 +132,11 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
       options.Paused = true;
       continue;
     }
-    if (option != "--seed" && option != "--quit-after" && option != "--cell-size") {
+    if (option == "--magnified") {
+      options.Magnified = true;
+      continue;
+    }
+    if (option != "--seed" && option != "--quit-after" && option != "--cell-size" && option != "--pace") {
       error = option.rfind("-", 0) == 0 ? option + ": unknown option (see --help)"
                                         : "'" + option + "': unexpected argument";
       return false;
@@ -128,6 +150,8 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
       uint64_t seed = 0;
       if (!ParseSeedOption(option, value, seed, error)) return false;
       options.Seed = seed;
+    } else if (option == "--pace") {
+      if (!ParsePaceOption(value, options.Pace, error)) return false;
     } else if (option == "--quit-after") {
       int32_t seconds = 0;
       if (!ParseIntOption(option, value, 0, kMaxQuitAfterSeconds, seconds, error)) return false;
@@ -144,6 +168,10 @@ std::string WindowUsage() {
          "                            (default: empty, a seed from the clock)\n"
          "  --paused                  start with the timer stopped\n"
          "  --cell-size K             starting cell size in pixels, 1 to 10 (default 4)\n"
+         "  --pace P                  steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000,\n"
+         "                            2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"
+         "                            goes (default 1000: one step per 1 ms tick)\n"
+         "  --magnified               open the magnified view too\n"
          "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n";
 }
 
@@ -187,8 +215,10 @@ int WindowMain(int argc, char** argv) {
   formOptions.Seed = options.Seed;
   formOptions.Paused = options.Paused;
   formOptions.CellSizeText = std::to_string(options.CellSize);
+  formOptions.Pace = options.Pace;
   TForm1 form(formOptions);
   form.show();
+  if (options.Magnified) form.B_viewClick();  // beside the form, once it is placed
   qInstallMessageHandler(qtHandler);
   probe.reset();
 

@@ -10,6 +10,8 @@ struct TWindowOptions {
   bool Paused = false;                     // start with the timer stopped
   std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
   int32_t CellSize = 4;                    // starting text of the cell-size field
+  int32_t Pace = 1000;                     // steps per second, or kPaceMax: as fast as it goes
+  bool Magnified = false;                  // open the magnified view at start
   bool Help = false;
 };
 

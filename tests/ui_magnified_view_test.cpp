@@ -1,0 +1,246 @@
+// The magnified view, the legend and the tooltips, and the form as its
+// description builds it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <set>
+
+#include "ui/CellForm.h"
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+QImage PictureOf(const std::vector<TColor>& pixels, int width, int height) {
+  return QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4, QImage::Format_RGB32)
+      .copy();
+}
+
+// Pixels of the view's grab inside the picture's place that differ from the
+// picture scaled up by scale, nearest neighbour; -1 when the place is wrong.
+int64_t DifferingFromScaled(const QImage& grabbed, const QRect& place, const QImage& picture, int scale) {
+  if (place.size() != picture.size() * scale || !grabbed.rect().contains(place)) return -1;
+  int64_t differing = 0;
+  for (int y = 0; y < place.height(); ++y)
+    for (int x = 0; x < place.width(); ++x)
+      if ((grabbed.pixel(place.left() + x, place.top() + y) | 0xFF000000u) !=
+          (picture.pixel(x / scale, y / scale) | 0xFF000000u))
+        ++differing;
+  return differing;
+}
+
+TEST(WholeScaleTest, LargestWholeScaleThatFitsInDevicePixels) {
+  struct TCase {
+    QSize area;
+    qreal ratio;
+    int scale;
+  };
+  const TCase cases[] = {
+      {{808, 808}, 1.0, 2},    {{807, 808}, 1.0, 1},   {{808, 807}, 1.0, 1},  {{1300, 900}, 1.0, 2},
+      {{404, 404}, 2.0, 2},    {{404, 404}, 1.5, 1},   {{606, 606}, 1.5, 2},  {{1700, 1700}, 1.25, 5},
+      {{100, 100}, 1.0, 1},    {{0, 0}, 1.0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.area.width()) + "x" + std::to_string(c.area.height()) + " at " +
+                 std::to_string(c.ratio));
+    EXPECT_EQ(WholeScale(QSize(404, 404), c.area, c.ratio), c.scale);
+    // The window that fits: exactly the scaled picture, in device-independent pixels.
+    const QSize fitting = TMagnifiedView::FittingSize(QSize(404, 404), c.area, c.ratio);
+    EXPECT_EQ(WholeScale(QSize(404, 404), fitting, c.ratio), c.scale);
+    EXPECT_GE(fitting.width() * c.ratio, 404 * c.scale - 1e-9);
+  }
+}
+
+class MagnifiedViewTest : public ::testing::Test {
+ protected:
+  void Open(const char* cellSize = "4") {
+    TFormOptions options;
+    options.Seed = 7;
+    options.Paused = true;
+    options.CellSizeText = cellSize;
+    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
+    form = std::make_unique<TForm1>(options);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  std::vector<std::string> errors;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
+  Open();
+  for (int n = 0; n < 30; ++n) QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  EXPECT_FALSE(form->MagnifiedView->isVisible());
+  QTest::mouseClick(form->B_view, Qt::LeftButton);
+  TMagnifiedView* view = form->MagnifiedView;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  EXPECT_TRUE(view->isWindow());
+  EXPECT_EQ(view->windowTitle(), "path system: magnified");
+  // Shown at once, before the next screen tick: the world of the click.
+  const QImage picture = PictureOf(ComposedPicture(form->World), 404, 404);
+  EXPECT_TRUE(view->Picture().convertToFormat(QImage::Format_RGB32) == picture);
+
+  // Each size shows the whole picture at the largest whole scale in device
+  // pixels, centred; this test also runs at device pixel ratios 1.5 and 2.
+  const qreal ratio = view->devicePixelRatioF();
+  const int column = ratio == 1.0 ? 0 : ratio == 1.5 ? 1 : ratio == 2.0 ? 2 : -1;
+  if (column < 0) GTEST_SKIP() << "no expectations for device pixel ratio " << ratio;
+  struct TCase {
+    QSize size;
+    int scale[3];  // at device pixel ratios 1, 1.5 and 2
+  };
+  const TCase cases[] = {{{404, 404}, {1, 1, 2}},   {{900, 850}, {2, 3, 4}}, {{1300, 1250}, {3, 4, 6}},
+                         {{500, 1300}, {1, 1, 2}},  {{300, 300}, {1, 1, 1}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " at " +
+                 std::to_string(ratio));
+    view->resize(c.size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == c.size; }, kWaitMs));
+    const int scale = c.scale[column];
+    EXPECT_EQ(view->Scale(), scale);
+    const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QSize device(static_cast<int>(c.size.width() * ratio), static_cast<int>(c.size.height() * ratio));
+    ASSERT_EQ(grabbed.size(), device);
+    const QRect place = view->DevicePictureRect();
+    const int side = 404 * scale;
+    if (side > device.width() || side > device.height()) {
+      // Too small for the whole picture: its top-left, one to one.
+      EXPECT_EQ(place.topLeft(), QPoint(0, 0));
+      const QRect shown(QPoint(0, 0), device);
+      EXPECT_EQ(DifferingFromScaled(grabbed, shown, picture.copy(shown), 1), 0);
+      continue;
+    }
+    EXPECT_EQ(place.left(), (device.width() - side) / 2);
+    EXPECT_EQ(place.top(), (device.height() - side) / 2);
+    EXPECT_EQ(DifferingFromScaled(grabbed, place, picture, scale), 0);
+    // Around the picture, the dark ground.
+    if (place.left() > 0) {
+      EXPECT_EQ(grabbed.pixel(place.left() - 1, place.center().y()) & 0xFFFFFFu, 0x303030u);
+    }
+    if (place.top() > 0) {
+      EXPECT_EQ(grabbed.pixel(place.center().x(), place.top() - 1) & 0xFFFFFFu, 0x303030u);
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
+  Open("7");
+  // A double click on the panel opens it.
+  QTest::mouseDClick(form->ZeichenPanel, Qt::LeftButton, {}, QPoint(100, 100));
+  TMagnifiedView* view = form->MagnifiedView;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  view->resize(900, 900);
+
+  // Steps, a running timer and a new setup all reach it with the screen.
+  for (int n = 0; n < 12; ++n) QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  auto showsTheWorld = [&] {
+    return view->Picture().convertToFormat(QImage::Format_RGB32) ==
+           PictureOf(ComposedPicture(form->World), 404, 404);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
+  QTest::mouseClick(form->B_stop, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount > 200; }, kWaitMs * 5));
+  QTest::mouseClick(form->B_stop, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
+  const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(DifferingFromScaled(grabbed, view->DevicePictureRect(), view->Picture(), view->Scale()), 0);
+  QTest::mouseClick(form->B_setup, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
+
+  // Closed, it opens again as the user sized it, with the world of now.
+  view->close();
+  EXPECT_FALSE(view->isVisible());
+  QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  QTest::mouseClick(form->B_view, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  EXPECT_EQ(view->size(), QSize(900, 900));
+  EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
+  // The form itself stays one to one.
+  EXPECT_EQ(form->ZeichenPanel->size(), QSize(404, 404));
+  EXPECT_TRUE(errors.empty());
+}
+
+// The legend below the panel shows the colours the picture uses, and the
+// thresholds explain themselves wherever the pointer rests on them.
+TEST_F(MagnifiedViewTest, LegendAndTooltipsSayWhatThingsMean) {
+  Open();
+  QLabel* legend = form->Lbl_legend;
+  ASSERT_TRUE(legend->isVisible());
+  EXPECT_TRUE(legend->text().contains("chemical"));
+  EXPECT_TRUE(legend->text().contains("visited by the lead agent"));
+  EXPECT_TRUE(legend->text().contains("an agent"));
+  const QImage drawn = legend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (const QRgb colour : {clGray, clGreen, clRed}) {
+    SCOPED_TRACE(std::to_string(colour));
+    bool found = false;
+    for (int y = 0; y < drawn.height() && !found; ++y)
+      for (int x = 0; x < drawn.width() && !found; ++x) found = (drawn.pixel(x, y) | 0xFF000000u) == colour;
+    EXPECT_TRUE(found);
+  }
+  // All of it inside the window, below the panel, where it hides nothing.
+  EXPECT_TRUE(form->rect().contains(legend->geometry()));
+  EXPECT_GT(legend->y(), form->ZeichenPanel->geometry().bottom());
+  EXPECT_LE(legend->heightForWidth(legend->width()), legend->height());
+
+  struct TTip {
+    QWidget* control;
+    QWidget* sameAs;
+  };
+  const TTip tips[] = {
+      {form->ZeichenPanel, nullptr}, {form->TrB_thresh, nullptr}, {form->Label1, form->TrB_thresh},
+      {form->Lbl_B, form->TrB_thresh}, {form->SB_wiggle, nullptr}, {form->Label3, form->SB_wiggle},
+      {form->Lbl_wiggle, form->SB_wiggle}, {form->SB_pace, nullptr}, {form->Lbl_pace, form->SB_pace},
+  };
+  for (const TTip& tip : tips) {
+    SCOPED_TRACE(tip.control->objectName().toStdString());
+    const QString text = tip.control->toolTip();
+    EXPECT_FALSE(text.isEmpty());
+    if (tip.sameAs) {
+      EXPECT_EQ(text, tip.sameAs->toolTip());
+    }
+  }
+  // One sentence each for the thresholds.
+  for (QWidget* threshold : {form->TrB_thresh, form->SB_wiggle}) {
+    const QString text = threshold->toolTip();
+    EXPECT_EQ(text.count('.'), 1) << text.toStdString();
+    EXPECT_TRUE(text.endsWith('.')) << text.toStdString();
+  }
+}
+
+// What the form description builds: every control under its own name, no
+// two overlapping (the radio buttons sit on their frame by design), all
+// inside their parents.
+TEST_F(MagnifiedViewTest, EveryControlHasItsOwnNameAndPlace) {
+  Open();
+  std::vector<QWidget*> parents = {form.get(), form->GroupBox1, form->GroupBox2, form->GroupBox3};
+  std::set<QString> names;
+  for (QWidget* parent : parents) {
+    const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+      if (child->isWindow()) continue;  // the magnified view
+      SCOPED_TRACE(child->objectName().toStdString());
+      EXPECT_FALSE(child->objectName().isEmpty());
+      EXPECT_TRUE(names.insert(child->objectName()).second);
+      EXPECT_EQ(form->findChild<QWidget*>(child->objectName()), child);
+      EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(child->geometry()));
+      for (QWidget* other : children) {
+        if (other == child || other->isWindow() || other == form->RadioGroup1 || child == form->RadioGroup1)
+          continue;
+        EXPECT_FALSE(child->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(form->objectName(), "Form1");
+  EXPECT_EQ(form->Timer1->objectName(), "Timer1");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real program in a fresh X server (Xvfb): opens the magnified view,
+# clicks "one step" a number of times, and takes a screenshot. The panel
+# must show the top-left 400 x 400 of the headless runner's picture after
+# as many steps, and the magnified view the whole picture scaled up by a
+# whole factor, pixel for pixel.
+set -uo pipefail
+binary=$1
+clicks=${2:-12}
+work=$(mktemp -d)
+xvfb=
+app=
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ImageMagick's tools by their own names where a stand-in may shadow them.
+im() { local tool; tool=$(command -v "$1-im6.q16" || command -v "$1"); shift; "$tool" "$@"; }
+for tool in xdotool import compare; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/deps.sh installs it)"; exit 1; }
+done
+
+Xvfb -displayfd 3 -screen 0 1800x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+  grep -q . "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+display=$(tr -d '\n' <"$work/display")
+if [[ -z $display ]]; then
+  echo "Xvfb did not start:"; cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$display"
+
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" --seed 7 --paused --cell-size 4 --magnified \
+  >"$work/out" 2>"$work/err" &
+app=$!
+# Both windows up before the first click.
+for name in '^path system$' '^path system: magnified$'; do
+  if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name "$name" | head -n 1) || [[ -z $window ]]; then
+    echo "no window named $name:"; cat "$work/err"
+    exit 1
+  fi
+done
+view=$window
+# "one step" on the form at (0, 0): its group at 440, 8, the button at
+# 166, 16 in it, 75 x 25.
+sleep 0.5
+for _ in $(seq "$clicks"); do
+  xdotool mousemove 643 36 click 1
+  sleep 0.05
+done
+sleep 1  # a screen refresh or two
+import -window root "$work/screen.png"
+eval "$(xdotool getwindowgeometry --shell "$view")"  # X, Y, WIDTH, HEIGHT
+echo "display :$display, view at $X,$Y, $WIDTH x $HEIGHT"
+
+"$binary" --headless --seed 7 --cell-size 4 --steps "$clicks" --snapshot "$work/picture.png" 2>/dev/null ||
+  { echo "the headless run failed"; exit 1; }
+
+status=0
+# Pixels of region WxH+X+Y of the screenshot that differ from the image.
+differing() {
+  im convert "$work/screen.png" -crop "$1" +repage "$work/region.png"
+  im compare -metric AE "$work/region.png" "$2" null: 2>&1
+}
+
+im convert "$work/picture.png" -crop 400x400+0+0 +repage "$work/panel.png"
+panel=$(differing 400x400+10+11 "$work/panel.png")
+echo "panel (inside at 10, 11) against the top-left 400 x 400 of the picture: $panel pixels differ"
+[[ $panel == 0 ]] || status=1
+
+scale=$(( (WIDTH < HEIGHT ? WIDTH : HEIGHT) / 404 ))
+if (( scale < 2 )); then
+  echo "the view opened at scale $scale, expected at least 2 on this screen"
+  exit 1
+fi
+side=$((404 * scale))
+left=$((X + (WIDTH - side) / 2))
+top=$((Y + (HEIGHT - side) / 2))
+im convert "$work/picture.png" -sample "${side}x${side}" "$work/scaled.png"
+magnified=$(differing "${side}x${side}+${left}+${top}" "$work/scaled.png")
+echo "view at scale $scale (picture at $left, $top) against the picture scaled up: $magnified pixels differ"
+[[ $magnified == 0 ]] || status=1
+exit "$status"
