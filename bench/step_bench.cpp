@@ -120,10 +120,10 @@ void BM_FieldPass(benchmark::State& state) {
   pass.Columns = world.Columns;
   pass.Rows = world.Rows;
   pass.Steps = steps;
-  pass.Increment = world.FieldTable.Increment.data();
+  pass.Increment = world.FieldTable->Increment.data();
   for (int k = 0; k < steps; ++k) {
     const int32_t row = (world.Rows / 2 + k / 2) % world.Rows, column = (world.Columns / 2 + k) % world.Columns;
-    pass.RowRuns[k] = world.FieldTable.RowRun.data() + static_cast<size_t>(row) * world.Rows;
+    pass.RowRuns[k] = world.FieldTable->RowRun.data() + static_cast<size_t>(row) * world.Rows;
     pass.Shift[k] = static_cast<uint32_t>(world.Columns - column);
   }
   for (auto _ : state) {
@@ -149,10 +149,10 @@ void BM_FieldPassTwoThreads(benchmark::State& state) {
     pass.Columns = world.Columns;
     pass.Rows = part == 0 ? half : world.Rows - half;
     pass.Steps = steps;
-    pass.Increment = world.FieldTable.Increment.data();
+    pass.Increment = world.FieldTable->Increment.data();
     for (int k = 0; k < steps; ++k) {
       const int32_t row = (world.Rows / 2 + k / 2) % world.Rows, column = (world.Columns / 2 + k) % world.Columns;
-      pass.RowRuns[k] = world.FieldTable.RowRun.data() + static_cast<size_t>(row) * world.Rows + first;
+      pass.RowRuns[k] = world.FieldTable->RowRun.data() + static_cast<size_t>(row) * world.Rows + first;
       pass.Shift[k] = static_cast<uint32_t>(world.Columns - column);
     }
   }

@@ -288,6 +288,25 @@ TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
   ExpectSamePicture(world, plain);
 }
 
+// A world set up without its layers (a sweep's run) makes them when a
+// picture is first asked for: the same picture as a world that had them.
+TEST(PictureOnDemand, LayersLeftOutAtSetupGiveTheSamePicture) {
+  for (int32_t cellSize : {1, 5, 7}) {
+    SCOPED_TRACE("cell size " + std::to_string(cellSize));
+    TSetupSettings setup;
+    setup.CellSizeText = std::to_string(cellSize);
+    TWorld with, without;
+    SetupWorld(with, setup, 31);
+    setup.Layers = false;
+    SetupWorld(without, setup, 31);
+    EXPECT_EQ(without.CellLayer.Width(), 0);
+    EXPECT_TRUE(ComposedPicture(without) == ComposedPicture(with));
+    SimulationSteps(with, TStepSettings(), 50);
+    SimulationSteps(without, TStepSettings(), 50);
+    EXPECT_TRUE(ComposedPicture(without) == ComposedPicture(with));
+  }
+}
+
 // Values changed by hand between steps are the field: the cells the agents
 // sense ahead of a pass, the pass itself and the picture all take them up.
 TEST(FieldUpdate, ChemicalChangedByHandCountsFromTheNextStepOn) {

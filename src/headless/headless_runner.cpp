@@ -112,7 +112,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     return 2;
   }
 
-  const TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  setup.Layers = !options.SnapshotPath.empty() || !options.FramesDir.empty();
   const TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   std::fprintf(err, "seed %" PRIu64 "\n", seed);

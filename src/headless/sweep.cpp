@@ -415,7 +415,8 @@ TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t in
 }
 
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {
-  const TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
+  TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
+  setup.Layers = false;  // a sweep reads no picture
   const TStepSettings step{run.Angle, run.Wiggle, run.SelectionMode};
   SetupWorld(world, setup, run.Seed);
   return MeasureRun(world, step, run.Steps, result, stop);

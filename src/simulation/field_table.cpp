@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 #include "platform/rounding.h"
 
@@ -52,4 +54,23 @@ TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
 size_t FieldTableRun(const TFieldTable& table, int32_t leadColumn, int32_t leadRow, int32_t row) {
   const size_t rowOffset = static_cast<size_t>(RingOffset(row, leadRow, table.Rows));
   return rowOffset * 2 * table.Columns + (table.Columns - leadColumn);
+}
+
+std::shared_ptr<const TFieldTable> SharedFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
+  static std::mutex mutex;
+  static std::deque<std::shared_ptr<const TFieldTable>> kept;  // the most recent last
+  constexpr size_t kKept = 4;
+  std::lock_guard<std::mutex> lock(mutex);
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    const TFieldTable& table = **it;
+    if (table.Columns == columns && table.Rows == rows && table.CellSize == cellSize) {
+      std::shared_ptr<const TFieldTable> found = *it;
+      kept.erase(it);
+      kept.push_back(found);
+      return found;
+    }
+  }
+  kept.push_back(std::make_shared<const TFieldTable>(BuildFieldTable(columns, rows, cellSize)));
+  if (kept.size() > kKept) kept.pop_front();
+  return kept.back();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The increments of a field update by a cell's offset from the lead cell.
@@ -26,6 +27,9 @@ struct TFieldTable {
 };
 
 TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize);
+// The table of a grid, built once and shared: the last few grids' tables
+// are kept, so that the runs of a sweep do not build theirs again.
+std::shared_ptr<const TFieldTable> SharedFieldTable(int32_t columns, int32_t rows, int32_t cellSize);
 
 // Integer distance of two pixel points: the rounded Euclidean distance.
 int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -38,9 +38,9 @@ int32_t StartIndex(int32_t count) { return count > 50 ? 50 : count / 2; }
 // The table of increments for the world's grid, also for a world whose
 // geometry was set by hand.
 void PrepareFieldTable(TWorld& world) {
-  const TFieldTable& table = world.FieldTable;
-  if (table.Columns != world.Columns || table.Rows != world.Rows || table.CellSize != world.CellSize)
-    world.FieldTable = BuildFieldTable(world.Columns, world.Rows, world.CellSize);
+  const TFieldTable* table = world.FieldTable.get();
+  if (!table || table->Columns != world.Columns || table->Rows != world.Rows || table->CellSize != world.CellSize)
+    world.FieldTable = SharedFieldTable(world.Columns, world.Rows, world.CellSize);
 }
 
 // The lead cell of the field update of step `step` is visited.
@@ -107,7 +107,7 @@ void MoveAgentsWith(TWorld& world, const TStepSettings& settings, const ValueOf&
 // Where the increments of a field update from the lead cell (leadColumn,
 // leadRow) start, for the pass's update `slot`.
 void SetRuns(const TWorld& world, int32_t leadColumn, int32_t leadRow, TFieldPass& pass, int slot) {
-  pass.RowRuns[slot] = world.FieldTable.RowRun.data() + static_cast<size_t>(leadRow) * world.Rows;
+  pass.RowRuns[slot] = world.FieldTable->RowRun.data() + static_cast<size_t>(leadRow) * world.Rows;
   pass.Shift[slot] = static_cast<uint32_t>(world.Columns - leadColumn);
 }
 
@@ -117,7 +117,7 @@ void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBounds, b
   pass.Columns = world.Columns;
   pass.Rows = world.Rows;
   pass.Steps = steps;
-  pass.Increment = world.FieldTable.Increment.data();
+  pass.Increment = world.FieldTable->Increment.data();
   pass.WantBounds = wantBounds;
   pass.WantBefore = wantBefore;
   ActiveFieldKernel().Advance(pass);
@@ -139,7 +139,7 @@ void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBounds, b
 void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, bool wantBounds, bool lastPass) {
   PrepareFieldTable(world);
   TFieldPass pass;
-  const double* increment = world.FieldTable.Increment.data();
+  const double* increment = world.FieldTable->Increment.data();
   const double* chemical = world.Chemical.data();
   int done = 0;  // updates whose increments the sensed values include
   auto valueOf = [&](int32_t column, int32_t row) {
@@ -198,10 +198,13 @@ void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
   world.Columns = RoundHalfEven(static_cast<double>(world.PanelWidth) / world.CellSize);
   world.Rows = RoundHalfEven(static_cast<double>(world.PanelHeight) / world.CellSize);
   world.Agents.clear();
-  CreateLayers(world);
+  if (settings.Layers)
+    CreateLayers(world);
+  else
+    ReleaseLayers(world);
   CreateCells(world);
   CreateAgents(world, parsed.AgentCount);
-  PaintWorld(world);
+  if (settings.Layers) PaintWorld(world);
   world.StepCount = 0;
   world.VisitedCells = 0;
   world.FirstFullCoverageStep = -1;
@@ -242,7 +245,7 @@ void TearDownWorld(TWorld& world) {
   world.Visited.shrink_to_fit();
   world.State.clear();
   world.State.shrink_to_fit();
-  world.FieldTable = TFieldTable();
+  world.FieldTable.reset();
   world.FieldUpdated = false;
   world.LayersCurrent = false;
   world.Exists = false;
@@ -254,9 +257,9 @@ TCell CellAt(const TWorld& world, int32_t column, int32_t row) {
   cell.Chemical = world.Chemical[n];
   cell.Visited = world.Visited[n] != 0;
   cell.State = world.State[n];
-  const TFieldTable& table = world.FieldTable;
-  if (world.FieldUpdated && table.Columns == world.Columns && table.Rows == world.Rows)
-    cell.Distance = table.Distance[FieldTableRun(table, world.LeadColumn, world.LeadRow, row) + column];
+  const TFieldTable* table = world.FieldTable.get();
+  if (world.FieldUpdated && table && table->Columns == world.Columns && table->Rows == world.Rows)
+    cell.Distance = table->Distance[FieldTableRun(*table, world.LeadColumn, world.LeadRow, row) + column];
   cell.ScaleMax = world.ScaleMax;
   cell.ScaleMin = world.ScaleMin;
   cell.Shade = ShadeOf(cell.Chemical, world.ShadeMin, world.ShadeMax);
@@ -376,6 +379,8 @@ void MoveAgents(TWorld& world, const TStepSettings& settings) {
 
 void PaintWorld(TWorld& world) {
   if (world.LayersCurrent) return;
+  if (world.CellLayer.Width() != world.PanelWidth || world.CellLayer.Height() != world.PanelHeight)
+    CreateLayers(world);  // left out at setup
   ClearAgentLayer(world);
   TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
   if (painter.PaintsAnything()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct TSetupSettings {
   std::string AgentCountText = "1";
   int32_t PanelWidth = 404;
   int32_t PanelHeight = 404;
+  // Make and paint the layers at setup. A world that never shows a picture
+  // (a sweep's run) leaves them out; the first picture asked for makes them.
+  bool Layers = true;
 };
 
 // What each movement phase reads: thresholds in whole degrees (0 .. 180)
@@ -72,7 +76,9 @@ struct TWorld {
   std::vector<uint8_t> Visited;
   std::vector<int32_t> State;
   std::vector<TAgent> Agents;  // the first one leads
-  TFieldTable FieldTable;
+  // The increments by torus offset, shared by every world of the same grid
+  // (a sweep sets up many).
+  std::shared_ptr<const TFieldTable> FieldTable;
   int64_t StepCount = 0;
   int64_t VisitedCells = 0;            // cells the lead agent has stood on since setup
   int64_t FirstFullCoverageStep = -1;  // the step that visited the last cell; -1 until then
