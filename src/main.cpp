@@ -12,6 +12,7 @@
 #include "headless/headless_runner.h"
 #include "headless/options.h"
 #include "headless/sweep.h"
+#include "platform/standard_descriptors.h"
 
 #ifdef PATH_SYSTEM_HAVE_PLOT
 #include "plot/sweep_plot.h"
@@ -48,6 +49,9 @@ TSweepPlotPainter SweepPlotPainter() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard output or error must not
+  // lend its number to an output file.
+  if (!OpenStandardDescriptors()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (!args.empty() && args.front() == "--headless")
