@@ -110,7 +110,7 @@ TRunOutput Headless(const std::vector<std::string>& args) {
 
 const char* const kHeader =
     "run,angle,wiggle,cell_size,selection,agents,seed,steps,visited_cells,cells,coverage,field_max,field_min,"
-    "first_full_coverage_step";
+    "first_full_coverage_step,sweep_seed";
 
 // ---------------------------------------------------------------------------
 // Lists and ranges
@@ -307,7 +307,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
   ASSERT_EQ(lines.size(), 17u);
   for (size_t n = 1; n < lines.size(); ++n) {
     const std::vector<std::string> row = Split(lines[n], ',');
-    ASSERT_EQ(row.size(), 14u) << lines[n];
+    ASSERT_EQ(row.size(), 15u) << lines[n];
     const TRunOutput alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
                                        row[3], "--selection", row[4], "--agents", row[5], "--steps", row[7],
                                        "--trace", "-"});
@@ -319,6 +319,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
     EXPECT_EQ(row[11], coverage.FieldMax) << lines[n];
     EXPECT_EQ(row[12], coverage.FieldMin) << lines[n];
     EXPECT_EQ(row[13], "") << lines[n];
+    EXPECT_EQ(row[14], "2024") << lines[n];
     EXPECT_NE(alone.Err.find("visited " + row[8] + " of 1600 cells"), std::string::npos) << alone.Err;
   }
 }
@@ -355,7 +356,9 @@ TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
     run.CellSize = 10;
     std::string row;
     AppendSweepRow(row, run, result);
-    EXPECT_EQ(row.substr(row.rfind(',') + 1), std::to_string(result.FirstFullCoverageStep) + "\n");
+    const std::vector<std::string> fields = Split(row.substr(0, row.size() - 1), ',');
+    ASSERT_EQ(fields.size(), 15u) << row;
+    EXPECT_EQ(fields[13], std::to_string(result.FirstFullCoverageStep)) << row;
   }
 }
 
@@ -630,11 +633,46 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
     }
 }
 
+// A row as a sweep with base seed 5 writes it (run and seed agree).
+std::string Row(int64_t index, int32_t angle, int64_t visited, int32_t steps = 80, uint64_t baseSeed = 5) {
+  TSweepRun run;
+  run.Index = index;
+  run.Angle = angle;
+  run.CellSize = 10;
+  run.SelectionMode = kHillClimbing;
+  run.Agents = 1;
+  run.Steps = steps;
+  run.BaseSeed = baseSeed;
+  run.Seed = SweepRunSeed(baseSeed, index);
+  TSweepResult result;
+  result.VisitedCells = visited;
+  result.Cells = 1600;
+  result.FieldMax = 99.5;
+  result.FieldMin = 80.25;
+  std::string row;
+  AppendSweepRow(row, run, result);
+  return row;
+}
+
+// A row with field `field` (0-based) replaced.
+std::string WithField(const std::string& row, size_t field, const std::string& value) {
+  std::vector<std::string> f = Split(row.substr(0, row.size() - 1), ',');
+  f[field] = value;
+  std::string out;
+  for (size_t n = 0; n < f.size(); ++n) out += (n ? "," : "") + f[n];
+  return out + "\n";
+}
+
+// Without the last column, as sweeps wrote before it came.
+std::string Old(const std::string& row) { return row.substr(0, row.rfind(',')) + "\n"; }
+
 TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
   TTempFolder folder;
   const std::string header = std::string(kHeader) + "\n";
-  const std::string row = "0,90,0,10,hill,1,5,80,70,1600,0.04375,99.5,80.25,\n";
-  const std::string other = "1,45,0,10,hill,1,6,80,75,1600,0.046875,99.5,80.25,\n";
+  const std::string oldHeader = header.substr(0, header.rfind(',')) + "\n";
+  const std::string row = Row(0, 90, 70);
+  const std::string other = Row(1, 45, 75);
+  const std::string seed6 = std::to_string(SweepRunSeed(6, 1));
   struct TCase {
     std::string Csv;
     std::string Message;
@@ -644,14 +682,40 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
       {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
       {header, "no rows"},
       {header + header, "no rows"},
-      {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 14"},
-      {header + row + "1,45,0,10,hill,1,6,80,75,1600,0.04,99.5,80.25,x\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,best,1,6,80,75,1600,0.04,99.5,80.25,\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,hill,1,6,80,1601,1600,1,99.5,80.25,\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,hill,1,6,81,75,1600,0.04,99.5,80.25,\n",
-       "line 3: the runs have different step counts (80 and 81)"},
-      {header + row + other + row, "run 0 appears twice"},
-      {header + row + row.substr(0, 2) + "91" + row.substr(4), "run 0 appears twice"},
+      {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 15"},
+      {header + row + WithField(other, 13, "x"), "line 3: not a sweep row: "},
+      {header + row + WithField(other, 4, "best"), "line 3: not a sweep row: "},
+      {header + row + WithField(WithField(other, 8, "1601"), 10, "1.000625"), "line 3: not a sweep row: "},
+      {header + row + WithField(other, 5, "0"), "line 3: not a sweep row: "},
+      {header + row + Row(1, 45, 75, 81), "line 3: the runs have different step counts (80 and 81)"},
+      {header + row + WithField(other, 5, "2"), "line 3: the runs have different agent counts (1 and 2)"},
+      {header + row + other + row, "line 4: run 0 appears twice (also on line 2)"},
+      {header + row + WithField(row, 1, "91"), "line 3: run 0 appears twice (also on line 2)"},
+      // Bounds that no field update gives.
+      {header + WithField(row, 11, "nan") + other, "line 2: field_max nan and field_min 80.25 are not the bounds"},
+      {header + WithField(row, 11, "inf") + other, "line 2: field_max inf and field_min 80.25 are not the bounds"},
+      {header + WithField(row, 12, "-inf") + other, "line 2: field_max 99.5 and field_min -inf are not the bounds"},
+      {header + WithField(row, 12, "100") + other, "line 2: field_max 99.5 and field_min 100 are not the bounds"},
+      // A coverage other than visited_cells / cells.
+      {header + row + WithField(other, 10, "0.5"), "line 3: coverage 0.5 is not visited_cells / cells (75 / 1600)"},
+      {header + row + WithField(other, 10, "0.04687"), "line 3: coverage 0.04687 is not visited_cells / cells"},
+      // More cells visited than steps, a full coverage that is none, and
+      // the other way round.
+      {header + row + Row(1, 45, 81), "line 3: visited_cells 81 in only 80 steps"},
+      {header + row + WithField(other, 13, "40"), "line 3: first_full_coverage_step '40' does not fit 75 of 1600"},
+      {header + Row(0, 90, 1600, 2000) + Row(1, 45, 1600, 2000),
+       "line 2: first_full_coverage_step '' does not fit 1600 of 1600 cells in 2000 steps"},
+      // Written otherwise than a sweep writes.
+      {header + row + "0" + other, "line 3: not written as a sweep writes it: 01,45,"},
+      {header + row + WithField(other, 11, "99.50"), "line 3: not written as a sweep writes it: "},
+      // Two sweeps mixed: a seed of another sweep seed, or a sweep_seed
+      // column that disagrees with the seed.
+      {header + row + WithField(WithField(other, 6, seed6), 14, "6"),
+       "line 3: a run of sweep seed 6, not of one sweep with the rows before (line 2 has sweep seed 5)"},
+      {oldHeader + Old(row) + Old(WithField(other, 6, seed6)),
+       "line 3: a run of sweep seed 6, not of one sweep with the rows before (line 2 has sweep seed 5)"},
+      {header + row + WithField(other, 14, "6"), "line 3: seed " + Split(other, ',')[6] +
+                                                     " is not the seed of run 1 of sweep seed 6"},
   };
   for (const TCase& c : cases) {
     std::ofstream(folder / "in.csv", std::ios::trunc) << c.Csv;
@@ -659,6 +723,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: --from-csv: " + folder.Path() + "/in.csv: " + c.Message, 0), 0u)
         << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.csv"});
   }
   // Rows of one setting only: nothing to plot against.
@@ -680,6 +745,9 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
        "--from-csv: plots a finished sweep; --seed does not apply"},
       {{"--from-csv", folder / "none.csv", "--plot", folder / "x.png"},
        "--from-csv: " + folder.Path() + "/none.csv: No such file or directory"},
+      {{"--from-csv", folder.Path(), "--plot", folder / "x.png"}, "--from-csv: " + folder.Path() + ": is a folder"},
+      {{"--from-csv", folder / "in.csv", "--plot", "x.png", "--resume", folder / "in.csv"},
+       "--from-csv: plots a finished sweep; --resume does not apply"},
   };
   for (const auto& [args, message] : options) {
     run = Sweep(args, BlankPlot);
@@ -687,6 +755,42 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+
+  // A CSV written before the sweep_seed column is read as before.
+  std::ofstream(folder / "in.csv", std::ios::trunc) << oldHeader << Old(row) << Old(other);
+  run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "old.png"}, BlankPlot);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
+// The README's merge recipe with a shard that has no runs, its CSV (the
+// header alone) first: a header where the first row belongs.
+TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
+  TTempFolder folder;
+  std::string shards[3];
+  for (int shard = 0; shard < 3; ++shard) {
+    const TRunOutput part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
+                                   "10", "--shard", std::to_string(shard) + "/3"});
+    ASSERT_EQ(part.Status, 0) << part.Err;
+    shards[shard] = part.Out;
+  }
+  ASSERT_EQ(shards[2], std::string(kHeader) + "\n");
+  const TRunOutput whole =
+      Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size", "10", "--plot",
+             folder / "whole.png"},
+            RecordingPlot);
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const TSweepSummary wholeSummary = recorded;
+  for (const std::string& csv : {shards[2] + shards[0] + shards[1], shards[2] + shards[2] + shards[1] + shards[0]}) {
+    std::ofstream(folder / "cat.csv", std::ios::trunc) << csv;
+    recorded = TSweepSummary();
+    const TRunOutput plot = Sweep({"--from-csv", folder / "cat.csv", "--plot", folder / "p.png"}, RecordingPlot);
+    ASSERT_EQ(plot.Status, 0) << plot.Err;
+    EXPECT_EQ(recorded.Title, wholeSummary.Title);
+    ASSERT_EQ(recorded.Points.size(), 1u);
+    ASSERT_EQ(recorded.Points[0].size(), 2u);
+    EXPECT_EQ(recorded.Points[0][0].Mean, wholeSummary.Points[0][0].Mean);
+    EXPECT_EQ(recorded.Points[0][1].Mean, wholeSummary.Points[0][1].Mean);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -759,7 +863,19 @@ TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_NE(err.find("interrupted: INCOMPLETE sweep"), std::string::npos) << err;
 
-    const std::string csv = toFile ? ReadFile(folder / "cut.csv") : out;
+    // An interrupted sweep never writes the CSV's own name; the finished
+    // runs (if any finished by now) go beside it.
+    if (toFile) {
+      EXPECT_FALSE(std::filesystem::exists(folder / "cut.csv"));
+      if (!std::filesystem::exists(folder / "cut.csv.partial")) {
+        EXPECT_NE(err.find("INCOMPLETE sweep, 0 of 380 runs finished"), std::string::npos) << err;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+        continue;
+      }
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"cut.csv.partial"});
+      EXPECT_NE(err.find(folder / "cut.csv.partial holds those rows"), std::string::npos) << err;
+    }
+    const std::string csv = toFile ? ReadFile(folder / "cut.csv.partial") : out;
     const std::vector<std::string> lines = Lines(csv);
     ASSERT_GE(lines.size(), 1u) << err;
     EXPECT_EQ(lines[0], kHeader);
