@@ -2,7 +2,9 @@
 // NUL-separated piece. Parsing must either fail with a message or give
 // options that a sweep can run; accepted options then drive a tiny sweep
 // (lists cut to two values, at most two runs of two steps, the CSV to
-// memory, no plot) that must finish with one CSV row per run of its shard.
+// memory, no plot, no --resume file) that must finish with one CSV row per
+// run of its shard. Accepted --from-csv options only plot a file: they are
+// checked, not run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (options.Help) return 0;
+  // Plotting a finished sweep's CSV reads a file and runs nothing: the
+  // reader has its own target (fuzz_sweep_csv).
+  if (!options.FromCsvPath.empty()) {
+    Check(!options.PlotPath.empty());
+    Check(options.FromCsvPath == "-" || options.PlotPath != options.FromCsvPath);
+    return 0;
+  }
   CheckList(options.Angles, 0, 180);
   CheckList(options.Wiggles, 0, 180);
   CheckList(options.CellSizes, kMinCellSize, kMaxCellSize);
@@ -86,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!options.Seed) options.Seed = 1;
   options.CsvPath = "-";
   options.PlotPath.clear();
+  options.ResumePath.clear();
   const int64_t total = SweepRunCount(options);
   if (total > kMaxTinyRuns) return 0;
   int64_t shardRuns = 0;
