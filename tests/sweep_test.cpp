@@ -33,7 +33,8 @@ class TTempFolder {
   ~TTempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
-  std::vector<std::string> Names() const {
+  std::vector<std::string> Names() const { return NamesIn(path_); }
+  static std::vector<std::string> NamesIn(const std::string& path_) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(path_.c_str())) {
       while (dirent* entry = readdir(dir))
@@ -942,6 +943,18 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
       {{"--frames", ""}, "--frames: missing folder name"},
       {{"--frames", folder / "file"}, "--frames: " + folder.Path() + "/file: is not a folder"},
       {{"--frames", folder / "no/such"}, "--frames: " + folder.Path() + "/no/such: No such file or directory"},
+      // Another output that a frame would overwrite, or that would take the
+      // frames folder's name, under any name for it.
+      {{"--steps", "3", "--frames", folder / "fr", "--trace", folder / "fr/frame-000001.png"},
+       "--trace: " + folder.Path() + "/fr/frame-000001.png is one of the frames written to " + folder.Path() + "/fr"},
+      {{"--steps", "3", "--frames", folder / "fr", "--snapshot", folder / "fr/frame-000000.png"},
+       "--snapshot: " + folder.Path() + "/fr/frame-000000.png is one of the frames written to"},
+      {{"--steps", "6", "--every", "2", "--frames", folder / "fr/", "--snapshot", folder / "fr/../fr/frame-000003.png"},
+       "--snapshot: " + folder.Path() + "/fr/../fr/frame-000003.png is one of the frames written to"},
+      {{"--steps", "3", "--frames", folder / "x.png", "--snapshot", folder / "x.png"},
+       "--snapshot: " + folder.Path() + "/x.png is also the --frames folder"},
+      {{"--steps", "3", "--frames", folder / "t.csv", "--trace", folder / "./t.csv"},
+       "--trace: " + folder.Path() + "/./t.csv is also the --frames folder"},
   };
   for (const auto& [args, message] : cases) {
     const TRunOutput run = Headless(args);
@@ -950,6 +963,16 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
+
+  // A frame file the run does not reach, or any other name in the folder,
+  // is fine beside the frames.
+  std::filesystem::create_directory(folder / "fr");
+  const TRunOutput run = Headless({"--seed", "1", "--steps", "2", "--frames", folder / "fr", "--snapshot",
+                                   folder / "fr/frame-000003.png", "--trace", folder / "fr/trace.csv"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(TTempFolder::NamesIn(folder / "fr"),
+            (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                      "trace.csv"}));
 }
 
 }  // namespace
