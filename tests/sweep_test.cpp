@@ -795,6 +795,128 @@ TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
 }
 
 // ---------------------------------------------------------------------------
+// Going on from an interrupted sweep
+
+// Keeps the header and the rows of the given runs, as an interrupt leaves
+// them (a prefix, then a few more past the gap of runs still in progress).
+std::string KeepRuns(const std::string& csv, const std::set<int64_t>& runs) {
+  const std::vector<std::string> lines = Lines(csv);
+  std::string kept = lines[0] + "\n";
+  for (size_t n = 1; n < lines.size(); ++n)
+    if (runs.count(std::stoll(lines[n]))) kept += lines[n] + "\n";
+  return kept;
+}
+
+TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "40:160:60", "--wiggle", "0,10", "--cell-size", "10",
+                                           "--runs", "4", "--steps", "60", "--jobs", "2"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--csv", folder / "whole.csv", "--plot", folder / "whole.png"}), BlankPlot)
+                .Status,
+            0);
+  const std::string whole = ReadFile(folder / "whole.csv");
+  const std::string wholePlot = ReadFile(folder / "whole.png");
+  struct TCase {
+    const char* Name;
+    std::set<int64_t> Kept;
+    std::vector<std::string> Extra;
+  };
+  const TCase cases[] = {
+      {"a prefix and two past the gap, seed from the rows", {0, 1, 2, 3, 5, 7}, {}},
+      {"the same seed given again", {0, 1, 2}, {"--seed", "8"}},
+      {"no run finished: the header alone, seed given", {}, {"--seed", "8"}},
+      {"every run finished", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(folder / "cut.csv.partial", std::ios::trunc) << KeepRuns(whole, c.Kept);
+    std::vector<std::string> args = with({"--csv", folder / "cut.csv", "--plot", folder / "cut.png", "--resume",
+                                          folder / "cut.csv.partial"});
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TRunOutput run = Sweep(args, BlankPlot);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadFile(folder / "cut.csv") == whole);
+    EXPECT_TRUE(ReadFile(folder / "cut.png") == wholePlot);
+    // The kept rows are in the CSV now: their file goes.
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.csv", "cut.png", "whole.csv", "whole.png"}));
+    std::filesystem::remove(folder / "cut.csv");
+    std::filesystem::remove(folder / "cut.png");
+  }
+  // Rows kept from standard output, resumed to standard output: the file
+  // given stays, and a shard goes on by itself.
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--shard", "1/3", "--csv", folder / "shard.csv"})).Status, 0);
+  const std::string shard = ReadFile(folder / "shard.csv");
+  std::ofstream(folder / "saved.csv") << KeepRuns(shard, {1, 7});
+  const TRunOutput run = Sweep(with({"--shard", "1/3", "--resume", folder / "saved.csv"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(run.Out == shard);
+  EXPECT_TRUE(std::filesystem::exists(folder / "saved.csv"));
+}
+
+// Rows that are not this sweep's are refused before any run, exit 2, one
+// line naming the file and line; nothing is created, the file is kept.
+TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "40,100", "--cell-size", "10", "--runs", "3", "--steps", "30"};
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--seed", "8"});
+  const TRunOutput whole = Sweep(args);
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const std::string kept = KeepRuns(whole.Out, {0, 1, 4});
+  std::ofstream(folder / "kept.csv") << kept;
+  const std::string file = folder / "kept.csv";
+  const std::string seed1 = std::to_string(SweepRunSeed(8, 1));
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"--seed", "9"}, "--resume: " + file + ": line 2: a run of sweep seed 8, not of --seed 9"},
+      {{"--runs", "1"}, "--resume: " + file + ": line 3: run 1 is not this sweep's run 1 (angle 100, wiggle 0, cell "
+                        "size 10, hill, 1 agents, 30 steps, seed " + seed1 + "); give the options"},
+      {{"--angle", "40"}, "--resume: " + file + ": line 4: run 4 is not a run of this sweep (3 runs)"},
+      {{"--steps", "31"}, "--resume: " + file + ": line 2: run 0 is not this sweep's run 0"},
+      {{"--shard", "1/2", "--seed", "8"}, "--resume: " + file + ": line 2: run 0 is not a run of this sweep shard"},
+      {{"--agents", "2"}, "--resume: " + file + ": line 2: run 0 is not this sweep's run 0"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> runArgs = common;
+    runArgs.insert(runArgs.end(), c.Args.begin(), c.Args.end());
+    runArgs.insert(runArgs.end(), {"--resume", file, "--csv", folder / "out.csv"});
+    const TRunOutput run = Sweep(runArgs);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept.csv"});
+    EXPECT_EQ(ReadFile(file), kept);
+  }
+  std::ofstream(folder / "header.csv") << kHeader << "\n";
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{"--resume", folder / "none.csv"}, "--resume: " + folder / "none.csv" + ": No such file or directory"},
+      {{"--resume", folder.Path()}, "--resume: " + folder.Path() + ": is a folder"},
+      {{"--resume", file, "--angle", "1,2", "--plot", file}, "--plot: " + file + " is also the --resume file"},
+      {{"--resume", folder / "header.csv", "--shard", "0/2"},
+       "--shard: needs --seed S, so that every shard derives the same seeds for the same runs (" + folder /
+           "header.csv has no rows to take it from)"},
+  };
+  for (const auto& [extra, message] : bad) {
+    const TRunOutput run = Sweep(extra, BlankPlot);
+    EXPECT_EQ(run.Status, 2) << message;
+    EXPECT_EQ(run.Err, "path-system: " + message + "\n");
+  }
+  std::ofstream(folder / "junk.csv") << "not, a sweep\n";
+  const TRunOutput junk = Sweep({"--resume", folder / "junk.csv"});
+  EXPECT_EQ(junk.Err, "path-system: --resume: " + folder / "junk.csv" + ": line 1: not the header of a sweep CSV\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"header.csv", "junk.csv", "kept.csv"}));
+  EXPECT_EQ(ReadFile(file), kept);
+}
+
+// ---------------------------------------------------------------------------
 // Ctrl-C, in a real process
 
 struct TChild {

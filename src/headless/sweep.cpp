@@ -35,6 +35,8 @@ constexpr int32_t kIntMax = 2147483647;
 // through --shard.
 constexpr int64_t kMaxRunsPerProcess = 10000000;
 constexpr int32_t kMaxJobs = 1024;
+constexpr const char* kShardNeedsSeed =
+    "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
 
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -351,8 +353,9 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     }
     return true;
   }
-  if (options.ShardCount > 1 && !options.Seed) {
-    error = "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
+  // (With --resume the seed may come from the rows kept.)
+  if (options.ShardCount > 1 && !options.Seed && options.ResumePath.empty()) {
+    error = std::string(kShardNeedsSeed);
     return false;
   }
   const int64_t runs = ShardRunCount(SweepRunCount(options), options.ShardIndex, options.ShardCount);
@@ -881,6 +884,11 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       }
       options.Seed = rowsSeed;
     }
+    if (options.ShardCount > 1 && !options.Seed) {
+      std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
+                   InputName(options.ResumePath));
+      return 2;
+    }
   }
   // Catch Ctrl-C and the like before any temporary file exists, so an
   // interrupt at any point still runs the destructors that remove them.
@@ -1077,7 +1085,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     status = 1;
   }
   // The rows kept by an interrupted run of this CSV are in it now.
-  if (status == 0 && !resumed.empty() && !csvDirect) {
+  if (status == 0 && !options.ResumePath.empty() && !csvDirect) {
     std::string target;
     if (ResolveSymbolicLinks(options.CsvPath, target, error) && options.ResumePath != "-" &&
         NameTheSameFile(options.ResumePath, target + ".partial"))
