@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(options.Agents >= 1 && options.Runs >= 1 && options.Steps >= 0);
   Check(options.Jobs >= 0);
   Check(options.ShardCount >= 1 && options.ShardIndex >= 0 && options.ShardIndex < options.ShardCount);
-  Check(options.ShardCount == 1 || options.Seed.has_value());
+  // A shard's seed is given, or comes from the rows of the --resume file.
+  Check(options.ShardCount == 1 || options.Seed.has_value() || !options.ResumePath.empty());
   Check(options.PlotPath.empty() || options.PlotPath != options.CsvPath);
   const int64_t combinations = static_cast<int64_t>(options.Angles.size()) * options.Wiggles.size() *
                                options.CellSizes.size() * options.Selections.size();
