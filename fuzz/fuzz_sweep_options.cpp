@@ -18,7 +18,9 @@
 namespace {
 
 constexpr size_t kMaxArgs = 32;
-constexpr int64_t kMaxTinyRuns = 16;
+// A run at cell size 1 (163,216 cells) takes a good part of a second with
+// the sanitizers: more than a few would pass libFuzzer's time limit.
+constexpr int64_t kMaxTinyRuns = 4;
 
 #define Check(condition) CheckAt(condition, __LINE__)
 void CheckAt(bool condition, int line) {
