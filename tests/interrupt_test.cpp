@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -349,10 +348,12 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   TRunningProgram cut(with({"--seed", "11", "--csv", folder.File("cut.csv")}), true);
   ASSERT_TRUE(cut.Started());
   // The progress line counts finished runs: stop once two are done.
-  const std::regex progress(" ([0-9]+) of 190 runs");
-  auto twoDone = [&](const std::string& err) {
-    for (auto m = std::sregex_iterator(err.begin(), err.end(), progress); m != std::sregex_iterator(); ++m)
-      if (std::stoi((*m)[1]) >= 2) return true;
+  auto twoDone = [](const std::string& err) {
+    const std::string of = " of 190 runs";
+    for (size_t at = err.find(of); at != std::string::npos; at = err.find(of, at + 1)) {
+      const size_t start = err.find_last_not_of("0123456789", at - 1) + 1;
+      if (start < at && std::stoi(err.substr(start, at - start)) >= 2) return true;
+    }
     return false;
   };
   ASSERT_TRUE(cut.WaitUntil(twoDone, std::chrono::seconds(60))) << cut.Stderr();
