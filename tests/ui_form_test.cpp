@@ -176,7 +176,9 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
     SCOPED_TRACE(caption.caption ? caption.caption : "lbl_Steps");
     EXPECT_EQ(caption.label->parentWidget(), caption.parent);
     EXPECT_EQ(caption.label->geometry().topLeft(), caption.topLeft);
-    if (caption.caption) EXPECT_EQ(caption.label->text(), caption.caption);
+    if (caption.caption) {
+      EXPECT_EQ(caption.label->text(), caption.caption);
+    }
     EXPECT_GE(caption.label->width(), caption.label->sizeHint().width());
   }
   EXPECT_EQ(form->lbl_Steps->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
