@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_descriptors.h"
 #include "headless/headless_runner.h"
 #include "headless/options.h"
 #include "headless/sweep.h"
-#include "platform/standard_descriptors.h"
 
 #ifdef PATH_SYSTEM_HAVE_PLOT
 #include "plot/sweep_plot.h"
