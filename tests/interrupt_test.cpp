@@ -332,7 +332,7 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   close(probe);
   TTestFolder folder;
   const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "10", "--runs", "10",
-                                          "--steps", "100", "--jobs", "1"};
+                                          "--steps", "300", "--jobs", "1"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = sweep;
     args.insert(args.end(), extra.begin(), extra.end());
