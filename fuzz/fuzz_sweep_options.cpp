@@ -2,7 +2,9 @@
 // NUL-separated piece. Parsing must either fail with a message or give
 // options that a sweep can run; accepted options then drive a tiny sweep
 // (lists cut to two values, at most two runs of two steps, the CSV to
-// memory, no plot) that must finish with one CSV row per run of its shard.
+// memory, no plot, no --resume file) that must finish with one CSV row per
+// run of its shard. Accepted --from-csv options only plot a file: they are
+// checked, not run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +18,9 @@
 namespace {
 
 constexpr size_t kMaxArgs = 32;
-constexpr int64_t kMaxTinyRuns = 16;
+// A run at cell size 1 (163,216 cells) takes a good part of a second with
+// the sanitizers: more than a few would pass libFuzzer's time limit.
+constexpr int64_t kMaxTinyRuns = 4;
 
 #define Check(condition) CheckAt(condition, __LINE__)
 void CheckAt(bool condition, int line) {
@@ -61,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (options.Help) return 0;
+  // Plotting a finished sweep's CSV reads a file and runs nothing: the
+  // reader has its own target (fuzz_sweep_csv).
+  if (!options.FromCsvPath.empty()) {
+    Check(!options.PlotPath.empty());
+    Check(options.FromCsvPath == "-" || options.PlotPath != options.FromCsvPath);
+    return 0;
+  }
   CheckList(options.Angles, 0, 180);
   CheckList(options.Wiggles, 0, 180);
   CheckList(options.CellSizes, kMinCellSize, kMaxCellSize);
@@ -68,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(options.Agents >= 1 && options.Runs >= 1 && options.Steps >= 0);
   Check(options.Jobs >= 0);
   Check(options.ShardCount >= 1 && options.ShardIndex >= 0 && options.ShardIndex < options.ShardCount);
-  Check(options.ShardCount == 1 || options.Seed.has_value());
+  // A shard's seed is given, or comes from the rows of the --resume file.
+  Check(options.ShardCount == 1 || options.Seed.has_value() || !options.ResumePath.empty());
   Check(options.PlotPath.empty() || options.PlotPath != options.CsvPath);
   const int64_t combinations = static_cast<int64_t>(options.Angles.size()) * options.Wiggles.size() *
                                options.CellSizes.size() * options.Selections.size();
@@ -86,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!options.Seed) options.Seed = 1;
   options.CsvPath = "-";
   options.PlotPath.clear();
+  options.ResumePath.clear();
   const int64_t total = SweepRunCount(options);
   if (total > kMaxTinyRuns) return 0;
   int64_t shardRuns = 0;

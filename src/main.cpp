@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_descriptors.h"
 #include "headless/headless_runner.h"
 #include "headless/options.h"
 #include "headless/sweep.h"
@@ -49,6 +50,9 @@ TSweepPlotPainter SweepPlotPainter() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard output or error must not
+  // lend its number to an output file.
+  if (!OpenStandardDescriptors()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   // A field kernel forced through the environment must be one this
   // processor can run, or every result would silently come from another.

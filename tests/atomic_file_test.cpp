@@ -1,15 +1,18 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/png_writer.h"
@@ -292,3 +295,91 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs check() in a child process as an unprivileged user (nobody) when
+// the tests run as root, who may write every file; its exit status is the
+// number of failed expectations there, 255 when it could not switch.
+int AsUnprivilegedUser(const std::function<int()>& check) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    _exit(check());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+}  // namespace
+
+// A symbolic link whose file does not exist yet is written through like a
+// live one: the file it points to is made and the link stays a link. When
+// the folder it points into is missing, nothing is made at all.
+TEST(AtomicFile, WritesThroughDanglingLinksIntoExistingFoldersOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+    std::string written;   // the link to write
+    std::string target;    // the file that must get the content; empty: refused
+  };
+  const Case cases[] = {
+      {"dangling link", {{"link.png", "data/new.png"}}, "link.png", "data/new.png"},
+      {"dangling absolute link", {{"link.png", "@/data/new.png"}}, "link.png", "data/new.png"},
+      {"chain of links", {{"a.png", "b.png"}, {"b.png", "data/new.png"}}, "a.png", "data/new.png"},
+      {"link in a folder, relative to it", {{"data/link.png", "../new.png"}}, "data/link.png", "new.png"},
+      {"dangling link into a missing folder", {{"link.png", "gone/new.png"}}, "link.png", ""},
+      {"loop of links", {{"a.png", "b.png"}, {"b.png", "a.png"}}, "a.png", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    std::filesystem::create_directory(folder.File("data"));
+    for (const auto& [name, to] : c.links)
+      std::filesystem::create_symlink(to[0] == '@' ? folder.Path() + to.substr(1) : to, folder.File(name));
+    const Names before = folder.Names();
+    std::string error;
+    const bool written = WriteFileAtomically(folder.File(c.written), "content", error);
+    for (const auto& [name, to] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(folder.File(name))) << name;
+    if (c.target.empty()) {
+      EXPECT_FALSE(written);
+      EXPECT_NE(error.find(folder.File(c.written)), std::string::npos) << error;
+      EXPECT_EQ(folder.Names(), before);
+      EXPECT_TRUE(std::filesystem::is_empty(folder.File("data")));
+      continue;
+    }
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(ReadWholeFile(folder.File(c.target)), "content");
+    EXPECT_TRUE(NameTheSameFile(folder.File(c.written), folder.File(c.target)));
+    // Nothing but the target beside the links.
+    Names after = before;
+    if (c.target.find('/') == std::string::npos) after.insert(c.target);
+    EXPECT_EQ(folder.Names(), after);
+  }
+}
+
+// A file its user may not write (mode 0444) is refused, though the folder
+// would let a rename replace it; it keeps its content and no temporary file
+// is left. Checked as an unprivileged user: root may write any file.
+TEST(AtomicFile, ReadOnlyFileIsRefusedAndKept) {
+  TTestFolder folder;
+  chmod(folder.Path().c_str(), 0777);
+  const std::string path = folder.File("ro.png");
+  WriteWholeFile(path, "old");
+  chmod(path.c_str(), 0444);
+  const int failed = AsUnprivilegedUser([&] {
+    int failures = 0;
+    TAtomicFile file;
+    std::string error;
+    if (file.Open(path, error)) ++failures;
+    if (error != path + ": Permission denied") ++failures;
+    if (WriteFileAtomically(path, "new", error)) ++failures;
+    // A writable file beside it is still replaced.
+    if (!WriteFileAtomically(folder.File("rw.png"), "new", error)) ++failures;
+    return failures;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(folder.Names(), (Names{"ro.png", "rw.png"}));
+}

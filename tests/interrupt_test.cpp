@@ -1,17 +1,23 @@
-// An interrupted headless run (Ctrl-C or SIGTERM) must leave neither a
-// truncated file under a final name nor a stray temporary file, and must
-// keep an existing file as it was.
+// An interrupted run (Ctrl-C, SIGTERM, SIGHUP, or SIGPIPE when the reader
+// of its output goes away) must leave neither a truncated file under a
+// final name nor a stray temporary file, and must keep an existing file as
+// it was; an interrupted sweep keeps its finished runs for --resume.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <thread>
 #include <vector>
 
+#include "headless/headless_runner.h"
+#include "headless/sweep.h"
 #include "test_folder.h"
 
 namespace {
@@ -57,8 +63,11 @@ class TRunningProgram {
   // Reads standard error until it holds text (or the program ends or the
   // time runs out); true when found.
   bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+    return WaitUntil([&](const std::string& err) { return err.find(text) != std::string::npos; }, limit);
+  }
+  bool WaitUntil(const std::function<bool(const std::string&)>& seen, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
-    while (stderr_.find(text) == std::string::npos) {
+    while (!seen(stderr_)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
     }
@@ -124,6 +133,7 @@ TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
   const Case cases[] = {
       {"SIGINT mid-run", SIGINT, {"--steps", "2000000000"}, std::chrono::milliseconds(400)},
       {"SIGTERM mid-run", SIGTERM, {"--steps", "2000000000"}, std::chrono::milliseconds(400)},
+      {"SIGHUP mid-run (the terminal closed)", SIGHUP, {"--steps", "2000000000"}, std::chrono::milliseconds(400)},
       {"SIGINT during a long setup", SIGINT, {"--steps", "5", "--agents", "1500000"},
        std::chrono::milliseconds(0)},
   };
@@ -219,6 +229,161 @@ TEST(Interrupt, ProgressLineOnATerminalIsClearedBeforeTheLastMessage) {
       EXPECT_EQ(err.find('\n', start), err.find('\n', at)) << "a progress line holds a line break: " << err;
     }
   }
+}
+
+// The reader of standard output goes away (`path-system ... | head -1`):
+// SIGPIPE stops the run like Ctrl-C, exit 130, and the other outputs are
+// neither written nor left behind as temporary files.
+TEST(Interrupt, ClosedPipeStopsTheRunLikeCtrlC) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // '@' names a file in the test folder
+  };
+  const Case cases[] = {
+      {"sweep rows, with a plot",
+       {"--sweep", "--seed", "3", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20", "--steps", "1500",
+        "--jobs", "1", "--plot", "@p.png"}},
+      {"headless trace, with a snapshot",
+       {"--headless", "--seed", "3", "--cell-size", "10", "--steps", "2000000000", "--trace", "-", "--snapshot",
+        "@s.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      close(out[0]);
+      close(out[1]);
+      // As a shell starts the programs of a pipeline: SIGPIPE at its default.
+      signal(SIGPIPE, SIG_DFL);
+      std::vector<std::string> args = c.args;
+      std::vector<char*> argv{const_cast<char*>(PATH_SYSTEM_BINARY)};
+      for (std::string& arg : args) {
+        if (arg[0] == '@') arg = folder.File(arg.substr(1));
+        argv.push_back(arg.data());
+      }
+      argv.push_back(nullptr);
+      execv(PATH_SYSTEM_BINARY, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // Read the first line, as `head -1` does, and go away.
+    std::string line;
+    char ch;
+    while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(ExitText(status), "exit status 130");
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(folder.Names(), Names{});
+  }
+}
+
+// The handlers are the run's only: when it ends, those of the caller are
+// back (so a test binary stays interruptible, and a caller's own handling
+// of SIGPIPE is kept).
+TEST(Interrupt, HandlersAreRestoredWhenARunEnds) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  struct Saved {
+    struct sigaction Old;
+  } saved[4];
+  static std::atomic<int> caught{0};
+  struct sigaction mine {};
+  mine.sa_handler = [](int) { ++caught; };
+  sigemptyset(&mine.sa_mask);
+  for (int n = 0; n < 4; ++n) sigaction(signals[n], &mine, &saved[n].Old);
+  TTestFolder folder;
+  std::FILE* null = std::fopen("/dev/null", "w");
+  const std::vector<std::string> headless = {"--seed", "1", "--steps", "3", "--cell-size", "10", "--trace",
+                                             folder.File("t.csv")};
+  const std::vector<std::string> sweep = {"--seed", "1", "--runs", "2", "--steps", "3", "--cell-size", "10",
+                                          "--csv", folder.File("c.csv")};
+  EXPECT_EQ(HeadlessMain(headless, null, null), 0);
+  for (int n = 0; n < 4; ++n) {
+    struct sigaction now {};
+    sigaction(signals[n], nullptr, &now);
+    EXPECT_EQ(now.sa_handler, mine.sa_handler) << "after the headless run, signal " << signals[n];
+  }
+  EXPECT_EQ(SweepMain(sweep, null, null, nullptr), 0);
+  for (int n = 0; n < 4; ++n) {
+    struct sigaction now {};
+    sigaction(signals[n], nullptr, &now);
+    EXPECT_EQ(now.sa_handler, mine.sa_handler) << "after the sweep, signal " << signals[n];
+  }
+  std::fclose(null);
+  raise(SIGINT);
+  EXPECT_EQ(caught, 1);
+  for (int n = 0; n < 4; ++n) sigaction(signals[n], &saved[n].Old, nullptr);
+}
+
+// Ctrl-C in a sweep written to a file: the file (here a complete earlier
+// sweep) stays as it was, the finished runs go to FILE.partial, and
+// --resume with it runs only the missing runs and writes the very CSV of
+// an uninterrupted sweep, taking the seed from the rows.
+TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
+  const int probe = posix_openpt(O_RDWR | O_NOCTTY);
+  if (probe < 0) GTEST_SKIP() << "this machine gives no pseudo-terminal (the progress line tells runs done)";
+  close(probe);
+  TTestFolder folder;
+  const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "10", "--runs", "10",
+                                          "--steps", "300", "--jobs", "1"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = sweep;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  {
+    TRunningProgram whole(with({"--seed", "11", "--jobs", "2", "--csv", folder.File("whole.csv")}));
+    ASSERT_TRUE(whole.Started());
+    ASSERT_EQ(ExitText(whole.Wait()), "exit status 0") << whole.Stderr();
+  }
+  const std::string earlier = "an earlier, complete sweep\n";
+  WriteWholeFile(folder.File("cut.csv"), earlier);
+
+  TRunningProgram cut(with({"--seed", "11", "--csv", folder.File("cut.csv")}), true);
+  ASSERT_TRUE(cut.Started());
+  // The progress line counts finished runs: stop once two are done.
+  auto twoDone = [](const std::string& err) {
+    const std::string of = " of 100 runs";
+    for (size_t at = err.find(of); at != std::string::npos; at = err.find(of, at + 1)) {
+      const size_t start = err.find_last_not_of("0123456789", at - 1) + 1;
+      if (start < at && std::stoi(err.substr(start, at - start)) >= 2) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(cut.WaitUntil(twoDone, std::chrono::seconds(60))) << cut.Stderr();
+  cut.Signal(SIGINT);
+  EXPECT_EQ(ExitText(cut.Wait()), "exit status 130");
+  const std::string partial = folder.File("cut.csv.partial");
+  EXPECT_NE(cut.Stderr().find(folder.File("cut.csv") + " left as it was; " + partial +
+                              " holds those rows in run order (go on with --resume " + partial + ")"),
+            std::string::npos)
+      << cut.Stderr();
+  EXPECT_EQ(ReadWholeFile(folder.File("cut.csv")), earlier);
+  EXPECT_EQ(folder.Names(), (Names{"cut.csv", "cut.csv.partial", "whole.csv"}));
+  const std::string kept = ReadWholeFile(partial);
+  const std::string wholeCsv = ReadWholeFile(folder.File("whole.csv"));
+  // The header and the first runs of the whole sweep, at least those two.
+  const size_t rows = static_cast<size_t>(std::count(kept.begin(), kept.end(), '\n')) - 1;
+  EXPECT_GE(rows, 2u);
+  EXPECT_LT(rows, 100u);
+  EXPECT_EQ(wholeCsv.substr(0, kept.size()), kept);
+
+  TRunningProgram resumed(with({"--csv", folder.File("cut.csv"), "--resume", partial}));
+  ASSERT_TRUE(resumed.Started());
+  EXPECT_EQ(ExitText(resumed.Wait()), "exit status 0") << resumed.Stderr();
+  EXPECT_NE(resumed.Stderr().find("seed 11\nresuming: " + std::to_string(rows) + " of 100 runs finished in " +
+                                  partial + "\n"),
+            std::string::npos)
+      << resumed.Stderr();
+  EXPECT_TRUE(ReadWholeFile(folder.File("cut.csv")) == wholeCsv);
+  EXPECT_EQ(folder.Names(), (Names{"cut.csv", "whole.csv"}));
 }
 
 }  // namespace

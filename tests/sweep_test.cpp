@@ -33,7 +33,8 @@ class TTempFolder {
   ~TTempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
-  std::vector<std::string> Names() const {
+  std::vector<std::string> Names() const { return NamesIn(path_); }
+  static std::vector<std::string> NamesIn(const std::string& path_) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(path_.c_str())) {
       while (dirent* entry = readdir(dir))
@@ -110,7 +111,7 @@ TRunOutput Headless(const std::vector<std::string>& args) {
 
 const char* const kHeader =
     "run,angle,wiggle,cell_size,selection,agents,seed,steps,visited_cells,cells,coverage,field_max,field_min,"
-    "first_full_coverage_step";
+    "first_full_coverage_step,sweep_seed";
 
 // ---------------------------------------------------------------------------
 // Lists and ranges
@@ -307,7 +308,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
   ASSERT_EQ(lines.size(), 17u);
   for (size_t n = 1; n < lines.size(); ++n) {
     const std::vector<std::string> row = Split(lines[n], ',');
-    ASSERT_EQ(row.size(), 14u) << lines[n];
+    ASSERT_EQ(row.size(), 15u) << lines[n];
     const TRunOutput alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
                                        row[3], "--selection", row[4], "--agents", row[5], "--steps", row[7],
                                        "--trace", "-"});
@@ -319,6 +320,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
     EXPECT_EQ(row[11], coverage.FieldMax) << lines[n];
     EXPECT_EQ(row[12], coverage.FieldMin) << lines[n];
     EXPECT_EQ(row[13], "") << lines[n];
+    EXPECT_EQ(row[14], "2024") << lines[n];
     EXPECT_NE(alone.Err.find("visited " + row[8] + " of 1600 cells"), std::string::npos) << alone.Err;
   }
 }
@@ -355,7 +357,9 @@ TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
     run.CellSize = 10;
     std::string row;
     AppendSweepRow(row, run, result);
-    EXPECT_EQ(row.substr(row.rfind(',') + 1), std::to_string(result.FirstFullCoverageStep) + "\n");
+    const std::vector<std::string> fields = Split(row.substr(0, row.size() - 1), ',');
+    ASSERT_EQ(fields.size(), 15u) << row;
+    EXPECT_EQ(fields[13], std::to_string(result.FirstFullCoverageStep)) << row;
   }
 }
 
@@ -630,11 +634,46 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
     }
 }
 
+// A row as a sweep with base seed 5 writes it (run and seed agree).
+std::string Row(int64_t index, int32_t angle, int64_t visited, int32_t steps = 80, uint64_t baseSeed = 5) {
+  TSweepRun run;
+  run.Index = index;
+  run.Angle = angle;
+  run.CellSize = 10;
+  run.SelectionMode = kHillClimbing;
+  run.Agents = 1;
+  run.Steps = steps;
+  run.BaseSeed = baseSeed;
+  run.Seed = SweepRunSeed(baseSeed, index);
+  TSweepResult result;
+  result.VisitedCells = visited;
+  result.Cells = 1600;
+  result.FieldMax = 99.5;
+  result.FieldMin = 80.25;
+  std::string row;
+  AppendSweepRow(row, run, result);
+  return row;
+}
+
+// A row with field `field` (0-based) replaced.
+std::string WithField(const std::string& row, size_t field, const std::string& value) {
+  std::vector<std::string> f = Split(row.substr(0, row.size() - 1), ',');
+  f[field] = value;
+  std::string out;
+  for (size_t n = 0; n < f.size(); ++n) out += (n ? "," : "") + f[n];
+  return out + "\n";
+}
+
+// Without the last column, as sweeps wrote before it came.
+std::string Old(const std::string& row) { return row.substr(0, row.rfind(',')) + "\n"; }
+
 TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
   TTempFolder folder;
   const std::string header = std::string(kHeader) + "\n";
-  const std::string row = "0,90,0,10,hill,1,5,80,70,1600,0.04375,99.5,80.25,\n";
-  const std::string other = "1,45,0,10,hill,1,6,80,75,1600,0.046875,99.5,80.25,\n";
+  const std::string oldHeader = header.substr(0, header.rfind(',')) + "\n";
+  const std::string row = Row(0, 90, 70);
+  const std::string other = Row(1, 45, 75);
+  const std::string seed6 = std::to_string(SweepRunSeed(6, 1));
   struct TCase {
     std::string Csv;
     std::string Message;
@@ -644,14 +683,40 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
       {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
       {header, "no rows"},
       {header + header, "no rows"},
-      {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 14"},
-      {header + row + "1,45,0,10,hill,1,6,80,75,1600,0.04,99.5,80.25,x\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,best,1,6,80,75,1600,0.04,99.5,80.25,\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,hill,1,6,80,1601,1600,1,99.5,80.25,\n", "line 3: not a sweep row: "},
-      {header + row + "1,45,0,10,hill,1,6,81,75,1600,0.04,99.5,80.25,\n",
-       "line 3: the runs have different step counts (80 and 81)"},
-      {header + row + other + row, "run 0 appears twice"},
-      {header + row + row.substr(0, 2) + "91" + row.substr(4), "run 0 appears twice"},
+      {header + row + "1,45,0\n", "line 3: 3 fields, a sweep row has 15"},
+      {header + row + WithField(other, 13, "x"), "line 3: not a sweep row: "},
+      {header + row + WithField(other, 4, "best"), "line 3: not a sweep row: "},
+      {header + row + WithField(WithField(other, 8, "1601"), 10, "1.000625"), "line 3: not a sweep row: "},
+      {header + row + WithField(other, 5, "0"), "line 3: not a sweep row: "},
+      {header + row + Row(1, 45, 75, 81), "line 3: the runs have different step counts (80 and 81)"},
+      {header + row + WithField(other, 5, "2"), "line 3: the runs have different agent counts (1 and 2)"},
+      {header + row + other + row, "line 4: run 0 appears twice (also on line 2)"},
+      {header + row + WithField(row, 1, "91"), "line 3: run 0 appears twice (also on line 2)"},
+      // Bounds that no field update gives.
+      {header + WithField(row, 11, "nan") + other, "line 2: field_max nan and field_min 80.25 are not the bounds"},
+      {header + WithField(row, 11, "inf") + other, "line 2: field_max inf and field_min 80.25 are not the bounds"},
+      {header + WithField(row, 12, "-inf") + other, "line 2: field_max 99.5 and field_min -inf are not the bounds"},
+      {header + WithField(row, 12, "100") + other, "line 2: field_max 99.5 and field_min 100 are not the bounds"},
+      // A coverage other than visited_cells / cells.
+      {header + row + WithField(other, 10, "0.5"), "line 3: coverage 0.5 is not visited_cells / cells (75 / 1600)"},
+      {header + row + WithField(other, 10, "0.04687"), "line 3: coverage 0.04687 is not visited_cells / cells"},
+      // More cells visited than steps, a full coverage that is none, and
+      // the other way round.
+      {header + row + Row(1, 45, 81), "line 3: visited_cells 81 in only 80 steps"},
+      {header + row + WithField(other, 13, "40"), "line 3: first_full_coverage_step '40' does not fit 75 of 1600"},
+      {header + Row(0, 90, 1600, 2000) + Row(1, 45, 1600, 2000),
+       "line 2: first_full_coverage_step '' does not fit 1600 of 1600 cells in 2000 steps"},
+      // Written otherwise than a sweep writes.
+      {header + row + "0" + other, "line 3: not written as a sweep writes it: 01,45,"},
+      {header + row + WithField(other, 11, "99.50"), "line 3: not written as a sweep writes it: "},
+      // Two sweeps mixed: a seed of another sweep seed, or a sweep_seed
+      // column that disagrees with the seed.
+      {header + row + WithField(WithField(other, 6, seed6), 14, "6"),
+       "line 3: a run of sweep seed 6, not of one sweep with the rows before (line 2 has sweep seed 5)"},
+      {oldHeader + Old(row) + Old(WithField(other, 6, seed6)),
+       "line 3: a run of sweep seed 6, not of one sweep with the rows before (line 2 has sweep seed 5)"},
+      {header + row + WithField(other, 14, "6"), "line 3: seed " + Split(other, ',')[6] +
+                                                     " is not the seed of run 1 of sweep seed 6"},
   };
   for (const TCase& c : cases) {
     std::ofstream(folder / "in.csv", std::ios::trunc) << c.Csv;
@@ -659,6 +724,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: --from-csv: " + folder.Path() + "/in.csv: " + c.Message, 0), 0u)
         << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.csv"});
   }
   // Rows of one setting only: nothing to plot against.
@@ -680,6 +746,9 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
        "--from-csv: plots a finished sweep; --seed does not apply"},
       {{"--from-csv", folder / "none.csv", "--plot", folder / "x.png"},
        "--from-csv: " + folder.Path() + "/none.csv: No such file or directory"},
+      {{"--from-csv", folder.Path(), "--plot", folder / "x.png"}, "--from-csv: " + folder.Path() + ": is a folder"},
+      {{"--from-csv", folder / "in.csv", "--plot", "x.png", "--resume", folder / "in.csv"},
+       "--from-csv: plots a finished sweep; --resume does not apply"},
   };
   for (const auto& [args, message] : options) {
     run = Sweep(args, BlankPlot);
@@ -687,6 +756,164 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
   }
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+
+  // A CSV written before the sweep_seed column is read as before.
+  std::ofstream(folder / "in.csv", std::ios::trunc) << oldHeader << Old(row) << Old(other);
+  run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "old.png"}, BlankPlot);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
+// The README's merge recipe with a shard that has no runs, its CSV (the
+// header alone) first: a header where the first row belongs.
+TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
+  TTempFolder folder;
+  std::string shards[3];
+  for (int shard = 0; shard < 3; ++shard) {
+    const TRunOutput part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
+                                   "10", "--shard", std::to_string(shard) + "/3"});
+    ASSERT_EQ(part.Status, 0) << part.Err;
+    shards[shard] = part.Out;
+  }
+  ASSERT_EQ(shards[2], std::string(kHeader) + "\n");
+  const TRunOutput whole =
+      Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size", "10", "--plot",
+             folder / "whole.png"},
+            RecordingPlot);
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const TSweepSummary wholeSummary = recorded;
+  for (const std::string& csv : {shards[2] + shards[0] + shards[1], shards[2] + shards[2] + shards[1] + shards[0]}) {
+    std::ofstream(folder / "cat.csv", std::ios::trunc) << csv;
+    recorded = TSweepSummary();
+    const TRunOutput plot = Sweep({"--from-csv", folder / "cat.csv", "--plot", folder / "p.png"}, RecordingPlot);
+    ASSERT_EQ(plot.Status, 0) << plot.Err;
+    EXPECT_EQ(recorded.Title, wholeSummary.Title);
+    ASSERT_EQ(recorded.Points.size(), 1u);
+    ASSERT_EQ(recorded.Points[0].size(), 2u);
+    EXPECT_EQ(recorded.Points[0][0].Mean, wholeSummary.Points[0][0].Mean);
+    EXPECT_EQ(recorded.Points[0][1].Mean, wholeSummary.Points[0][1].Mean);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Going on from an interrupted sweep
+
+// Keeps the header and the rows of the given runs, as an interrupt leaves
+// them (a prefix, then a few more past the gap of runs still in progress).
+std::string KeepRuns(const std::string& csv, const std::set<int64_t>& runs) {
+  const std::vector<std::string> lines = Lines(csv);
+  std::string kept = lines[0] + "\n";
+  for (size_t n = 1; n < lines.size(); ++n)
+    if (runs.count(std::stoll(lines[n]))) kept += lines[n] + "\n";
+  return kept;
+}
+
+TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "40:160:60", "--wiggle", "0,10", "--cell-size", "10",
+                                           "--runs", "4", "--steps", "60", "--jobs", "2"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--csv", folder / "whole.csv", "--plot", folder / "whole.png"}), BlankPlot)
+                .Status,
+            0);
+  const std::string whole = ReadFile(folder / "whole.csv");
+  const std::string wholePlot = ReadFile(folder / "whole.png");
+  struct TCase {
+    const char* Name;
+    std::set<int64_t> Kept;
+    std::vector<std::string> Extra;
+  };
+  const TCase cases[] = {
+      {"a prefix and two past the gap, seed from the rows", {0, 1, 2, 3, 5, 7}, {}},
+      {"the same seed given again", {0, 1, 2}, {"--seed", "8"}},
+      {"no run finished: the header alone, seed given", {}, {"--seed", "8"}},
+      {"every run finished", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(folder / "cut.csv.partial", std::ios::trunc) << KeepRuns(whole, c.Kept);
+    std::vector<std::string> args = with({"--csv", folder / "cut.csv", "--plot", folder / "cut.png", "--resume",
+                                          folder / "cut.csv.partial"});
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TRunOutput run = Sweep(args, BlankPlot);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadFile(folder / "cut.csv") == whole);
+    EXPECT_TRUE(ReadFile(folder / "cut.png") == wholePlot);
+    // The kept rows are in the CSV now: their file goes.
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.csv", "cut.png", "whole.csv", "whole.png"}));
+    std::filesystem::remove(folder / "cut.csv");
+    std::filesystem::remove(folder / "cut.png");
+  }
+  // Rows kept from standard output, resumed to standard output: the file
+  // given stays, and a shard goes on by itself.
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--shard", "1/3", "--csv", folder / "shard.csv"})).Status, 0);
+  const std::string shard = ReadFile(folder / "shard.csv");
+  std::ofstream(folder / "saved.csv") << KeepRuns(shard, {1, 7});
+  const TRunOutput run = Sweep(with({"--shard", "1/3", "--resume", folder / "saved.csv"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(run.Out == shard);
+  EXPECT_TRUE(std::filesystem::exists(folder / "saved.csv"));
+}
+
+// Rows that are not this sweep's are refused before any run, exit 2, one
+// line naming the file and line; nothing is created, the file is kept.
+TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
+  TTempFolder folder;
+  const std::vector<std::string> common = {"--angle", "40,100", "--cell-size", "10", "--runs", "3", "--steps", "30"};
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--seed", "8"});
+  const TRunOutput whole = Sweep(args);
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  const std::string kept = KeepRuns(whole.Out, {0, 1, 4});
+  std::ofstream(folder / "kept.csv") << kept;
+  const std::string file = folder / "kept.csv";
+  const std::string seed1 = std::to_string(SweepRunSeed(8, 1));
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"--seed", "9"}, "--resume: " + file + ": line 2: a run of sweep seed 8, not of --seed 9"},
+      {{"--runs", "1"}, "--resume: " + file + ": line 3: run 1 is not this sweep's run 1 (angle 100, wiggle 0, cell "
+                        "size 10, hill, 1 agents, 30 steps, seed " + seed1 + "); give the options"},
+      {{"--angle", "40"}, "--resume: " + file + ": line 4: run 4 is not a run of this sweep (3 runs)"},
+      {{"--steps", "31"}, "--resume: " + file + ": line 2: run 0 is not this sweep's run 0"},
+      {{"--shard", "1/2", "--seed", "8"}, "--resume: " + file + ": line 2: run 0 is not a run of this sweep shard"},
+      {{"--agents", "2"}, "--resume: " + file + ": line 2: run 0 is not this sweep's run 0"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> runArgs = common;
+    runArgs.insert(runArgs.end(), c.Args.begin(), c.Args.end());
+    runArgs.insert(runArgs.end(), {"--resume", file, "--csv", folder / "out.csv"});
+    const TRunOutput run = Sweep(runArgs);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept.csv"});
+    EXPECT_EQ(ReadFile(file), kept);
+  }
+  std::ofstream(folder / "header.csv") << kHeader << "\n";
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{"--resume", folder / "none.csv"}, "--resume: " + folder / "none.csv" + ": No such file or directory"},
+      {{"--resume", folder.Path()}, "--resume: " + folder.Path() + ": is a folder"},
+      {{"--resume", file, "--angle", "1,2", "--plot", file}, "--plot: " + file + " is also the --resume file"},
+      {{"--resume", folder / "header.csv", "--shard", "0/2"},
+       "--shard: needs --seed S, so that every shard derives the same seeds for the same runs (" + folder /
+           "header.csv has no rows to take it from)"},
+  };
+  for (const auto& [extra, message] : bad) {
+    const TRunOutput run = Sweep(extra, BlankPlot);
+    EXPECT_EQ(run.Status, 2) << message;
+    EXPECT_EQ(run.Err, "path-system: " + message + "\n");
+  }
+  std::ofstream(folder / "junk.csv") << "not, a sweep\n";
+  const TRunOutput junk = Sweep({"--resume", folder / "junk.csv"});
+  EXPECT_EQ(junk.Err, "path-system: --resume: " + folder / "junk.csv" + ": line 1: not the header of a sweep CSV\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"header.csv", "junk.csv", "kept.csv"}));
+  EXPECT_EQ(ReadFile(file), kept);
 }
 
 // ---------------------------------------------------------------------------
@@ -759,7 +986,19 @@ TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_NE(err.find("interrupted: INCOMPLETE sweep"), std::string::npos) << err;
 
-    const std::string csv = toFile ? ReadFile(folder / "cut.csv") : out;
+    // An interrupted sweep never writes the CSV's own name; the finished
+    // runs (if any finished by now) go beside it.
+    if (toFile) {
+      EXPECT_FALSE(std::filesystem::exists(folder / "cut.csv"));
+      if (!std::filesystem::exists(folder / "cut.csv.partial")) {
+        EXPECT_NE(err.find("INCOMPLETE sweep, 0 of 380 runs finished"), std::string::npos) << err;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+        continue;
+      }
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"cut.csv.partial"});
+      EXPECT_NE(err.find(folder / "cut.csv.partial holds those rows"), std::string::npos) << err;
+    }
+    const std::string csv = toFile ? ReadFile(folder / "cut.csv.partial") : out;
     const std::vector<std::string> lines = Lines(csv);
     ASSERT_GE(lines.size(), 1u) << err;
     EXPECT_EQ(lines[0], kHeader);
@@ -826,6 +1065,18 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
       {{"--frames", ""}, "--frames: missing folder name"},
       {{"--frames", folder / "file"}, "--frames: " + folder.Path() + "/file: is not a folder"},
       {{"--frames", folder / "no/such"}, "--frames: " + folder.Path() + "/no/such: No such file or directory"},
+      // Another output that a frame would overwrite, or that would take the
+      // frames folder's name, under any name for it.
+      {{"--steps", "3", "--frames", folder / "fr", "--trace", folder / "fr/frame-000001.png"},
+       "--trace: " + folder.Path() + "/fr/frame-000001.png is one of the frames written to " + folder.Path() + "/fr"},
+      {{"--steps", "3", "--frames", folder / "fr", "--snapshot", folder / "fr/frame-000000.png"},
+       "--snapshot: " + folder.Path() + "/fr/frame-000000.png is one of the frames written to"},
+      {{"--steps", "6", "--every", "2", "--frames", folder / "fr/", "--snapshot", folder / "fr/../fr/frame-000003.png"},
+       "--snapshot: " + folder.Path() + "/fr/../fr/frame-000003.png is one of the frames written to"},
+      {{"--steps", "3", "--frames", folder / "x.png", "--snapshot", folder / "x.png"},
+       "--snapshot: " + folder.Path() + "/x.png is also the --frames folder"},
+      {{"--steps", "3", "--frames", folder / "t.csv", "--trace", folder / "./t.csv"},
+       "--trace: " + folder.Path() + "/./t.csv is also the --frames folder"},
   };
   for (const auto& [args, message] : cases) {
     const TRunOutput run = Headless(args);
@@ -834,6 +1085,16 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
+
+  // A frame file the run does not reach, or any other name in the folder,
+  // is fine beside the frames.
+  std::filesystem::create_directory(folder / "fr");
+  const TRunOutput run = Headless({"--seed", "1", "--steps", "2", "--frames", folder / "fr", "--snapshot",
+                                   folder / "fr/frame-000003.png", "--trace", folder / "fr/trace.csv"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(TTempFolder::NamesIn(folder / "fr"),
+            (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                      "trace.csv"}));
 }
 
 }  // namespace

@@ -48,9 +48,17 @@ TFormOptions Options(bool paused, const char* cellSize = "4") {
 class FormTest : public ::testing::Test {
  protected:
   void Open(TFormOptions options = {}) {
+    Build(options);
+    Show();
+  }
+  // The form as built, before the event loop has run: its timer cannot
+  // have ticked yet, however fast or slow the machine.
+  void Build(TFormOptions options = {}) {
     if (!options.Seed) options.Seed = 7;
     options.ShowError = [this](const std::string& message) { errors.push_back(message); };
     form = std::make_unique<TForm1>(options);
+  }
+  void Show() {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -107,7 +115,13 @@ std::vector<TLeadState> ReferenceWalk(uint64_t seed, const TStepSettings& settin
 }
 
 TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
-  Open();
+  // The start-up state, read before the running timer can step: no step
+  // yet, and the label shows its name.
+  Build();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->World.StepCount, 0);
+  EXPECT_EQ(form->lbl_Steps->text(), "lbl_Steps");
+  Show();
   EXPECT_EQ(form->windowTitle(), "path system");
   // The designed 750 x 455, taller by the run group below the thresholds.
   EXPECT_EQ(form->size(), QSize(750, 506));
@@ -156,13 +170,15 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
       {form->Label3, form.get(), {442, 309}, "wiggle threshold :"},
       {form->Lbl_TextAnzahl, form->GroupBox1, {54, 76}, ": number of agents for setup"},
       {form->Label2, form->GroupBox1, {54, 100}, ": cell size -> number of cells "},
-      {form->lbl_Steps, form->GroupBox2, {72, 18}, "lbl_Steps"},
+      {form->lbl_Steps, form->GroupBox2, {72, 18}, nullptr},  // the step count by now, checked above
   };
   for (const TCaption& caption : captions) {
-    SCOPED_TRACE(caption.caption);
+    SCOPED_TRACE(caption.caption ? caption.caption : "lbl_Steps");
     EXPECT_EQ(caption.label->parentWidget(), caption.parent);
     EXPECT_EQ(caption.label->geometry().topLeft(), caption.topLeft);
-    EXPECT_EQ(caption.label->text(), caption.caption);
+    if (caption.caption) {
+      EXPECT_EQ(caption.label->text(), caption.caption);
+    }
     EXPECT_GE(caption.label->width(), caption.label->sizeHint().width());
   }
   EXPECT_EQ(form->lbl_Steps->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);

@@ -447,7 +447,11 @@ TEST_F(RunGroupTest, CoverageIsTheVisitedShareAndThePlotFollowsTheRunFromSetup) 
       return false;
     }
   } counter;
-  QTest::qWait(50);  // the last real change reaches the screen first
+  // The last real change reaches the screen first, however long that takes.
+  form->ShowWorldNow();
+  form->PB_coverage->repaint();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   form->PB_coverage->installEventFilter(&counter);
   for (int n = 0; n < 3; ++n) {
     form->ShowWorldNow();

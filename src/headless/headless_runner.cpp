@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "headless/options.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
@@ -25,12 +26,6 @@ bool FlushTrace(std::string& buffer, std::FILE* stream) {
   const bool ok = std::fwrite(buffer.data(), 1, buffer.size(), stream) == buffer.size();
   buffer.clear();
   return ok;
-}
-
-std::string FramePath(const std::string& folder, int64_t frame) {
-  char name[40];
-  std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
-  return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 // Makes the frames folder when it is missing and proves that frames can be
@@ -89,10 +84,10 @@ class TProgress {
 }  // namespace
 
 int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
-  // Catch Ctrl-C and SIGTERM before any temporary file exists, so an
-  // interrupt at any point (even during a long setup) still runs the
-  // destructors that remove them.
-  InstallInterruptHandler();
+  // Catch Ctrl-C, SIGTERM, SIGHUP and SIGPIPE before any temporary file
+  // exists, so an interrupt at any point (even during a long setup) still
+  // runs the destructors that remove them. The handlers go when the run ends.
+  const TInterruptScope interruptScope;
   // Claim the output files first, so an unwritable one is refused before
   // any step runs and nothing under the final names is touched until the end.
   TAtomicFile traceFile;

@@ -1,5 +1,9 @@
 #include "headless/options.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <charconv>
+
 #include "platform/atomic_file.h"
 #include "platform/int_parse.h"
 
@@ -42,6 +46,34 @@ bool ParseSelectionOption(const std::string& option, const std::string& text, in
   }
   return true;
 }
+
+std::string FramePath(const std::string& folder, int64_t frame) {
+  char name[40];
+  std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+namespace {
+
+// Whether path is a frame file the run would write (frame-NNNNNN.png in the
+// frames folder, N up to the last frame), under any name for it.
+bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string prefix = "frame-", suffix = ".png";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  int64_t frame = -1;
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size() - suffix.size();
+  const auto parsed = std::from_chars(first, last, frame);
+  if (parsed.ec != std::errc() || parsed.ptr != last || frame < 0 || frame > options.Steps / options.Every)
+    return false;
+  return NameTheSameFile(path, FramePath(options.FramesDir, frame));
+}
+
+}  // namespace
 
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error) {
@@ -114,6 +146,22 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   if (options.TracePath != "-" && NameTheSameFile(options.SnapshotPath, options.TracePath)) {
     error = "--snapshot: " + options.SnapshotPath + " is also the --trace file";
     return false;
+  }
+  // Nor may a frame overwrite the other outputs, or they it.
+  if (!options.FramesDir.empty()) {
+    const std::pair<const char*, const std::string*> files[] = {{"--trace", &options.TracePath},
+                                                                {"--snapshot", &options.SnapshotPath}};
+    for (const auto& [name, path] : files) {
+      if (path->empty() || *path == "-") continue;
+      if (NameTheSameFile(*path, options.FramesDir)) {
+        error = std::string(name) + ": " + *path + " is also the --frames folder";
+        return false;
+      }
+      if (IsFrameOfTheRun(*path, options)) {
+        error = std::string(name) + ": " + *path + " is one of the frames written to " + options.FramesDir;
+        return false;
+      }
+    }
   }
   return true;
 }

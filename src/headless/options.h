@@ -37,5 +37,8 @@ struct THeadlessOptions {
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error);
 
+// The file of frame `frame` in the frames folder: folder/frame-000042.png.
+std::string FramePath(const std::string& folder, int64_t frame);
+
 // The usage text of the headless runner's options.
 std::string HeadlessUsage();

@@ -1,6 +1,8 @@
 #include "headless/sweep.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +11,11 @@
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -33,6 +35,8 @@ constexpr int32_t kIntMax = 2147483647;
 // through --shard.
 constexpr int64_t kMaxRunsPerProcess = 10000000;
 constexpr int32_t kMaxJobs = 1024;
+constexpr const char* kShardNeedsSeed =
+    "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
 
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -282,7 +286,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     }
     static const char* const kValued[] = {"--angle", "--wiggle", "--cell-size", "--selection", "--agents",
                                           "--runs",  "--steps",  "--seed",      "--jobs",      "--shard",
-                                          "--csv",   "--plot",   "--from-csv"};
+                                          "--csv",   "--plot",   "--from-csv", "--resume"};
     if (std::find(std::begin(kValued), std::end(kValued), option) == std::end(kValued)) {
       error = option.rfind("--", 0) == 0 ? option + ": unknown option" : "'" + option + "': unexpected argument";
       return false;
@@ -316,7 +320,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       ok = ParseIntOption(option, value, 1, kMaxJobs, options.Jobs, error);
     } else if (option == "--shard") {
       ok = ParseShard(option, value, options.ShardIndex, options.ShardCount, error);
-    } else if (option == "--csv" || option == "--plot" || option == "--from-csv") {
+    } else if (option == "--csv" || option == "--plot" || option == "--from-csv" || option == "--resume") {
       if (value.empty()) {
         error = option + ": missing file name";
         return false;
@@ -325,7 +329,10 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
         error = option + ": '-' is not a file name (a plot goes to a file)";
         return false;
       }
-      (option == "--csv" ? options.CsvPath : option == "--plot" ? options.PlotPath : options.FromCsvPath) = value;
+      (option == "--csv"        ? options.CsvPath
+       : option == "--plot"     ? options.PlotPath
+       : option == "--from-csv" ? options.FromCsvPath
+                                : options.ResumePath) = value;
     }
     if (!ok) return false;
   }
@@ -346,8 +353,9 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     }
     return true;
   }
-  if (options.ShardCount > 1 && !options.Seed) {
-    error = "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";
+  // (With --resume the seed may come from the rows kept.)
+  if (options.ShardCount > 1 && !options.Seed && options.ResumePath.empty()) {
+    error = std::string(kShardNeedsSeed);
     return false;
   }
   const int64_t runs = ShardRunCount(SweepRunCount(options), options.ShardIndex, options.ShardCount);
@@ -362,6 +370,12 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
     if (options.PlotPath == options.CsvPath ||
         (options.CsvPath != "-" && NameTheSameFile(options.PlotPath, options.CsvPath))) {
       error = "--plot: " + options.PlotPath + " is also the --csv file";
+      return false;
+    }
+    // The picture would replace the rows it is to go on from.
+    if (!options.ResumePath.empty() && options.ResumePath != "-" &&
+        NameTheSameFile(options.PlotPath, options.ResumePath)) {
+      error = "--plot: " + options.PlotPath + " is also the --resume file";
       return false;
     }
   }
@@ -384,12 +398,36 @@ std::string SweepUsage() {
          "  --csv FILE                one row per run (default: standard output)\n"
          "  --plot FILE.png           mean coverage with its min-max band, 800 x 500\n"
          "  --from-csv FILE           with --plot only: plot a finished sweep's CSV (merged\n"
-         "                            shards too; '-' for standard input) instead of running\n";
+         "                            shards too; '-' for standard input) instead of running\n"
+         "  --resume FILE             go on from the rows an interrupted run of this very\n"
+         "                            sweep kept (CSV.partial): run only the missing runs\n";
 }
 
 uint64_t SweepRunSeed(uint64_t baseSeed, int64_t index) {
   TRandom random(baseSeed + static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ull);
   return random.Next();
+}
+
+namespace {
+// The inverse of an odd number modulo 2^64 (Newton's iteration; each round
+// doubles the correct low bits, from 3).
+constexpr uint64_t InverseModulo64(uint64_t a) {
+  uint64_t x = a;
+  for (int round = 0; round < 6; ++round) x *= 2 - a * x;
+  return x;
+}
+}  // namespace
+
+uint64_t SweepBaseSeed(uint64_t runSeed, int64_t index) {
+  // SplitMix64's mix undone step by step: each z ^= z >> k by repeating
+  // the shift until nothing is left, each product by the inverse factor.
+  uint64_t z = runSeed;
+  z ^= (z >> 31) ^ (z >> 62);
+  z *= InverseModulo64(0x94D049BB133111EBull);
+  z ^= (z >> 27) ^ (z >> 54);
+  z *= InverseModulo64(0xBF58476D1CE4E5B9ull);
+  z ^= (z >> 30) ^ (z >> 60);
+  return z - (static_cast<uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ull;
 }
 
 TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t index) {
@@ -398,6 +436,7 @@ TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t in
   run.Agents = options.Agents;
   run.Steps = options.Steps;
   run.Seed = SweepRunSeed(baseSeed, index);
+  run.BaseSeed = baseSeed;
   // The index in mixed radix: runs per combination fastest, then the
   // settings from the last (selection) to the first (angle).
   int64_t rest = index / options.Runs;
@@ -449,7 +488,7 @@ bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSw
 
 std::string SweepCsvHeader() {
   return "run,angle,wiggle,cell_size,selection,agents,seed,steps,visited_cells,cells,coverage,field_max,"
-         "field_min,first_full_coverage_step\n";
+         "field_min,first_full_coverage_step,sweep_seed\n";
 }
 
 void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& result) {
@@ -480,6 +519,8 @@ void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& 
   AppendDouble(out, result.FieldMin);
   out += ',';
   if (result.FirstFullCoverageStep >= 0) AppendInt(out, result.FirstFullCoverageStep);
+  out += ',';
+  AppendInt(out, run.BaseSeed);
   out += '\n';
 }
 
@@ -582,23 +623,49 @@ bool ParseField(const std::string& text, Number& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
 }
 
+// The whole of a file, or of standard input for "-"; false with the
+// reason (a folder, a read error) in error.
+bool ReadInput(const std::string& path, std::string& text, std::string& error) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  bool ok = true;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "is a folder";
+    ok = false;
+  }
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (!standardInput) close(fd);
+  return ok;
+}
+
+const char* InputName(const std::string& path) { return path == "-" ? "standard input" : path.c_str(); }
+
 // Plots a finished sweep's CSV instead of running one.
 int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter painter) {
-  std::string text;
-  if (given.FromCsvPath == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(given.FromCsvPath, std::ios::binary);
-    if (!in) {
-      std::fprintf(err, "path-system: --from-csv: %s: %s\n", given.FromCsvPath.c_str(), std::strerror(errno));
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text, error, xName, seriesName;
+  if (!ReadInput(given.FromCsvPath, text, error)) {
+    std::fprintf(err, "path-system: --from-csv: %s: %s\n", given.FromCsvPath.c_str(), error.c_str());
+    return 2;
   }
   TSweepOptions options = given;
   std::vector<TSweepRun> runs;
   std::vector<TSweepResult> results;
-  std::string error, xName, seriesName;
   if (!ReadSweepCsv(text, options, runs, results, error)) {
     std::fprintf(err, "path-system: --from-csv: %s: %s\n", given.FromCsvPath.c_str(), error.c_str());
     return 2;
@@ -615,26 +682,130 @@ int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter p
   if (!WritePlot(plotFile, SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true)), painter,
                  err))
     return 1;
-  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(),
-               given.FromCsvPath == "-" ? "standard input" : given.FromCsvPath.c_str());
+  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(), InputName(given.FromCsvPath));
   return 0;
+}
+
+// The first of the checks on one row that fails, as a message; empty when
+// the row is one a sweep writes.
+std::string SweepRowFault(const std::vector<std::string>& f, const std::string& line, TSweepRun& run,
+                          TSweepResult& result) {
+  double coverage = 0.0;
+  const bool hasSweepSeed = f.size() == 15;
+  const bool parsed = ParseField(f[0], run.Index) && ParseField(f[1], run.Angle) && ParseField(f[2], run.Wiggle) &&
+                      ParseField(f[3], run.CellSize) && (f[4] == "hill" || f[4] == "roulette") &&
+                      ParseField(f[5], run.Agents) && ParseField(f[6], run.Seed) && ParseField(f[7], run.Steps) &&
+                      ParseField(f[8], result.VisitedCells) && ParseField(f[9], result.Cells) &&
+                      ParseField(f[10], coverage) && ParseField(f[11], result.FieldMax) &&
+                      ParseField(f[12], result.FieldMin) &&
+                      (f[13].empty() || ParseField(f[13], result.FirstFullCoverageStep)) &&
+                      (!hasSweepSeed || ParseField(f[14], run.BaseSeed));
+  run.SelectionMode = f[4] == "roulette" ? kRouletteWheel : kHillClimbing;
+  if (!parsed || run.Index < 0 || run.Angle < 0 || run.Angle > 180 || run.Wiggle < 0 || run.Wiggle > 180 ||
+      run.CellSize < kMinCellSize || run.CellSize > kMaxCellSize || run.Agents < 1 || run.Steps < 0 ||
+      result.Cells < 1 || result.VisitedCells < 0 || result.VisitedCells > result.Cells)
+    return "not a sweep row: " + line;
+  if (!std::isfinite(result.FieldMax) || !std::isfinite(result.FieldMin) || result.FieldMin > result.FieldMax)
+    return "field_max " + f[11] + " and field_min " + f[12] + " are not the bounds of a field";
+  if (coverage != static_cast<double>(result.VisitedCells) / result.Cells)
+    return "coverage " + f[10] + " is not visited_cells / cells (" + f[8] + " / " + f[9] + ")";
+  // A step adds at most one visited cell; the step that visits the last
+  // one is noted, and only then.
+  if (result.VisitedCells > run.Steps) return "visited_cells " + f[8] + " in only " + f[7] + " steps";
+  if ((result.FirstFullCoverageStep >= 0) != (result.VisitedCells == result.Cells) ||
+      result.FirstFullCoverageStep == 0 || result.FirstFullCoverageStep > run.Steps)
+    return "first_full_coverage_step '" + f[13] + "' does not fit " + f[8] + " of " + f[9] + " cells in " + f[7] +
+           " steps";
+  const uint64_t baseSeed = SweepBaseSeed(run.Seed, run.Index);
+  if (!hasSweepSeed) {
+    run.BaseSeed = baseSeed;
+  } else if (run.BaseSeed != baseSeed) {
+    return "seed " + f[6] + " is not the seed of run " + f[0] + " of sweep seed " + f[14];
+  }
+  // Whatever passed so far, the row must read exactly as written by a
+  // sweep (no sign, no leading zero, doubles in their shortest form).
+  std::string again;
+  AppendSweepRow(again, run, result);
+  again.pop_back();
+  if (!hasSweepSeed) again.erase(again.rfind(','));
+  if (again != line) return "not written as a sweep writes it: " + line + " (a sweep writes " + again + ")";
+  return "";
 }
 
 }  // namespace
 
-bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
-                  std::vector<TSweepResult>& results, std::string& error) {
+bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std::string& error) {
+  rows.clear();
   std::vector<std::string> lines = SplitAt(text, '\n');
   for (std::string& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string header = SweepCsvHeader();
   header.pop_back();
-  if (lines.empty() || lines.front() != header) {
+  // Files written before the sweep_seed column came.
+  const std::string oldHeader = header.substr(0, header.rfind(','));
+  if (lines.empty() || (lines.front() != header && lines.front() != oldHeader)) {
     error = "line 1: not the header of a sweep CSV";
     return false;
   }
+  std::map<int64_t, size_t> lineOfRun;
+  for (size_t n = 1; n < lines.size(); ++n) {
+    if (lines[n] == header || lines[n] == oldHeader) continue;  // shards' CSVs simply concatenated
+    const std::string where = "line " + std::to_string(n + 1) + ": ";
+    const std::vector<std::string> f = SplitAt(lines[n], ',');
+    if (f.size() != 14 && f.size() != 15) {
+      error = where + std::to_string(f.size()) + " fields, a sweep row has 15 (14 before sweep_seed)";
+      return false;
+    }
+    TSweepCsvRow row;
+    row.Line = n + 1;
+    const std::string fault = SweepRowFault(f, lines[n], row.Run, row.Result);
+    if (!fault.empty()) {
+      error = where + fault;
+      return false;
+    }
+    if (!rows.empty()) {
+      const TSweepRun& first = rows.front().Run;
+      const std::string since = " (line " + std::to_string(rows.front().Line) + " has ";
+      if (row.Run.BaseSeed != first.BaseSeed) {
+        error = where + "a run of sweep seed " + std::to_string(row.Run.BaseSeed) + ", not of one sweep with the rows before" +
+                since + "sweep seed " + std::to_string(first.BaseSeed) + ")";
+        return false;
+      }
+      if (row.Run.Steps != first.Steps) {
+        error = where + "the runs have different step counts (" + std::to_string(first.Steps) + " and " +
+                std::to_string(row.Run.Steps) + ")";
+        return false;
+      }
+      if (row.Run.Agents != first.Agents) {
+        error = where + "the runs have different agent counts (" + std::to_string(first.Agents) + " and " +
+                std::to_string(row.Run.Agents) + ")";
+        return false;
+      }
+    }
+    const auto [twice, fresh] = lineOfRun.emplace(row.Run.Index, row.Line);
+    if (!fresh) {
+      error = where + "run " + std::to_string(row.Run.Index) + " appears twice (also on line " +
+              std::to_string(twice->second) + ")";
+      return false;
+    }
+    rows.push_back(row);
+  }
+  return true;
+}
 
+bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
+                  std::vector<TSweepResult>& results, std::string& error) {
+  std::vector<TSweepCsvRow> rows;
+  if (!ParseSweepCsv(text, rows, error)) return false;
+  if (rows.empty()) {
+    error = "no rows";
+    return false;
+  }
+  // In run order, as the sweep itself summed them: shards concatenated in
+  // any order give the very same plot.
+  std::sort(rows.begin(), rows.end(),
+            [](const TSweepCsvRow& a, const TSweepCsvRow& b) { return a.Run.Index < b.Run.Index; });
   options.Angles.clear();
   options.Wiggles.clear();
   options.CellSizes.clear();
@@ -644,81 +815,96 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
   auto note = [](std::vector<int32_t>& values, int32_t value) {
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
   };
-  for (size_t n = 1; n < lines.size(); ++n) {
-    if (lines[n] == header) continue;  // shards' CSVs simply concatenated
-    const std::string where = "line " + std::to_string(n + 1) + ": ";
-    const std::vector<std::string> f = SplitAt(lines[n], ',');
-    if (f.size() != 14) {
-      error = where + std::to_string(f.size()) + " fields, a sweep row has 14";
-      return false;
-    }
-    TSweepRun run;
-    TSweepResult result;
-    double coverage = 0.0;
-    const bool parsed = ParseField(f[0], run.Index) && ParseField(f[1], run.Angle) &&
-                        ParseField(f[2], run.Wiggle) && ParseField(f[3], run.CellSize) &&
-                        (f[4] == "hill" || f[4] == "roulette") && ParseField(f[5], run.Agents) &&
-                        ParseField(f[6], run.Seed) && ParseField(f[7], run.Steps) &&
-                        ParseField(f[8], result.VisitedCells) && ParseField(f[9], result.Cells) &&
-                        ParseField(f[10], coverage) && ParseField(f[11], result.FieldMax) &&
-                        ParseField(f[12], result.FieldMin) &&
-                        (f[13].empty() || ParseField(f[13], result.FirstFullCoverageStep));
-    run.SelectionMode = f[4] == "roulette" ? kRouletteWheel : kHillClimbing;
-    if (!parsed || run.Index < 0 || run.Angle < 0 || run.Angle > 180 || run.Wiggle < 0 || run.Wiggle > 180 ||
-        run.CellSize < kMinCellSize || run.CellSize > kMaxCellSize || run.Steps < 0 || result.Cells < 1 ||
-        result.VisitedCells < 0 || result.VisitedCells > result.Cells) {
-      error = where + "not a sweep row: " + lines[n];
-      return false;
-    }
-    if (n > 1 && run.Steps != runs.front().Steps) {
-      error = where + "the runs have different step counts (" + std::to_string(runs.front().Steps) + " and " +
-              std::to_string(run.Steps) + ")";
-      return false;
-    }
-    runs.push_back(run);
-    results.push_back(result);
+  for (const TSweepCsvRow& row : rows) {
+    runs.push_back(row.Run);
+    results.push_back(row.Result);
+    note(options.Angles, row.Run.Angle);
+    note(options.Wiggles, row.Run.Wiggle);
+    note(options.CellSizes, row.Run.CellSize);
+    note(options.Selections, row.Run.SelectionMode);
   }
-  if (runs.empty()) {
-    error = "no rows";
-    return false;
-  }
-  // In run order, as the sweep itself summed them: shards concatenated in
-  // any order give the very same plot.
-  std::vector<size_t> order(runs.size());
-  for (size_t n = 0; n < order.size(); ++n) order[n] = n;
-  std::sort(order.begin(), order.end(), [&runs](size_t a, size_t b) { return runs[a].Index < runs[b].Index; });
-  std::vector<TSweepRun> sortedRuns;
-  std::vector<TSweepResult> sortedResults;
-  for (size_t n : order) {
-    if (!sortedRuns.empty() && sortedRuns.back().Index == runs[n].Index) {
-      error = "run " + std::to_string(runs[n].Index) + " appears twice";
-      return false;
-    }
-    sortedRuns.push_back(runs[n]);
-    sortedResults.push_back(results[n]);
-    note(options.Angles, runs[n].Angle);
-    note(options.Wiggles, runs[n].Wiggle);
-    note(options.CellSizes, runs[n].CellSize);
-    note(options.Selections, runs[n].SelectionMode);
-  }
-  runs = std::move(sortedRuns);
-  results = std::move(sortedResults);
   options.Steps = runs.front().Steps;
+  options.Agents = runs.front().Agents;
+  options.Seed = runs.front().BaseSeed;
   return true;
 }
 
-int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
-  if (!options.PlotPath.empty() && !plotPainter) {
+namespace {
+
+// Takes the rows of an interrupted run of the sweep (--resume) as finished
+// runs: each must be the very run of this sweep (or shard) with its
+// number. False with a message naming the file and line.
+bool TakeResumedRows(const TSweepOptions& options, const std::vector<TSweepCsvRow>& rows,
+                     const std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results,
+                     std::vector<char>& finished, std::string& error) {
+  const int64_t total = SweepRunCount(options);
+  for (const TSweepCsvRow& row : rows) {
+    const TSweepRun& got = row.Run;
+    const std::string where = options.ResumePath + ": line " + std::to_string(row.Line) + ": ";
+    if (got.Index >= total || got.Index % options.ShardCount != options.ShardIndex) {
+      error = where + "run " + std::to_string(got.Index) + " is not a run of this sweep" +
+              (options.ShardCount > 1 ? " shard" : "") + " (" + std::to_string(total) + " runs)";
+      return false;
+    }
+    const size_t slot = static_cast<size_t>((got.Index - options.ShardIndex) / options.ShardCount);
+    const TSweepRun& want = runs[slot];
+    if (got.Angle != want.Angle || got.Wiggle != want.Wiggle || got.CellSize != want.CellSize ||
+        got.SelectionMode != want.SelectionMode || got.Agents != want.Agents || got.Steps != want.Steps ||
+        got.Seed != want.Seed) {
+      char wanted[160];
+      std::snprintf(wanted, sizeof wanted,
+                    "angle %d, wiggle %d, cell size %d, %s, %d agents, %d steps, seed %" PRIu64, want.Angle,
+                    want.Wiggle, want.CellSize, SelectionName(want.SelectionMode), want.Agents, want.Steps,
+                    want.Seed);
+      error = where + "run " + std::to_string(got.Index) + " is not this sweep's run " +
+              std::to_string(got.Index) + " (" + wanted + "); give the options of the interrupted run";
+      return false;
+    }
+    results[slot] = row.Result;
+    finished[slot] = 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
+  if (!given.PlotPath.empty() && !plotPainter) {
     std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
     return 2;
   }
-  if (!options.FromCsvPath.empty()) return PlotSweepCsv(options, err, plotPainter);
-  // Catch Ctrl-C before any temporary file exists, so an interrupt at any
-  // point still runs the destructors that remove them.
-  InstallInterruptHandler();
+  if (!given.FromCsvPath.empty()) return PlotSweepCsv(given, err, plotPainter);
+  TSweepOptions options = given;
+  std::string error;
+  // Rows of an interrupted run: read before anything is claimed. Without
+  // --seed, the sweep seed comes from the rows.
+  std::vector<TSweepCsvRow> resumed;
+  if (!options.ResumePath.empty()) {
+    std::string text;
+    if (!ReadInput(options.ResumePath, text, error) || !ParseSweepCsv(text, resumed, error)) {
+      std::fprintf(err, "path-system: --resume: %s: %s\n", options.ResumePath.c_str(), error.c_str());
+      return 2;
+    }
+    if (!resumed.empty()) {
+      const uint64_t rowsSeed = resumed.front().Run.BaseSeed;
+      if (options.Seed && *options.Seed != rowsSeed) {
+        std::fprintf(err, "path-system: --resume: %s: line %zu: a run of sweep seed %" PRIu64 ", not of --seed %" PRIu64
+                     "\n", options.ResumePath.c_str(), resumed.front().Line, rowsSeed, *options.Seed);
+        return 2;
+      }
+      options.Seed = rowsSeed;
+    }
+    if (options.ShardCount > 1 && !options.Seed) {
+      std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
+                   InputName(options.ResumePath));
+      return 2;
+    }
+  }
+  // Catch Ctrl-C and the like before any temporary file exists, so an
+  // interrupt at any point still runs the destructors that remove them.
+  const TInterruptScope interruptScope;
   // Claim the output files before any run, so an unwritable one is refused
   // up front and nothing under the final names changes until the end.
-  std::string error;
   TCsvSink csv;
   const bool csvToStdout = options.CsvPath.empty() || options.CsvPath == "-";
   if (!csvToStdout && !csv.File.Open(options.CsvPath, error)) {
@@ -732,20 +918,34 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
   }
   csv.Stream = csvToStdout ? out : csv.File.Stream();
   csv.FlushEach = csvToStdout;
-
-  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
-  std::fprintf(err, "seed %" PRIu64 "\n", seed);
+  const bool csvDirect = csvToStdout || csv.File.IsDirect();
 
   const int64_t total = SweepRunCount(options);
   const int64_t count = ShardRunCount(total, options.ShardIndex, options.ShardCount);
+  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   std::vector<TSweepRun> runs;
   runs.reserve(static_cast<size_t>(count));
   for (int64_t index = options.ShardIndex; index < total; index += options.ShardCount)
     runs.push_back(SweepRunAt(options, seed, index));
   std::vector<TSweepResult> results(runs.size());
-  std::vector<bool> finished(runs.size(), false);
+  // Written under the lock only; vector<bool> would pack neighbours into one word.
+  std::vector<char> finished(runs.size(), 0);
+  if (!TakeResumedRows(options, resumed, runs, results, finished, error)) {
+    std::fprintf(err, "path-system: --resume: %s\n", error.c_str());
+    return 2;
+  }
+  std::fprintf(err, "seed %" PRIu64 "\n", seed);
+  if (!resumed.empty())
+    std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", resumed.size(), runs.size(),
+                 InputName(options.ResumePath));
 
-  const int64_t jobs = std::max<int64_t>(1, std::min<int64_t>(options.Jobs > 0 ? options.Jobs : UsableCores(), count));
+  // The runs still to do, in run order.
+  std::vector<size_t> pending;
+  for (size_t n = 0; n < runs.size(); ++n)
+    if (!finished[n]) pending.push_back(n);
+  const int64_t pendingCount = static_cast<int64_t>(pending.size());
+  const int64_t jobs =
+      pending.empty() ? 0 : std::max<int64_t>(1, std::min<int64_t>(options.Jobs > 0 ? options.Jobs : UsableCores(), pendingCount));
 
   // Workers take the next run, each on its own world; results land in
   // their slot under the lock, and this thread writes the rows in order.
@@ -753,14 +953,15 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
   std::condition_variable changed;
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  int64_t done = 0;
+  int64_t done = static_cast<int64_t>(resumed.size());
   int64_t working = jobs;
   std::string failure;
   auto worker = [&] {
     TWorld world;
     while (!failed && !InterruptRequested()) {
-      const size_t n = next++;
-      if (n >= runs.size()) break;
+      const size_t taken = next++;
+      if (taken >= pending.size()) break;
+      const size_t n = pending[taken];
       TSweepResult result;
       bool complete = false;
       try {
@@ -776,7 +977,7 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
       if (!complete) break;
       std::lock_guard<std::mutex> lock(mutex);
       results[n] = result;
-      finished[n] = true;
+      finished[n] = 1;
       ++done;
       changed.notify_one();
     }
@@ -786,10 +987,34 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     changed.notify_one();
   };
 
-  TSweepProgress progress(err, count);
+  // Threads the system will not start (a memory or process limit) are
+  // done without: the sweep runs on those that started, with the same rows.
   std::vector<std::thread> threads;
-  for (int64_t t = 0; t < jobs; ++t) threads.emplace_back(worker);
+  std::string threadError;
+  for (int64_t t = 0; t < jobs; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::exception& e) {
+      threadError = e.what();
+      break;
+    }
+  }
+  const int64_t started = static_cast<int64_t>(threads.size());
+  if (started < jobs) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      working -= jobs - started;
+    }
+    if (started == 0) {
+      std::fprintf(err, "path-system: --jobs: no thread could be started (%s); the sweep did not run%s\n",
+                   threadError.c_str(), csvDirect ? "" : " and wrote no file");
+      return 1;
+    }
+    std::fprintf(err, "path-system: --jobs: only %" PRId64 " of %" PRId64 " threads could be started (%s); "
+                 "running on %" PRId64 "\n", started, jobs, threadError.c_str(), started);
+  }
 
+  TSweepProgress progress(err, count);
   std::string text = SweepCsvHeader();
   size_t written = 0;  // rows before this one are out
   {
@@ -797,7 +1022,6 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     int64_t shownDone = -1;
     auto lastShown = std::chrono::steady_clock::now();
     while (true) {
-      changed.wait_for(lock, std::chrono::milliseconds(250));
       while (written < runs.size() && finished[written]) {
         AppendSweepRow(text, runs[written], results[written]);
         ++written;
@@ -814,6 +1038,7 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
       }
       lock.lock();
       if (over) break;
+      changed.wait_for(lock, std::chrono::milliseconds(250));
     }
   }
   for (std::thread& thread : threads) thread.join();
@@ -821,7 +1046,7 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
 
   if (failed) {
     std::fprintf(err, "path-system: %s; the sweep stopped%s\n", failure.c_str(),
-                 csvToStdout ? "" : " and wrote no CSV");
+                 csvDirect ? "" : " and wrote no CSV");
     return 1;
   }
 
@@ -832,7 +1057,32 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     if (finished[n]) AppendSweepRow(text, runs[n], results[n]);
   csv.Write(text);
 
-  int status = complete ? 0 : 130;
+  if (!complete) {
+    // Never the final name: it keeps what it held. The finished runs go
+    // beside it, for --resume.
+    std::string kept = csvToStdout ? "standard output" : options.CsvPath;
+    int status = 130;
+    if (!csvDirect && done == 0) {
+      csv.File.Discard();
+      kept.clear();
+    } else if (!csvToStdout && (!csv.WriteOk || !csv.File.CommitWithSuffix(".partial", kept, error))) {
+      if (!csv.WriteOk) error = options.CsvPath + ".partial: write failed";
+      std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
+      csv.File.Discard();
+      kept.clear();
+      status = 1;
+    }
+    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished", done,
+                 runs.size());
+    if (!csvDirect) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
+    if (!kept.empty())
+      std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", kept.c_str(),
+                   csvToStdout ? "FILE, the rows saved" : kept.c_str());
+    std::fprintf(err, "%s\n", options.PlotPath.empty() ? "" : "; no plot written");
+    return status;
+  }
+
+  int status = 0;
   if (csvToStdout) {
     if (!csv.WriteOk || std::fflush(out) != 0) {
       std::fprintf(err, "path-system: --csv: could not write to standard output\n");
@@ -844,24 +1094,25 @@ int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSwee
     csv.File.Discard();
     status = 1;
   }
-
-  const std::string where = csvToStdout ? "standard output" : options.CsvPath;
-  if (!complete) {
-    std::fprintf(err,
-                 "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished; %s holds "
-                 "those rows in run order%s\n",
-                 done, runs.size(), where.c_str(), options.PlotPath.empty() ? "" : "; no plot written");
-    return status == 0 ? 130 : status;
+  // The rows kept by an interrupted run of this CSV are in it now.
+  if (status == 0 && !options.ResumePath.empty() && !csvDirect) {
+    std::string target;
+    if (ResolveSymbolicLinks(options.CsvPath, target, error) && options.ResumePath != "-" &&
+        NameTheSameFile(options.ResumePath, target + ".partial"))
+      unlink(options.ResumePath.c_str());
   }
 
-  if (plotFile.IsOpen() &&
-      !WritePlot(plotFile, SummarizeSweep(options, runs, results, finished), plotPainter, err))
+  if (plotFile.IsOpen() && !WritePlot(plotFile,
+                                      SummarizeSweep(options, runs, results,
+                                                     std::vector<bool>(finished.begin(), finished.end())),
+                                      plotPainter, err))
     status = 1;
 
   std::fprintf(err, "done: %zu runs", runs.size());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, total);
-  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, jobs, progress.Seconds());
+  if (!resumed.empty()) std::fprintf(err, ", %zu of them resumed", resumed.size());
+  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, started, progress.Seconds());
   return status;
 }
 

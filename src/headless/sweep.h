@@ -41,6 +41,7 @@ struct TSweepOptions {
   std::string CsvPath;  // empty or "-": standard output
   std::string PlotPath;
   std::string FromCsvPath;  // plot this finished sweep's CSV ("-": standard input) instead of running
+  std::string ResumePath;   // rows of an interrupted run of this sweep: run only the others
   bool Help = false;
 };
 
@@ -57,6 +58,9 @@ int64_t SweepRunCount(const TSweepOptions& options);
 // (index+1)-th number of the SplitMix64 sequence that starts at S, that is
 // the SplitMix64 mix of S + (index+1) * 0x9E3779B97F4A7C15 (mod 2^64).
 uint64_t SweepRunSeed(uint64_t baseSeed, int64_t index);
+// The base seed S that gives run `index` the seed runSeed: the SplitMix64
+// mix is invertible, so every row tells which sweep it belongs to.
+uint64_t SweepBaseSeed(uint64_t runSeed, int64_t index);
 
 struct TSweepRun {
   int64_t Index = 0;  // position in the whole sweep
@@ -67,6 +71,7 @@ struct TSweepRun {
   int32_t Agents = 0;
   int32_t Steps = 0;
   uint64_t Seed = 0;
+  uint64_t BaseSeed = 0;  // the sweep's seed, from which Seed derives
 };
 
 // Run `index` of the sweep. The runs of one combination are consecutive;
@@ -91,8 +96,26 @@ bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSw
 // measures it.
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)());
 
+// The CSV's header line and rows. The last column, sweep_seed, came after
+// the others; files without it are still read.
 std::string SweepCsvHeader();
 void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& result);
+
+// One row of a sweep's CSV as read back, with its line number (from 1).
+struct TSweepCsvRow {
+  size_t Line = 0;
+  TSweepRun Run;
+  TSweepResult Result;
+};
+// Reads the rows of a sweep's CSV text (one process's, the merged rows of
+// its shards, or the shards' CSVs concatenated, headers and all), in the
+// order they come; no rows is fine. False with "line N: ..." on anything a
+// sweep does not write: a field that does not parse or is out of range, a
+// bound that is not finite, a coverage that is not visited_cells / cells, a
+// row not written exactly as a sweep writes it, and on rows that cannot be
+// one sweep's: a run twice, two sweep seeds, two step counts or agent counts.
+bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std::string& error);
+
 
 // Mean, smallest and largest coverage per point of the plot: the x axis is
 // the first swept setting with more than one value, one line per value of
@@ -121,11 +144,9 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
 TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSweepRun>& runs,
                              const std::vector<TSweepResult>& results, const std::vector<bool>& finished);
 
-// Reads a sweep's CSV (one process's, the merged rows of its shards, or
-// the shards' CSVs concatenated, headers and all) back for plotting: each row's run and result in run order, and the
-// settings lists in the order their values first appear in run order. False with "line N: ..." on a row
-// that no sweep writes, on a run that appears twice, on mixed step counts
-// and on a CSV without rows.
+// Reads a sweep's CSV back for plotting (as ParseSweepCsv): each row's run
+// and result in run order, and the settings lists in the order their values
+// first appear in run order. False also on a CSV without rows.
 bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
                   std::vector<TSweepResult>& results, std::string& error);
 
@@ -137,8 +158,11 @@ constexpr int kSweepPlotHeight = 500;
 // Runs the sweep as the options say; rows go to the CSV file or to out in
 // run order, the seed and progress to err. plotPainter may be null (then
 // --plot is refused). Returns the exit status: 0 done, 1 a file could not
-// be completed, 2 bad input, 130 interrupted (the CSV then holds every
-// finished run, in run order, and err says it is incomplete).
+// be completed (or no thread could be started), 2 bad input, 130
+// interrupted. An interrupted sweep never replaces the CSV file: its
+// finished runs, in run order, go to the CSV's name with ".partial"
+// appended (to standard output or a device they have gone already), and err
+// says so; --resume with that file runs only the others.
 int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter);
 
 // Parses the arguments that follow --sweep and runs them.

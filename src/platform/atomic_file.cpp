@@ -1,25 +1,75 @@
 #include "platform/atomic_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/random.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Creates a new file beside `target` with a name no one else uses, mode
+// `mode` less the process's umask (applied by the system, so the mask is
+// never changed: other threads may be creating files meanwhile).
+int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
+  static std::atomic<uint64_t> counter{0};
+  const size_t slash = target.find_last_of('/');
+  const std::string prefix =
+      FolderOf(target) + "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+  const uint64_t clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  TRandom random(clock ^ (static_cast<uint64_t>(getpid()) << 32));
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t bits = random.Next() ^ counter.fetch_add(1);
+    name = prefix;
+    for (int n = 0; n < 6; ++n, bits /= 62) name += kLetters[bits % 62];
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+bool ResolveSymbolicLinks(const std::string& path, std::string& target, std::string& error) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    if (hops == 40) {
+      error = path + ": " + std::strerror(ELOOP);
+      return false;
+    }
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<size_t>(length) >= link.size()) {
+      error = path + ": " + std::strerror(length < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    link.resize(static_cast<size_t>(length));
+    target = link.front() == '/' ? link : FolderOf(target) + link;
+  }
+}
 
 bool TAtomicFile::Open(const std::string& path, std::string& error) {
   Discard();
   path_ = path;
-  // Through a symbolic link, write beside the file it points to, so the
-  // link stays a link.
-  targetPath_ = path;
+  // Through a symbolic link, live or dangling, write the file it points to,
+  // so the link stays a link.
+  if (!ResolveSymbolicLinks(path, targetPath_, error)) return false;
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      targetPath_ = resolved;
-      std::free(resolved);
-    }
-  }
   const bool exists = stat(targetPath_.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) {
     error = path + ": is a folder";
@@ -35,36 +85,40 @@ bool TAtomicFile::Open(const std::string& path, std::string& error) {
     }
     return true;
   }
-  const size_t slash = targetPath_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : targetPath_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? targetPath_ : targetPath_.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
-  const int fd = mkstemp(pattern.data());
+  // A file we may not write is not ours to replace, though its folder
+  // would let us rename over it.
+  if (exists && faccessat(AT_FDCWD, targetPath_.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A replacement gets the permissions of the file it replaces; a new file
+  // the usual ones (0666 less the umask).
+  std::string temporary;
+  const int fd = CreateTemporary(targetPath_, exists ? 0600 : 0666, temporary);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  // mkstemp creates the file 0600: give it the permissions of the file it
-  // replaces, or the usual ones for a new file.
-  mode_t mode = info.st_mode & 07777;
-  if (!exists) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
+  if (exists) fchmod(fd, info.st_mode & 07777);
   stream_ = fdopen(fd, "wb");
   if (!stream_) {
     error = path + ": " + std::strerror(errno);
     close(fd);
-    unlink(pattern.c_str());
+    unlink(temporary.c_str());
     return false;
   }
-  tempPath_ = pattern;
+  tempPath_ = temporary;
   return true;
 }
 
-bool TAtomicFile::Commit(std::string& error) {
+bool TAtomicFile::Commit(std::string& error) { return CommitTo(targetPath_, error); }
+
+bool TAtomicFile::CommitWithSuffix(const std::string& suffix, std::string& written, std::string& error) {
+  written = IsDirect() ? path_ : targetPath_ + suffix;
+  return CommitTo(written, error);
+}
+
+bool TAtomicFile::CommitTo(const std::string& target, std::string& error) {
   if (!stream_) {
     error = path_ + ": not open";
     return false;
@@ -81,8 +135,8 @@ bool TAtomicFile::Commit(std::string& error) {
     return false;
   }
   if (direct) return true;
-  if (std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
-    error = path_ + ": " + std::strerror(errno);
+  if (std::rename(tempPath_.c_str(), target.c_str()) != 0) {
+    error = (target == targetPath_ ? path_ : target) + ": " + std::strerror(errno);
     unlink(tempPath_.c_str());
     tempPath_.clear();
     return false;
@@ -112,9 +166,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
   return file.Commit(error);
 }
 
-bool NameTheSameFile(const std::string& a, const std::string& b) {
+bool NameTheSameFile(const std::string& givenA, const std::string& givenB) {
   namespace fs = std::filesystem;
-  if (a.empty() || b.empty()) return false;
+  if (givenA.empty() || givenB.empty()) return false;
+  // A dangling link names the file it would create.
+  std::string a, b, ignored;
+  if (!ResolveSymbolicLinks(givenA, a, ignored) || !ResolveSymbolicLinks(givenB, b, ignored)) return false;
   std::error_code error;
   const fs::file_status statusA = fs::status(a, error);
   const fs::file_status statusB = fs::status(b, error);

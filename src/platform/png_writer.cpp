@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/atomic_file.h"
 
 namespace {
@@ -39,8 +42,12 @@ std::string EncodePng(int width, int height, const std::vector<TColor>& pixels) 
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 6);
+  // With a buffer of compressBound bytes only memory can run short; a
+  // picture is never written without its pixels.
+  const int status = compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                               reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 6);
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  if (status != Z_OK) throw std::runtime_error("PNG compression failed (zlib error " + std::to_string(status) + ")");
   packed.resize(packedSize);
 
   std::string header;
@@ -57,5 +64,15 @@ std::string EncodePng(int width, int height, const std::vector<TColor>& pixels) 
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<TColor>& pixels,
               std::string& error) {
-  return WriteFileAtomically(path, EncodePng(width, height, pixels), error);
+  std::string png;
+  try {
+    png = EncodePng(width, height, pixels);
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  } catch (const std::exception& e) {
+    error = path + ": " + e.what();
+    return false;
+  }
+  return WriteFileAtomically(path, png, error);
 }

@@ -1,0 +1,175 @@
+// The program as a process under abuse: standard streams closed, a memory
+// limit that leaves no room for all the threads asked for, files its user
+// may not write.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "simulation/trace.h"
+#include "test_folder.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+struct TProcessResult {
+  int Status = -1;  // exit status; 128 + N when killed by signal N
+  std::string Err;  // standard error, unless the child closed it
+};
+
+// Runs the program with args; setUp runs in the child just before exec
+// (standard output goes to /dev/null, standard error to a pipe read here).
+TProcessResult RunProgram(const std::vector<std::string>& args, const std::function<void()>& setUp = {},
+                          const std::string& binary = PATH_SYSTEM_BINARY) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    close(err[0]);
+    close(err[1]);
+    if (setUp) setUp();
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  TProcessResult result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(err[0], buffer, sizeof buffer)) > 0) result.Err.append(buffer, static_cast<size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A closed standard output or error must not lend its number to an output
+// file: the file holds its own content only.
+TEST(Reliability, ClosedStandardStreamsDoNotEndUpInOutputFiles) {
+  struct Case {
+    const char* name;
+    int closed;
+    std::vector<std::string> args;
+    std::string file;
+    std::string start;  // what the file must begin with
+  };
+  const Case cases[] = {
+      {"sweep CSV, standard error closed", STDERR_FILENO,
+       {"--sweep", "--seed", "1", "--runs", "2", "--steps", "5", "--cell-size", "10", "--csv", "@c.csv"}, "c.csv",
+       "run,angle,"},
+      {"headless trace, standard error closed", STDERR_FILENO,
+       {"--headless", "--seed", "1", "--steps", "5", "--cell-size", "10", "--trace", "@t.csv"}, "t.csv",
+       TraceHeader()},
+      {"sweep plot, standard output closed", STDOUT_FILENO,
+       {"--sweep", "--seed", "1", "--angle", "1,2", "--runs", "1", "--steps", "5", "--cell-size", "10", "--plot",
+        "@p.png"},
+       "p.png", "\x89PNG\r\n\x1a\n"},
+      {"headless snapshot, both closed", -1,
+       {"--headless", "--seed", "1", "--steps", "5", "--cell-size", "10", "--trace", "-", "--snapshot", "@s.png"},
+       "s.png", "\x89PNG\r\n\x1a\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+      if (arg[0] == '@') arg = folder.File(arg.substr(1));
+    const TProcessResult run = RunProgram(args, [&] {
+      if (c.closed != STDOUT_FILENO) close(STDERR_FILENO);
+      if (c.closed != STDERR_FILENO) close(STDOUT_FILENO);
+    });
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(folder.Names(), Names{c.file});
+    EXPECT_EQ(ReadWholeFile(folder.File(c.file)).substr(0, c.start.size()), c.start);
+  }
+}
+
+// Under a memory limit that leaves room for only some of the threads
+// asked for, the sweep runs on those that started and says so, writing the
+// very CSV and plot of an unhindered run; or, when the memory left over
+// does not hold the runs' worlds either, it stops as out of memory, exit 1,
+// with no file written. It never aborts or leaves a temporary file.
+TEST(Reliability, SweepRunsOnTheThreadsThatCouldStartOrFailsCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+  TTestFolder folder;
+  auto args = [&](const std::string& name, const char* jobs) {
+    return std::vector<std::string>{"--sweep", "--seed", "1", "--angle", "1,2", "--runs", "150", "--steps", "10",
+                                    "--cell-size", "10", "--jobs", jobs, "--csv", folder.File(name + ".csv"),
+                                    "--plot", folder.File(name + ".png")};
+  };
+  const TProcessResult free = RunProgram(args("free", "1"));
+  ASSERT_EQ(free.Status, 0) << free.Err;
+  // Each thread takes 8 MiB of address space for its stack: 300 threads do
+  // not fit into 1 GB beside the program.
+  const TProcessResult limited = RunProgram(args("limited", "1024"), [] {
+    const rlimit limit{1000000000, 1000000000};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_NE(limited.Err.find("path-system: --jobs: only "), std::string::npos) << limited.Err;
+  EXPECT_NE(limited.Err.find(" of 300 threads could be started"), std::string::npos) << limited.Err;
+  if (limited.Status == 1) {
+    EXPECT_NE(limited.Err.find(": out of memory"), std::string::npos) << limited.Err;
+    EXPECT_EQ(folder.Names(), (Names{"free.csv", "free.png"}));
+    return;
+  }
+  EXPECT_EQ(limited.Status, 0) << limited.Err;
+  EXPECT_TRUE(ReadWholeFile(folder.File("limited.csv")) == ReadWholeFile(folder.File("free.csv")));
+  EXPECT_TRUE(ReadWholeFile(folder.File("limited.png")) == ReadWholeFile(folder.File("free.png")));
+  EXPECT_EQ(folder.Names(), (Names{"free.csv", "free.png", "limited.csv", "limited.png"}));
+#endif
+}
+
+// A read-only file (mode 0444) in a folder its user may write is refused
+// before the run, exit 2 and one line, and keeps its content. Run as an
+// unprivileged user (root may write any file), from a copy of the program
+// that user can reach.
+TEST(Reliability, ReadOnlyOutputIsRefusedBeforeTheRun) {
+  TTestFolder folder;
+  chmod(folder.Path().c_str(), 0777);
+  const std::string binary = folder.File("path-system");
+  std::filesystem::copy_file(PATH_SYSTEM_BINARY, binary);
+  chmod(binary.c_str(), 0755);
+  const std::string ro = folder.File("ro.out");
+  WriteWholeFile(ro, "old");
+  chmod(ro.c_str(), 0444);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--headless", "--steps", "1", "--snapshot", ro}, "--snapshot: " + ro + ": Permission denied"},
+      {{"--headless", "--steps", "1", "--trace", ro}, "--trace: " + ro + ": Permission denied"},
+      {{"--sweep", "--runs", "1", "--steps", "1", "--csv", ro}, "--csv: " + ro + ": Permission denied"},
+      {{"--sweep", "--angle", "1,2", "--runs", "1", "--steps", "1", "--plot", ro},
+       "--plot: " + ro + ": Permission denied"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    const TProcessResult run = RunProgram(
+        args,
+        [] {
+          if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        },
+        binary);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "path-system: " + message + "\n");
+    EXPECT_EQ(ReadWholeFile(ro), "old");
+    EXPECT_EQ(folder.Names(), (Names{"path-system", "ro.out"}));
+  }
+}
+
+}  // namespace
