@@ -201,7 +201,7 @@ TEST(Interrupt, ProgressLineOnATerminalIsClearedBeforeTheLastMessage) {
       {"headless", {"--headless", "--seed", "1", "--cell-size", "1", "--steps", "2000000000"},
        " of 2000000000 (0 %)", "path-system: interrupted after "},
       {"sweep",
-       {"--sweep", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20", "--steps", "1500", "--seed", "77",
+       {"--sweep", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20", "--steps", "4000", "--seed", "77",
         "--jobs", "1", "--csv", folder.File("cut.csv")},
        " of 380 runs, ", "path-system: interrupted: INCOMPLETE sweep"},
   };
@@ -241,7 +241,7 @@ TEST(Interrupt, ClosedPipeStopsTheRunLikeCtrlC) {
   };
   const Case cases[] = {
       {"sweep rows, with a plot",
-       {"--sweep", "--seed", "3", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20", "--steps", "1500",
+       {"--sweep", "--seed", "3", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20", "--steps", "4000",
         "--jobs", "1", "--plot", "@p.png"}},
       {"headless trace, with a snapshot",
        {"--headless", "--seed", "3", "--cell-size", "10", "--steps", "2000000000", "--trace", "-", "--snapshot",
@@ -331,8 +331,9 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   if (probe < 0) GTEST_SKIP() << "this machine gives no pseudo-terminal (the progress line tells runs done)";
   close(probe);
   TTestFolder folder;
-  const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "10", "--runs", "10",
-                                          "--steps", "300", "--jobs", "1"};
+  // Runs long enough that the sweep is still going when two are done.
+  const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "2", "--runs", "10",
+                                          "--steps", "3000", "--jobs", "1"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = sweep;
     args.insert(args.end(), extra.begin(), extra.end());

@@ -962,8 +962,10 @@ bool ReadLines(int fd, std::string& text, long lines) {
 
 TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
   TTempFolder folder;
-  const std::vector<std::string> common = {"--sweep", "--angle", "0:180:10", "--cell-size", "10", "--runs", "20",
-                                           "--steps", "1500", "--seed", "77", "--jobs", "2"};
+  // Seconds of work even for the fastest step, so that Ctrl-C lands well
+  // before the end.
+  const std::vector<std::string> common = {"--sweep", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20",
+                                           "--steps", "4000", "--seed", "77", "--jobs", "2"};
   for (const bool toFile : {false, true}) {
     std::vector<std::string> args = common;
     if (toFile) args.insert(args.end(), {"--csv", folder / "cut.csv"});
