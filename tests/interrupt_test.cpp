@@ -244,8 +244,10 @@ TEST(Interrupt, ClosedPipeStopsTheRunLikeCtrlC) {
        {"--sweep", "--seed", "3", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20", "--steps", "4000",
         "--jobs", "1", "--plot", "@p.png"}},
       {"headless trace, with a snapshot",
-       {"--headless", "--seed", "3", "--cell-size", "10", "--steps", "2000000000", "--trace", "-", "--snapshot",
-        "@s.png"}},
+       // Many agents: many trace rows a step, so the 1 MiB the trace is
+       // written in comes soon.
+       {"--headless", "--seed", "3", "--cell-size", "10", "--agents", "100", "--steps", "2000000000", "--trace", "-",
+        "--snapshot", "@s.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,8 +334,8 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   close(probe);
   TTestFolder folder;
   // Runs long enough that the sweep is still going when two are done.
-  const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "2", "--runs", "10",
-                                          "--steps", "3000", "--jobs", "1"};
+  const std::vector<std::string> sweep = {"--sweep", "--angle", "0:180:20", "--cell-size", "2", "--runs", "4",
+                                          "--steps", "6000", "--jobs", "1"};
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = sweep;
     args.insert(args.end(), extra.begin(), extra.end());
@@ -351,7 +353,7 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   ASSERT_TRUE(cut.Started());
   // The progress line counts finished runs: stop once two are done.
   auto twoDone = [](const std::string& err) {
-    const std::string of = " of 100 runs";
+    const std::string of = " of 40 runs";
     for (size_t at = err.find(of); at != std::string::npos; at = err.find(of, at + 1)) {
       const size_t start = err.find_last_not_of("0123456789", at - 1) + 1;
       if (start < at && std::stoi(err.substr(start, at - start)) >= 2) return true;
@@ -373,13 +375,13 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   // The header and the first runs of the whole sweep, at least those two.
   const size_t rows = static_cast<size_t>(std::count(kept.begin(), kept.end(), '\n')) - 1;
   EXPECT_GE(rows, 2u);
-  EXPECT_LT(rows, 100u);
+  EXPECT_LT(rows, 40u);
   EXPECT_EQ(wholeCsv.substr(0, kept.size()), kept);
 
   TRunningProgram resumed(with({"--csv", folder.File("cut.csv"), "--resume", partial}));
   ASSERT_TRUE(resumed.Started());
   EXPECT_EQ(ExitText(resumed.Wait()), "exit status 0") << resumed.Stderr();
-  EXPECT_NE(resumed.Stderr().find("seed 11\nresuming: " + std::to_string(rows) + " of 100 runs finished in " +
+  EXPECT_NE(resumed.Stderr().find("seed 11\nresuming: " + std::to_string(rows) + " of 40 runs finished in " +
                                   partial + "\n"),
             std::string::npos)
       << resumed.Stderr();
