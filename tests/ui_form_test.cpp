@@ -148,7 +148,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
       {form->Edit_size, form->GroupBox1, {8, 96, 41, 20}},
       {form->rb_hill, form.get(), {576, 216, 81, 17}},
       {form->GroupBox2, form.get(), {440, 144, 257, 41}},
-      {form->GroupBox3, form.get(), {440, 352, 257, 146}},
+      {form->GB_run, form.get(), {440, 352, 257, 146}},
   };
   for (const TPlace& place : places) {
     SCOPED_TRACE(place.control->metaObject()->className());

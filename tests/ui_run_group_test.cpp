@@ -155,15 +155,15 @@ class RunGroupTest : public ::testing::Test {
 
 TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
   Open();
-  EXPECT_EQ(form->GroupBox3->title(), "run");
-  EXPECT_EQ(form->GroupBox3->geometry(), QRect(440, 352, 257, 146));
-  EXPECT_EQ(form->GroupBox3->font(), form->GroupBox1->font());
+  EXPECT_EQ(form->GB_run->title(), "run");
+  EXPECT_EQ(form->GB_run->geometry(), QRect(440, 352, 257, 146));
+  EXPECT_EQ(form->GB_run->font(), form->GroupBox1->font());
   // Inside the window, clear of every control above it.
-  EXPECT_LE(form->GroupBox3->geometry().bottom(), form->height() - 1);
-  EXPECT_GT(form->GroupBox3->y(), form->SB_wiggle->geometry().bottom());
-  for (QWidget* child : form->GroupBox3->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  EXPECT_LE(form->GB_run->geometry().bottom(), form->height() - 1);
+  EXPECT_GT(form->GB_run->y(), form->SB_wiggle->geometry().bottom());
+  for (QWidget* child : form->GB_run->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     SCOPED_TRACE(child->objectName().toStdString());
-    EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(child->geometry()));
+    EXPECT_TRUE(QRect(QPoint(0, 0), form->GB_run->size()).contains(child->geometry()));
   }
   EXPECT_EQ(form->B_saveImage->text(), "save image");
   EXPECT_EQ(form->B_view->text(), "magnify");
@@ -176,7 +176,7 @@ TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
   // The longest pace caption still fits the group.
   QTest::keyClick(form->SB_pace, Qt::Key_End);
   EXPECT_EQ(form->Lbl_pace->text(), "as fast as it goes");
-  EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(form->Lbl_pace->geometry()));
+  EXPECT_TRUE(QRect(QPoint(0, 0), form->GB_run->size()).contains(form->Lbl_pace->geometry()));
 }
 
 TEST_F(RunGroupTest, SeedShownIsTheSeedUsedAndReproducesTheRunHeadless) {
@@ -405,7 +405,7 @@ TEST_F(RunGroupTest, RunStateShowsWhetherTheTimerSteps) {
     Click(form->B_setup);
     Click(form->B_oneStep);
     EXPECT_EQ(form->Lbl_state->text(), state[paused]);
-    EXPECT_TRUE(QRect(QPoint(0, 0), form->GroupBox3->size()).contains(form->Lbl_state->geometry()));
+    EXPECT_TRUE(QRect(QPoint(0, 0), form->GB_run->size()).contains(form->Lbl_state->geometry()));
   }
   EXPECT_TRUE(errors.empty());
 }

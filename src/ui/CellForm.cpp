@@ -171,11 +171,11 @@ void TForm1::CreateControls() {
   rb_hill = ui_->rb_hill;
   GroupBox2 = ui_->GroupBox2;
   lbl_Steps = ui_->lbl_Steps;
-  GroupBox3 = ui_->GroupBox3;
+  GB_run = ui_->GB_run;
   Lbl_seed = ui_->Lbl_seed;
   B_saveImage = ui_->B_saveImage;
   Edit_seed = ui_->Edit_seed;
-  Label4 = ui_->Label4;
+  Lbl_TextSeed = ui_->Lbl_TextSeed;
   SB_pace = ui_->SB_pace;
   Lbl_pace = ui_->Lbl_pace;
   Lbl_visited = ui_->Lbl_visited;
@@ -195,7 +195,7 @@ void TForm1::CreateControls() {
 
   // Labels fit their captions in the font found here.
   for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
-                        Label4, Lbl_pace, Lbl_visited, Lbl_state})
+                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state})
     SetCaption(label, label->text());
 
   for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));

@@ -82,11 +82,11 @@ class TForm1 : public QWidget {
   QTimer* Timer1 = nullptr;
   // The run group: the seed, the pace, the run state, the coverage, the
   // picture and the magnified view.
-  QGroupBox* GroupBox3 = nullptr;
+  QGroupBox* GB_run = nullptr;
   QLabel* Lbl_seed = nullptr;
   QPushButton* B_saveImage = nullptr;
   QLineEdit* Edit_seed = nullptr;
-  QLabel* Label4 = nullptr;
+  QLabel* Lbl_TextSeed = nullptr;
   QScrollBar* SB_pace = nullptr;
   QLabel* Lbl_pace = nullptr;
   QLabel* Lbl_visited = nullptr;
