@@ -12,20 +12,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it once it accepts
-# clients, so parallel runs never race for the same number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-  grep -q . "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-display=$(tr -d '\n' <"$work/display")
-if [[ -z $display ]]; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"
-  exit 1
-fi
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 1024x768x24 || exit 1
 
 status=0
 for pace in 1000 max; do

@@ -1,0 +1,19 @@
+# Sourced by the window checks: starts a fresh X server (Xvfb) of the given
+# screen size, e.g. start_xvfb 1024x768x24, and sets $xvfb (its process)
+# and $display (its number). Needs $work, a folder of the caller's.
+# Xvfb picks a free display number itself and writes it once it accepts
+# clients, so parallel runs never race for the same number.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 200); do
+    grep -q . "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+  done
+  display=$(tr -d '\n' <"$work/display")
+  if [[ -z $display ]]; then
+    echo "Xvfb did not start:"; cat "$work/xvfb.log"
+    return 1
+  fi
+}
