@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) into build-fuzz/ and runs
 # each for a bounded time. Not part of CI.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: int_parse headless_options sweep_options (default: all).
+# Targets: int_parse headless_options sweep_options run_record (default: all).
 # Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what
 # it finds in build-fuzz/corpus/NAME; a crash is saved under
 # build-fuzz/artifacts/NAME/ and makes the script fail.
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(int_parse headless_options sweep_options)
+((${#targets[@]})) || targets=(int_parse headless_options sweep_options run_record)
 
 # clang and its runtime libraries (libFuzzer, sanitizers).
 need=()
