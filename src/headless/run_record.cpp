@@ -41,7 +41,7 @@ constexpr TKey kKeys[] = {
     {TField::Steps, "steps", 0, kInt64Max, "the step count when saved"},
     {TField::Angle, "angle", 0, 180, "angle threshold in force at step 1"},
     {TField::Wiggle, "wiggle", 0, 180, "wiggle threshold in force at step 1"},
-    {TField::Selection, "selection", 0, 0, "hill or roulette, in force at step 1"},
+    {TField::Selection, "selection", 0, 0, "selection method in force at step 1"},
 };
 
 const TKey* KeyOf(TRecordedSetting setting) {
@@ -358,11 +358,11 @@ std::string RunRecordHelp() {
                      std::to_string(kRunRecordVersion) + "', then one line each:\n";
   for (const TKey& key : kKeys) {
     std::string line = "    " + std::string(key.Name) + " VALUE";
-    line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
+    line.resize(std::max<size_t>(line.size() + 1, 28), ' ');
     help += line + key.Meaning + " (" + RangeText(key) + ")\n";
   }
-  help += "    at STEP SETTING VALUE   from STEP on (2 to steps + 1), angle, wiggle or selection\n"
-          "                            is VALUE; by step, at most one per setting and step\n"
-          "    end\n";
+  help += "    at STEP SETTING VALUE   from STEP on (2 to steps + 1) the setting (angle, wiggle\n"
+          "                            or selection) is VALUE; by step, one per setting and step\n"
+          "    end                     the last line\n";
   return help;
 }
