@@ -233,6 +233,32 @@ TEST_F(RunRecordWindowTest, OpenRunReplaysInTheWindowAndStopsAtTheSavedStep) {
   EXPECT_TRUE(errors.empty());
 }
 
+// As fast as it goes a tick steps until the screen is due; a replay still
+// stops at its saved step, within the tick.
+TEST_F(RunRecordWindowTest, ReplayAtTheFastestPaceStopsAtTheSavedStep) {
+  WriteText(Path("walk.run"),
+            "path-system run version 1\nseed 3\ncell-size 4\nagents 1\nsteps 100\nangle 100\nwiggle 0\n"
+            "selection hill\nat 50 angle 20\nend\n");
+  TFormOptions options;
+  options.Pace = kPaceMax;
+  options.Clock = [this] { return form ? form->World.StepCount * 50000 : 0; };  // a frame: 320 steps
+  Open(options);
+  openPath = Path("walk.run").toStdString();
+  Click(form->B_openRun);
+  form->B_stopClick();
+  ASSERT_TRUE(form->Timer1->isActive());
+  form->Timer1Tick();
+  EXPECT_EQ(form->World.StepCount, 100);
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(form->Replaying());
+  TWorld byHand;
+  SetupWorld(byHand, TSetupSettings(), 3);
+  SimulationSteps(byHand, {100, 0, kHillClimbing}, 49);
+  SimulationSteps(byHand, {20, 0, kHillClimbing}, 51);
+  EXPECT_TRUE(ComposedPicture(form->World) == ComposedPicture(byHand));
+  EXPECT_TRUE(errors.empty());
+}
+
 // A change of the user's own during a replay takes over: the recorded
 // changes after it no longer come, and the record goes on from there.
 TEST_F(RunRecordWindowTest, UserTakesOverAReplay) {

@@ -467,10 +467,11 @@ void TForm1::RunFrame() {
   const int64_t due = shownAtNs_ + kScreenIntervalNs;
   int64_t run = 1;
   int64_t done = 0;
+  const bool replaying = replay_.has_value();
   for (;;) {
     StepWorld(run);
     done += run;
-    if (!Timer1->isActive()) break;  // a replay reached its end
+    if (replaying && !replay_) break;  // the replay reached its end and stopped there
     const int64_t now = Now();
     if (now >= due) break;
     const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
