@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t lastStep = 2;
   for (size_t i = 0; i < record.Changes.size(); ++i) {
     const TSettingChange& change = record.Changes[i];
-    Check(change.Step >= lastStep && change.Step <= record.Steps + 1);
+    Check(change.Step >= lastStep && change.Step - 1 <= record.Steps);
     for (size_t j = 0; j < i; ++j)
       Check(!(record.Changes[j].Step == change.Step && record.Changes[j].Setting == change.Setting));
     TStepSettings after = inForce;

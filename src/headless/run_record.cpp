@@ -38,7 +38,9 @@ constexpr TKey kKeys[] = {
     {TField::Seed, "seed", 0, kUInt64Max, "the seed of the setup"},
     {TField::CellSize, "cell-size", 1, 10, "cell size in pixels"},
     {TField::Agents, "agents", 1, kInt32Max, "agent count"},
-    {TField::Steps, "steps", 0, kInt64Max, "the step count when saved"},
+    // One less than the largest count, so that steps + 1, the step of a
+    // change made after the last one, is a count too.
+    {TField::Steps, "steps", 0, kInt64Max - 1, "the step count when saved"},
     {TField::Angle, "angle", 0, 180, "angle threshold in force at step 1"},
     {TField::Wiggle, "wiggle", 0, 180, "wiggle threshold in force at step 1"},
     {TField::Selection, "selection", 0, 0, "selection method in force at step 1"},
@@ -284,7 +286,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
     if (words.front() != kChangeWord || words.size() != 4)
       return fail("expected 'at STEP SETTING VALUE' or 'end', found " + Quoted(line));
     uint64_t step = 0;
-    const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // steps < 2^63: no overflow
+    const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
     if (!ParseNumber(words[1], 2, lastStep, step))
       return fail("step " + Quoted(words[1]) + " is out of range (2 to " + std::to_string(lastStep) + ")");
     TRecordedSetting setting{};
