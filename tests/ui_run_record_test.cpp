@@ -365,9 +365,15 @@ TEST_F(RunRecordWindowTest, ChangesWithoutAWorldStartTheNextRecord) {
   Steps(2);
   QTest::keyClick(form->TrB_thresh, Qt::Key_PageUp);
   ASSERT_EQ(form->Record.Changes.size(), 1u);
+  // The selection too (its roulette button is shown disabled: set here as
+  // a replay sets it).
+  form->rb_rulette->setChecked(true);
+  ASSERT_EQ(form->Record.Changes.size(), 2u);
+  EXPECT_EQ(form->Record.Changes.back(), (TSettingChange{3, TRecordedSetting::Selection, kRouletteWheel}));
   Click(form->B_setup);
   EXPECT_TRUE(form->Record.Changes.empty());
   EXPECT_EQ(form->Record.Start.AngleThreshold, 147);
+  EXPECT_EQ(form->Record.Start.SelectionMode, kRouletteWheel);
 }
 
 // --replay FILE opens the window on the recorded world; a bad file shows

@@ -146,8 +146,9 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
   shownAtNs_ = Now();
 
   RunHandler([this] { FormCreate(); });
-  if (!options_.ReplayPath.empty()) RunHandler([this] { OpenRun(options_.ReplayPath); });
   if (!options_.Paused) StartTimer();
+  // After the timer's start: a record saved right after its setup stops it.
+  if (!options_.ReplayPath.empty()) RunHandler([this] { OpenRun(options_.ReplayPath); });
   ShowRunState();
 }
 
