@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) into build-fuzz/ and runs
 # each for a bounded time. Not part of CI.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: int_parse headless_options sweep_options sweep_csv (default: all).
+# Targets: int_parse headless_options sweep_options sweep_csv run_record (default: all).
 # Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what
 # it finds in build-fuzz/corpus/NAME; a crash is saved under
 # build-fuzz/artifacts/NAME/ and makes the script fail. A unit may take up to
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(int_parse headless_options sweep_options sweep_csv)
+((${#targets[@]})) || targets=(int_parse headless_options sweep_options sweep_csv run_record)
 
 # clang and its runtime libraries (libFuzzer, sanitizers).
 need=()

@@ -2,9 +2,11 @@
 // values and a missing display.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "ui/CellForm.h"
 #include "ui/window_main.h"
@@ -43,7 +45,15 @@ TEST(WindowOptionsTest, ReadsEachOption) {
   EXPECT_EQ(defaults.CellSize, 4);
   EXPECT_EQ(defaults.Pace, kDefaultPace);
   EXPECT_FALSE(defaults.Magnified);
+  EXPECT_EQ(defaults.ReplayPath, "");
+  EXPECT_FALSE(defaults.PrintCommand);
+
+  TWindowOptions replay;
+  ASSERT_TRUE(ParseWindowOptions({"--replay", "walk.run", "--seed", "3", "--print-command"}, replay, error)) << error;
+  EXPECT_EQ(replay.ReplayPath, "walk.run");
+  EXPECT_TRUE(replay.PrintCommand);
 }
+
 
 TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
   struct TCase {
@@ -66,6 +76,10 @@ TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
       {{"--pace"}, "--pace: missing value"},
       {{"--steps", "5"}, "--steps: unknown option (see --help)"},
       {{"extra"}, "'extra': unexpected argument"},
+      {{"--replay"}, "--replay: missing value"},
+      {{"--replay", ""}, "--replay: missing file name"},
+      {{"--cell-size", "5", "--replay", "walk.run"}, "--cell-size: the run record sets it (with --replay)"},
+      {{"--print-command"}, "--print-command: only means something with --replay FILE"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.error);
@@ -143,8 +157,36 @@ TEST(WindowProgramTest, HelpListsWindowAndHeadlessOptions) {
   const TRun run = RunProgram({"--help"}, WithoutDisplay());
   EXPECT_EQ(run.exitCode, 0);
   for (const char* option : {"--seed", "--paused", "--quit-after", "--cell-size", "--pace", "--magnified", "--headless",
-                             "--steps", "--snapshot", "--trace"})
+                             "--steps", "--snapshot", "--trace", "--replay", "--print-command", "at STEP SETTING VALUE"})
     EXPECT_TRUE(run.out.contains(option)) << option;
+}
+
+// --replay FILE --print-command needs no display: it prints the record's
+// command line, or refuses a bad record with one line naming its line.
+TEST(WindowProgramTest, PrintCommandOfARecordWithoutAWindow) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("walk.run");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("path-system run version 1\nseed 3\ncell-size 6\nagents 1\nsteps 250\nangle 90\nwiggle 4\n"
+             "selection hill\nat 251 angle 10\nend\n");
+  file.close();
+  TRun run = RunProgram({"--replay", path, "--print-command"}, WithoutDisplay());
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.toStdString(),
+            "path-system --headless --seed 3 --cell-size 6 --agents 1 --angle 90 --wiggle 4 --selection hill "
+            "--steps 250\n");
+  EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("path-system run version 1\nseed 3\ncell-size 6\n");
+  file.close();
+  run = RunProgram({"--replay", path, "--print-command"}, WithoutDisplay());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.toStdString(),
+            "path-system: --replay: " + path.toStdString() + ": line 4: the record ends early: its 'agents' line is missing\n");
+  EXPECT_TRUE(run.out.isEmpty());
 }
 
 TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {

@@ -124,7 +124,7 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
   Show();
   EXPECT_EQ(form->windowTitle(), "path system");
   // The designed 750 x 455, taller by the run group below the thresholds.
-  EXPECT_EQ(form->size(), QSize(750, 506));
+  EXPECT_EQ(form->size(), QSize(750, 536));
   EXPECT_EQ(form->pos(), QPoint(0, 0));
   EXPECT_EQ(form->font().pixelSize(), 10);
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
@@ -148,7 +148,9 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
       {form->Edit_size, form->GroupBox1, {8, 96, 41, 20}},
       {form->rb_hill, form.get(), {576, 216, 81, 17}},
       {form->GroupBox2, form.get(), {440, 144, 257, 41}},
-      {form->GB_run, form.get(), {440, 352, 257, 146}},
+      {form->GB_run, form.get(), {440, 352, 257, 176}},
+      {form->B_openRun, form->GB_run, {86, 144, 75, 25}},
+      {form->B_saveRun, form->GB_run, {166, 144, 75, 25}},
   };
   for (const TPlace& place : places) {
     SCOPED_TRACE(place.control->metaObject()->className());
@@ -232,7 +234,8 @@ TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
   const QWidget* expected[] = {form->SB_wiggle,  form->B_setup, form->B_stop,
                                form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
                                form->rb_hill,    form->B_saveImage, form->Edit_seed,
-                               form->SB_pace,    form->B_view,      form->TrB_thresh};
+                               form->SB_pace,    form->B_view,      form->B_openRun,
+                               form->B_saveRun,  form->TrB_thresh};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());

@@ -156,7 +156,7 @@ class RunGroupTest : public ::testing::Test {
 TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
   Open();
   EXPECT_EQ(form->GB_run->title(), "run");
-  EXPECT_EQ(form->GB_run->geometry(), QRect(440, 352, 257, 146));
+  EXPECT_EQ(form->GB_run->geometry(), QRect(440, 352, 257, 176));
   EXPECT_EQ(form->GB_run->font(), form->GroupBox1->font());
   // Inside the window, clear of every control above it.
   EXPECT_LE(form->GB_run->geometry().bottom(), form->height() - 1);
@@ -167,6 +167,8 @@ TEST_F(RunGroupTest, GroupSitsBelowTheThresholdsWithItsControls) {
   }
   EXPECT_EQ(form->B_saveImage->text(), "save image");
   EXPECT_EQ(form->B_view->text(), "magnify");
+  EXPECT_EQ(form->B_openRun->text(), "open run");
+  EXPECT_EQ(form->B_saveRun->text(), "save run");
   EXPECT_EQ(form->SB_pace->orientation(), Qt::Horizontal);
   EXPECT_EQ(form->Pace(), 1000);
   EXPECT_EQ(form->Lbl_pace->text(), "1000 steps/s");

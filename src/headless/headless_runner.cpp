@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "headless/options.h"
+#include "headless/replay.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
@@ -109,7 +110,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
   setup.Layers = !options.SnapshotPath.empty() || !options.FramesDir.empty();
-  const TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
+  TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
+  size_t nextChange = 0;  // in options.Changes
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
 
@@ -157,6 +159,11 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     }
     int64_t now = traceStream ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
     if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
+    // A recorded change takes effect at its step: the steps before it run first.
+    for (; nextChange < options.Changes.size() && options.Changes[nextChange].Step <= world.StepCount + 1; ++nextChange)
+      ApplyChange(step, options.Changes[nextChange]);
+    if (nextChange < options.Changes.size())
+      now = std::min<int64_t>(now, options.Changes[nextChange].Step - (world.StepCount + 1));
     SimulationSteps(world, step, now);
     n += now;
     if (traceStream) {
@@ -214,5 +221,6 @@ int HeadlessMain(const std::vector<std::string>& args, std::FILE* out, std::FILE
     std::fprintf(out, "usage: path-system --headless [options]\n%s", HeadlessUsage().c_str());
     return 0;
   }
+  if (!options.ReplayPath.empty()) return ReplayMain(options, out, err);
   return RunHeadless(options, out, err);
 }

@@ -79,16 +79,24 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
                           std::string& error) {
   constexpr int32_t kIntMax = 2147483647;
   bool everyGiven = false;
+  std::string setByRecord;  // the first option that a --replay record sets
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
       options.Help = true;
       continue;
     }
+    if (option == "--print-command") {
+      options.PrintCommand = true;
+      continue;
+    }
+    if (setByRecord.empty() && (option == "--seed" || option == "--cell-size" || option == "--angle" ||
+                                option == "--wiggle" || option == "--selection" || option == "--agents"))
+      setByRecord = option;
     const bool takesValue = option == "--steps" || option == "--seed" || option == "--cell-size" ||
                             option == "--angle" || option == "--wiggle" || option == "--selection" ||
                             option == "--agents" || option == "--trace" || option == "--snapshot" ||
-                            option == "--frames" || option == "--every";
+                            option == "--frames" || option == "--every" || option == "--replay";
     if (!takesValue) {
       error = option.rfind("--", 0) == 0 ? option + ": unknown option"
                                          : "'" + option + "': unexpected argument";
@@ -102,6 +110,13 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
     bool ok = true;
     if (option == "--steps") {
       ok = ParseIntOption(option, value, 0, kIntMax, options.Steps, error);
+      options.StepsGiven = true;
+    } else if (option == "--replay") {
+      if (value.empty()) {
+        error = option + ": missing file name";
+        return false;
+      }
+      options.ReplayPath = value;
     } else if (option == "--seed") {
       uint64_t seed = 0;
       ok = ParseSeedOption(option, value, seed, error);
@@ -142,6 +157,14 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
     error = "--every: only means something with --frames DIR";
     return false;
   }
+  if (!options.ReplayPath.empty() && !setByRecord.empty() && !options.Help) {
+    error = setByRecord + ": the run record sets it (with --replay)";
+    return false;
+  }
+  if (options.PrintCommand && options.ReplayPath.empty() && !options.Help) {
+    error = "--print-command: only means something with --replay FILE";
+    return false;
+  }
   // Both written to one file, the trace would be lost under the picture.
   if (options.TracePath != "-" && NameTheSameFile(options.SnapshotPath, options.TracePath)) {
     error = "--snapshot: " + options.SnapshotPath + " is also the --trace file";
@@ -178,5 +201,10 @@ std::string HeadlessUsage() {
          "  --snapshot FILE.png       the composed 404 x 404 picture after the last step\n"
          "  --frames DIR              the picture as DIR/frame-000000.png, ...: frame n shows the\n"
          "                            world after step n*K (frame 0: right after setup)\n"
-         "  --every K                 a frame every K steps, 1 to 2147483647 (default 1)\n";
+         "  --every K                 a frame every K steps, 1 to 2147483647 (default 1)\n"
+         "  --replay FILE             run a saved run record: its seed, setup and every change of\n"
+         "                            the settings at its step; --steps defaults to the steps saved\n"
+         "  --print-command           with --replay: print the plain headless command line of the\n"
+         "                            record instead (the replay command when a setting changes)\n" +
+         RunRecordHelp();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/run_record.h"
 #include "simulation/agenten.h"
 
 // Reads the value of an integer option: a decimal integer within
@@ -30,6 +31,14 @@ struct THeadlessOptions {
   std::string FramesDir;     // frame-000000.png, ... for a movie
   int32_t Every = 1;         // a frame after every Every-th step
   bool Help = false;
+  // --replay FILE: the seed, setup and settings come from a run record,
+  // the steps too unless --steps is given.
+  std::string ReplayPath;
+  bool StepsGiven = false;
+  bool PrintCommand = false;  // with --replay: print the plain command line instead of running
+  // Changes of the step settings during the run, by step (from a record);
+  // before the first one Angle, Wiggle and SelectionMode hold.
+  std::vector<TSettingChange> Changes;
 };
 
 // Parses the runner's options (without the leading --headless). A repeated

@@ -125,6 +125,10 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
   AskImagePath = options.AskImagePath ? options.AskImagePath : [this](const std::string& suggestedName) {
     return AskImagePathInDialog(suggestedName);
   };
+  AskRunPath = options.AskRunPath ? options.AskRunPath : [this](const std::string& suggestedName) {
+    return AskRunPathInDialog(suggestedName);
+  };
+  AskOpenRunPath = options.AskOpenRunPath ? options.AskOpenRunPath : [this] { return AskOpenRunPathInDialog(); };
   if (options.Clock) {
     clock_ = options.Clock;
   } else {
@@ -143,6 +147,8 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
 
   RunHandler([this] { FormCreate(); });
   if (!options_.Paused) StartTimer();
+  // After the timer's start: a record saved right after its setup stops it.
+  if (!options_.ReplayPath.empty()) RunHandler([this] { OpenRun(options_.ReplayPath); });
   ShowRunState();
 }
 
@@ -182,6 +188,8 @@ void TForm1::CreateControls() {
   PB_coverage = ui_->PB_coverage;
   Lbl_state = ui_->Lbl_state;
   B_view = ui_->B_view;
+  B_openRun = ui_->B_openRun;
+  B_saveRun = ui_->B_saveRun;
   Lbl_legend = ui_->Lbl_legend;
 
   // What a form description cannot say: the font with its fallbacks, the
@@ -199,7 +207,7 @@ void TForm1::CreateControls() {
     SetCaption(label, label->text());
 
   for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));
-  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view})
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun})
     button->installEventFilter(new TReturnKeyFilter(button));
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText));
@@ -231,6 +239,10 @@ void TForm1::CreateControls() {
   connect(B_saveImage, &QPushButton::clicked, this,
           [this] { RunHandler([this] { B_saveImageClick(); }); });
   connect(B_view, &QPushButton::clicked, this, [this] { RunHandler([this] { B_viewClick(); }); });
+  connect(B_saveRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_saveRunClick(); }); });
+  connect(B_openRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_openRunClick(); }); });
+  // The two radio buttons exclude each other: one of them toggling is a change.
+  connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
@@ -303,6 +315,7 @@ void TForm1::B_setupClick() {
   const uint64_t seed = SetupSeed();
   TearDownWorld(World);
   SetupWorld(World, settings, seed);
+  replay_.reset();  // a new run of the user's own
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   // The label shows the new world's count, not the old one's.
@@ -313,7 +326,23 @@ void TForm1::B_setupClick() {
 void TForm1::ShowNewWorld() {
   SetCaption(Lbl_seed, SeedCaption(World.Seed));
   coverage_.Clear();
+  Record = NewRunRecord(World, StepSettings());
 }
+
+void TForm1::NoteStepSettings() {
+  // The user takes over a replay; the record goes on from here.
+  if (replay_ && !applyingReplay_) replay_.reset();
+  // Without a world there is no run: the next setup starts its record with
+  // the settings of that moment.
+  if (!World.Exists) return;
+  const TStepSettings settings = StepSettings();
+  const int64_t step = World.StepCount + 1;
+  RecordChange(Record, step, TRecordedSetting::Angle, settings.AngleThreshold);
+  RecordChange(Record, step, TRecordedSetting::Wiggle, settings.WiggleThreshold);
+  RecordChange(Record, step, TRecordedSetting::Selection, settings.SelectionMode);
+}
+
+void TForm1::RadioGroup1Click() { NoteStepSettings(); }
 
 void TForm1::B_stopClick() {
   if (Timer1->isActive())
@@ -333,17 +362,75 @@ void TForm1::ShowRunState() { SetCaption(Lbl_state, Timer1->isActive() ? "runnin
 
 void TForm1::StepWorld(int64_t steps) {
   if (!World.Exists || steps <= 0) return;
-  const TStepSettings settings = StepSettings();
   const double cells = static_cast<double>(World.Columns) * World.Rows;
   // In runs that end where the coverage history takes a sample, so the
-  // history is the one that recording after every step would give.
+  // history is the one that recording after every step would give; in a
+  // replay also where a recorded change takes effect, and at the record's
+  // step count, where the replay ends.
   while (steps > 0) {
-    const int64_t run = std::min(steps, coverage_.StepsToNextSample());
+    if (replay_) {
+      FollowReplay();
+      if (!replay_) break;
+    }
+    const TStepSettings settings = StepSettings();
+    int64_t run = std::min(steps, coverage_.StepsToNextSample());
+    if (replay_) {
+      const int64_t next = World.StepCount + 1;
+      run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
+    }
     SimulationSteps(World, settings, run);
     coverage_.RecordSteps(run, static_cast<double>(World.VisitedCells) / cells);
     steps -= run;
   }
+  // The controls show the settings of the next step.
+  if (replay_) FollowReplay();
   stepCountToShow_ = World.StepCount;
+}
+
+void TForm1::FollowReplay() {
+  const TStepSettings settings = SettingsAtStep(*replay_, World.StepCount + 1);
+  applyingReplay_ = true;
+  TrB_thresh->setValue(settings.AngleThreshold);
+  SB_wiggle->setValue(settings.WiggleThreshold);
+  (settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
+  applyingReplay_ = false;
+  if (World.StepCount < replay_->Steps) return;
+  // The moment the run was saved: the replay hands over to the user.
+  replay_.reset();
+  Timer1->stop();
+  ShowRunState();
+}
+
+void TForm1::OpenRun(const std::string& path) {
+  TRunRecord record;
+  std::string error;
+  if (!ReadRunRecordFile(path, record, error)) throw std::runtime_error("The run could not be opened: " + error);
+  StartReplay(record);
+  runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+void TForm1::StartReplay(const TRunRecord& record) {
+  TSetupSettings settings = SetupSettings();
+  settings.CellSizeText = std::to_string(record.CellSize);
+  settings.AgentCountText = std::to_string(record.Agents);
+  CheckSetupSettings(settings);
+  // The controls as the record starts, then its world.
+  replay_.reset();
+  applyingReplay_ = true;
+  Edit_size->setText(QString::fromStdString(settings.CellSizeText));
+  Edit_anzAg->setText(QString::fromStdString(settings.AgentCountText));
+  TrB_thresh->setValue(record.Start.AngleThreshold);
+  SB_wiggle->setValue(record.Start.WiggleThreshold);
+  (record.Start.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
+  applyingReplay_ = false;
+  TearDownWorld(World);
+  SetupWorld(World, settings, record.Seed);
+  ShowNewWorld();
+  ZeichenPanel->setEnabled(true);
+  replay_ = record;
+  FollowReplay();  // a record saved right after its setup ends here
+  stepCountToShow_ = World.StepCount;
+  ScheduleScreenUpdate();
 }
 
 void TForm1::B_oneStepClick() {
@@ -381,9 +468,11 @@ void TForm1::RunFrame() {
   const int64_t due = shownAtNs_ + kScreenIntervalNs;
   int64_t run = 1;
   int64_t done = 0;
+  const bool replaying = replay_.has_value();
   for (;;) {
     StepWorld(run);
     done += run;
+    if (replaying && !replay_) break;  // the replay reached its end and stopped there
     const int64_t now = Now();
     if (now >= due) break;
     const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
@@ -409,9 +498,15 @@ void TForm1::Timer1Tick() {
   } while (nextTickMs_ <= now && Pace() != kPaceMax && Timer1->isActive() && !showingError_);
 }
 
-void TForm1::TrB_threshChange() { SetCaption(Lbl_B, Degrees(TrB_thresh->value())); }
+void TForm1::TrB_threshChange() {
+  SetCaption(Lbl_B, Degrees(TrB_thresh->value()));
+  NoteStepSettings();
+}
 
-void TForm1::SB_wiggleChange() { SetCaption(Lbl_wiggle, Degrees(SB_wiggle->value())); }
+void TForm1::SB_wiggleChange() {
+  SetCaption(Lbl_wiggle, Degrees(SB_wiggle->value()));
+  NoteStepSettings();
+}
 
 void TForm1::Edit_sizeChange() {
   // Setting the text raises this handler again; that run finds the value in
@@ -466,6 +561,44 @@ void TForm1::B_viewClick() {
   MagnifiedView->activateWindow();
   // The world of this moment, on the panel and in the view alike.
   ShowWorldNow();
+}
+
+void TForm1::B_saveRunClick() {
+  if (!World.Exists) return;
+  // The run up to this moment: the timer may step on while the dialog is open.
+  TRunRecord record = Record;
+  record.Steps = World.StepCount;
+  const std::string path = AskRunPath(RunRecordFileName(record.Seed, record.Steps));
+  if (path.empty()) return;
+  std::string error;
+  if (!WriteRunRecordFile(path, record, error)) throw std::runtime_error("The run could not be saved: " + error);
+  runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+void TForm1::B_openRunClick() {
+  const std::string path = AskOpenRunPath();
+  if (!path.empty()) OpenRun(path);
+}
+
+std::string TForm1::AskRunPathInDialog(const std::string& suggestedName) {
+  QFileDialog dialog(this, "save run");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"run records (*.run)", "all files (*)"});
+  dialog.setDefaultSuffix("run");
+  if (!runFolder_.empty()) dialog.setDirectory(QString::fromStdString(runFolder_));
+  dialog.selectFile(QString::fromStdString(suggestedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string TForm1::AskOpenRunPathInDialog() {
+  QFileDialog dialog(this, "open run");
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({"run records (*.run)", "all files (*)"});
+  if (!runFolder_.empty()) dialog.setDirectory(QString::fromStdString(runFolder_));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+  return dialog.selectedFiles().front().toStdString();
 }
 
 std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {

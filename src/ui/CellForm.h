@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/run_record.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 #include "ui/coverage_plot.h"
@@ -47,6 +48,13 @@ struct TFormOptions {
   // Replaces the file dialog of "save image" (tests): given the suggested
   // file name, the chosen path, or "" to cancel.
   std::function<std::string(const std::string& suggestedName)> AskImagePath;
+  // Replace the file dialogs of "save run" (given the suggested name) and
+  // "open run" (tests): the chosen path, or "" to cancel.
+  std::function<std::string(const std::string& suggestedName)> AskRunPath;
+  std::function<std::string()> AskOpenRunPath;
+  // A run record to replay from the start instead of the first setup
+  // (--replay FILE); one that cannot be read shows its error instead.
+  std::string ReplayPath;
 };
 
 // The main window: the drawing panel, the controls that set up, run and
@@ -93,18 +101,26 @@ class TForm1 : public QWidget {
   TCoveragePlot* PB_coverage = nullptr;
   QLabel* Lbl_state = nullptr;   // "running" or "stopped"
   QPushButton* B_view = nullptr; // opens the magnified view
+  QPushButton* B_openRun = nullptr;  // replays a saved run
+  QPushButton* B_saveRun = nullptr;  // saves the run record
   // Below the panel: what the colours mean.
   QLabel* Lbl_legend = nullptr;
   // The magnified view, a window of its own; hidden until asked for.
   TMagnifiedView* MagnifiedView = nullptr;
 
   TWorld World;
+  // The run since the last setup: its seed and setup, and every change of
+  // the step settings with the step at which it first takes effect.
+  TRunRecord Record;
 
   // Shows the message of an error that stopped a handler. By default a
   // critical message box; tests put their own function here.
   std::function<void(const std::string& message)> ShowError;
   // Asks where "save image" writes; by default a file dialog.
   std::function<std::string(const std::string& suggestedName)> AskImagePath;
+  // Ask where "save run" writes and what "open run" reads; by default file dialogs.
+  std::function<std::string(const std::string& suggestedName)> AskRunPath;
+  std::function<std::string()> AskOpenRunPath;
 
   // Event handlers. They may throw (ConvertError, SetupError); the
   // connections to the controls catch and show the error, as the
@@ -121,6 +137,10 @@ class TForm1 : public QWidget {
   void SB_paceChange();
   void B_saveImageClick();
   void B_viewClick();
+  void B_saveRunClick();
+  void B_openRunClick();
+  // The selection radio buttons changed.
+  void RadioGroup1Click();
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
   void Timer1Tick();
@@ -146,6 +166,15 @@ class TForm1 : public QWidget {
   // world goes through here.
   void StepWorld(int64_t steps);
 
+  // Reads the run record in a file and replays it: the recorded setup, then
+  // at each recorded step the recorded settings put into the controls,
+  // until the step count of the record, where the timer stops. Throws, with
+  // nothing changed, when the file cannot be read.
+  void OpenRun(const std::string& path);
+  void StartReplay(const TRunRecord& record);
+  // Whether a replay is still following its record.
+  bool Replaying() const { return replay_.has_value(); }
+
   // Shortest time between two screen updates: the refresh of a common
   // display. Steps in between are painted into the layers but not shown.
   static constexpr int kScreenIntervalMs = 16;
@@ -158,6 +187,14 @@ class TForm1 : public QWidget {
   void ScheduleScreenUpdate();
   // After a setup: the new seed shown, the coverage history cleared.
   void ShowNewWorld();
+  // Notes the step settings in the run record, as taking effect at the
+  // next step; a change the user makes ends a replay.
+  void NoteStepSettings();
+  // During a replay: the controls set to the record's settings for the
+  // next step; at the record's step count the replay ends and the timer stops.
+  void FollowReplay();
+  std::string AskRunPathInDialog(const std::string& suggestedName);
+  std::string AskOpenRunPathInDialog();
   std::string AskImagePathInDialog(const std::string& suggestedName);
   void StartTimer();
   void ShowRunState();
@@ -182,6 +219,9 @@ class TForm1 : public QWidget {
   bool viewPlaced_ = false;  // the magnified view has its first size and place
   TCoverageHistory coverage_;
   std::string imageFolder_;  // where the last image was saved, for the next dialog
+  std::string runFolder_;    // where the last run was saved or opened
+  std::optional<TRunRecord> replay_;  // the record a replay follows
+  bool applyingReplay_ = false;       // the replay, not the user, sets the controls
 };
 
 // The share of visited cells as the window shows it: "visited 23.4 %".

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "headless/options.h"
+#include "headless/replay.h"
 #include "ui/CellForm.h"
 
 namespace {
@@ -122,6 +123,7 @@ bool ParsePaceOption(const std::string& value, int32_t& pace, std::string& error
 
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
                         std::string& error) {
+  bool cellSizeGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
@@ -136,7 +138,12 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
       options.Magnified = true;
       continue;
     }
-    if (option != "--seed" && option != "--quit-after" && option != "--cell-size" && option != "--pace") {
+    if (option == "--print-command") {
+      options.PrintCommand = true;
+      continue;
+    }
+    if (option != "--seed" && option != "--quit-after" && option != "--cell-size" && option != "--pace" &&
+        option != "--replay") {
       error = option.rfind("-", 0) == 0 ? option + ": unknown option (see --help)"
                                         : "'" + option + "': unexpected argument";
       return false;
@@ -150,6 +157,12 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
       uint64_t seed = 0;
       if (!ParseSeedOption(option, value, seed, error)) return false;
       options.Seed = seed;
+    } else if (option == "--replay") {
+      if (value.empty()) {
+        error = option + ": missing file name";
+        return false;
+      }
+      options.ReplayPath = value;
     } else if (option == "--pace") {
       if (!ParsePaceOption(value, options.Pace, error)) return false;
     } else if (option == "--quit-after") {
@@ -158,7 +171,17 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
       options.QuitAfterSeconds = seconds;
     } else if (!ParseIntOption(option, value, kMinCellSize, kMaxCellSize, options.CellSize, error)) {
       return false;
+    } else {
+      cellSizeGiven = true;
     }
+  }
+  if (!options.ReplayPath.empty() && cellSizeGiven && !options.Help) {
+    error = "--cell-size: the run record sets it (with --replay)";
+    return false;
+  }
+  if (options.PrintCommand && options.ReplayPath.empty() && !options.Help) {
+    error = "--print-command: only means something with --replay FILE";
+    return false;
   }
   return true;
 }
@@ -172,7 +195,11 @@ std::string WindowUsage() {
          "                            2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"
          "                            goes (default 1000: one step per 1 ms tick)\n"
          "  --magnified               open the magnified view too\n"
-         "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n";
+         "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n"
+         "  --replay FILE             replay a saved run record (see 'open run'); it stops at the\n"
+         "                            step it was saved at\n"
+         "  --print-command           with --replay: print the record's plain headless command line,\n"
+         "                            open no window (see --headless --help)\n";
 }
 
 void UseFormStyle() {
@@ -192,6 +219,14 @@ int WindowMain(int argc, char** argv) {
   if (options.Help) {
     std::printf("usage: path-system [window options]\n%s", WindowUsage().c_str());
     return 0;
+  }
+  if (options.PrintCommand) {
+    TRunRecord record;
+    if (!ReadRunRecordFile(options.ReplayPath, record, error)) {
+      std::fprintf(stderr, "path-system: --replay: %s\n", error.c_str());
+      return 2;
+    }
+    return PrintReplayCommand(options.ReplayPath, record, record.Steps, false, stdout, stderr);
   }
   std::unique_ptr<TXProbe> probe;
   const std::string missing = MissingDisplayReason(probe);
@@ -216,6 +251,7 @@ int WindowMain(int argc, char** argv) {
   formOptions.Paused = options.Paused;
   formOptions.CellSizeText = std::to_string(options.CellSize);
   formOptions.Pace = options.Pace;
+  formOptions.ReplayPath = options.ReplayPath;
   TForm1 form(formOptions);
   form.show();
   if (options.Magnified) form.B_viewClick();  // beside the form, once it is placed

@@ -12,6 +12,8 @@ struct TWindowOptions {
   int32_t CellSize = 4;                    // starting text of the cell-size field
   int32_t Pace = 1000;                     // steps per second, or kPaceMax: as fast as it goes
   bool Magnified = false;                  // open the magnified view at start
+  std::string ReplayPath;                  // replay this run record
+  bool PrintCommand = false;               // with ReplayPath: print its command line, no window
   bool Help = false;
 };
 

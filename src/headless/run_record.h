@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulation/world.h"
+
+// A run of the window as "save run" writes it and a replay reads it: the
+// setup (seed, cell size, agent count), the step settings in force at the
+// first step, and every later change of a step setting with the step at
+// which it first took effect. Its size grows with the changes, not with
+// the steps. A small text file, one setting a line:
+//
+//   path-system run version 1
+//   seed 7
+//   cell-size 4
+//   agents 1
+//   steps 8000
+//   angle 157
+//   wiggle 0
+//   selection hill
+//   at 3000 angle 90
+//   at 5200 wiggle 20
+//   end
+//
+// "steps" is the step count when the run was saved. "at S KEY VALUE": from
+// step S on (2 to steps + 1; steps + 1 is a change made after the last step
+// and before saving), KEY has VALUE. Changes come by step, at most one per
+// setting and step. Lines starting with '#' and empty lines are ignored.
+
+inline constexpr int32_t kRunRecordVersion = 1;
+
+enum class TRecordedSetting { Angle, Wiggle, Selection };
+
+struct TSettingChange {
+  int64_t Step = 0;  // the first step that runs with Value
+  TRecordedSetting Setting = TRecordedSetting::Angle;
+  int32_t Value = 0;
+
+  bool operator==(const TSettingChange&) const = default;
+};
+
+struct TRunRecord {
+  uint64_t Seed = 0;
+  int32_t CellSize = 4;
+  int32_t Agents = 1;
+  int64_t Steps = 0;                    // the step count when saved
+  TStepSettings Start;                  // in force from step 1
+  std::vector<TSettingChange> Changes;  // by step; each one a new value
+
+  bool operator==(const TRunRecord& other) const;
+};
+
+// A record of a world just set up: its seed, cell size and agents, no steps,
+// the given settings from step 1 on.
+TRunRecord NewRunRecord(const TWorld& world, const TStepSettings& settings);
+
+// Notes that setting has value from step on (step 1 or less: from the
+// start). Steps come in order; a second change at the same step replaces
+// the first, and a change back to the value already in force is dropped.
+void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, int32_t value);
+
+// Puts a change into the settings it changes.
+void ApplyChange(TStepSettings& settings, const TSettingChange& change);
+// The step settings in force at step (1 is the first step).
+TStepSettings SettingsAtStep(const TRunRecord& record, int64_t step);
+// The first step after step at which a setting changes; INT64_MAX if none.
+int64_t NextChangeAfter(const TRunRecord& record, int64_t step);
+
+// The record as text, in the format above.
+std::string RunRecordText(const TRunRecord& record);
+// Reads a record from text. False with one line in error, "line N: ...",
+// for a record that is truncated, out of order, out of range or of an
+// unknown version; record is then unchanged.
+bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& error);
+
+// Reads the record in a file: false with "PATH: ..." in error.
+bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string& error);
+// Writes the record to a file whole (a temporary file renamed into place).
+bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::string& error);
+
+// The suggested file name of a saved run.
+std::string RunRecordFileName(uint64_t seed, int64_t stepCount);
+
+// The headless command line that runs the record's setup and starting
+// settings for steps steps: the whole run when nothing changes up to then.
+std::string PlainRunCommand(const TRunRecord& record, int64_t steps);
+
+// The format in a few lines, for the usage text.
+std::string RunRecordHelp();
