@@ -22,18 +22,8 @@ for tool in xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/deps.sh installs it)"; exit 1; }
 done
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-  grep -q . "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-display=$(tr -d '\n' <"$work/display")
-if [[ -z $display ]]; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"
-  exit 1
-fi
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 1280x1024x24 || exit 1
 export DISPLAY=":$display"
 
 start() {
