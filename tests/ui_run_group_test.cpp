@@ -348,6 +348,13 @@ TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(form.Lbl_pace->text(), "as fast as it goes");
   EXPECT_EQ(form.Pace(), kPaceMax);
+  // A tick fills a frame; the next follows at once, not a millisecond on,
+  // and the specified 1 ms comes back with any other pace.
+  EXPECT_EQ(form.Timer1->interval(), 0);
+  form.SetPace(1000);
+  EXPECT_EQ(form.Timer1->interval(), 1);
+  form.SetPace(kPaceMax);
+  EXPECT_EQ(form.Timer1->interval(), 0);
 
   TWorld reference;
   SetupWorld(reference, TSetupSettings(), 7);

@@ -220,7 +220,7 @@ void TForm1::CreateControls() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(1);
+  Timer1->setInterval(TimerInterval());
 
   MagnifiedView = new TMagnifiedView(this);
   ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
@@ -528,7 +528,13 @@ void TForm1::SetPace(int32_t pace) {
 void TForm1::SB_paceChange() {
   SetCaption(Lbl_pace, PaceCaption(Pace()));
   paceCredit_ = kTicksPerSecond - 1;
+  if (Timer1) Timer1->setInterval(TimerInterval());
 }
+
+// 1 ms, the specified tick; as fast as it goes, a tick fills a screen's
+// time with steps and the next one follows as soon as the events between
+// are handled.
+int TForm1::TimerInterval() const { return Pace() == kPaceMax ? 0 : 1; }
 
 void TForm1::B_saveImageClick() {
   if (!World.Exists) return;

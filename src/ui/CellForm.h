@@ -159,6 +159,7 @@ class TForm1 : public QWidget {
   int64_t ShownStepCount() const;
   // The pace the control is set to: steps per second, or kPaceMax.
   int32_t Pace() const;
+  int TimerInterval() const;
   // Sets the pace control to a pace of kPaces, or kPaceMax.
   void SetPace(int32_t pace);
   // Advances the world by steps steps, as stepping one at a time would,
