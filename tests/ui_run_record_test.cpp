@@ -18,29 +18,11 @@
 #include "headless/run_record.h"
 #include "simulation/trace.h"
 #include "ui/CellForm.h"
+#include "ui_pixels.h"
 
 namespace {
 
 constexpr int kWaitMs = 3000;
-
-std::vector<TColor> PixelsOf(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<TColor> pixels;
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x) pixels.push_back(rgb.pixel(x, y) | 0xFF000000u);
-  return pixels;
-}
-
-std::vector<TColor> VisiblePart(const std::vector<TColor>& picture) {
-  std::vector<TColor> part;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x) part.push_back(picture[static_cast<size_t>(y) * 404 + x]);
-  return part;
-}
-
-std::vector<TColor> PanelInside(TForm1& form) {
-  return PixelsOf(form.ZeichenPanel->grab().toImage().copy(2, 2, 400, 400));
-}
 
 std::string ReadText(const QString& path) {
   QFile file(path);

@@ -17,13 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ImageMagick's tools by their own names where a stand-in may shadow them.
-im() { local tool; tool=$(command -v "$1-im6.q16" || command -v "$1"); shift; "$tool" "$@"; }
-for tool in xdotool import compare; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/deps.sh installs it)"; exit 1; }
-done
-
 source "$(dirname "$0")/xvfb.sh"
+need_tools xdotool import compare || exit 1
 start_xvfb 1800x1000x24 || exit 1
 export DISPLAY=":$display"
 

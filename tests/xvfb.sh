@@ -17,3 +17,14 @@ start_xvfb() {
     return 1
   fi
 }
+
+# ImageMagick's tools by their own names where a stand-in may shadow them.
+im() { local tool; tool=$(command -v "$1-im6.q16" || command -v "$1"); shift; "$tool" "$@"; }
+
+# Fails with a line naming the first of the given tools that is missing.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/deps.sh installs it)"; return 1; }
+  done
+}

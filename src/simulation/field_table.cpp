@@ -52,8 +52,7 @@ TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
 }
 
 size_t FieldTableRun(const TFieldTable& table, int32_t leadColumn, int32_t leadRow, int32_t row) {
-  const size_t rowOffset = static_cast<size_t>(RingOffset(row, leadRow, table.Rows));
-  return rowOffset * 2 * table.Columns + (table.Columns - leadColumn);
+  return table.RowRun[static_cast<size_t>(leadRow) * table.Rows + row] + static_cast<size_t>(table.Columns - leadColumn);
 }
 
 std::shared_ptr<const TFieldTable> SharedFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
