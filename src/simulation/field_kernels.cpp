@@ -19,9 +19,7 @@ bool ProcessorHas(const char* name) {
 const TFieldKernel kKernels[] = {
     {"scalar", &AdvanceFieldScalar, &AddMaxMinInRegistersScalar, &ReadModifyWriteScalar, &ShadeRowScalar},
     {"sse2", &AdvanceFieldSse2, &AddMaxMinInRegistersSse2, &ReadModifyWriteSse2, &ShadeRowSse2},
-    // Shading gains nothing from AVX2 over SSE2 (four cells' integers fill
-    // an SSE2 register either way).
-    {"avx2", &AdvanceFieldAvx2, &AddMaxMinInRegistersAvx2, &ReadModifyWriteAvx2, &ShadeRowSse2},
+    {"avx2", &AdvanceFieldAvx2, &AddMaxMinInRegistersAvx2, &ReadModifyWriteAvx2, &ShadeRowAvx2},
     {"avx512", &AdvanceFieldAvx512, &AddMaxMinInRegistersAvx512, &ReadModifyWriteAvx512, &ShadeRowAvx512},
 };
 

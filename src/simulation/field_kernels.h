@@ -74,6 +74,7 @@ bool CheckKernelEnvironment(std::string& error);
                      double scale, uint32_t* pens, uint32_t* brushes);
 PATH_SYSTEM_SHADE_ROW(Scalar)
 PATH_SYSTEM_SHADE_ROW(Sse2)
+PATH_SYSTEM_SHADE_ROW(Avx2)
 PATH_SYSTEM_SHADE_ROW(Avx512)
 #undef PATH_SYSTEM_SHADE_ROW
 PATH_SYSTEM_FIELD_KERNEL(Scalar)
