@@ -1,5 +1,7 @@
 #include "simulation/cell_rows.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 TCellRowPainter::TCellRowPainter(TCanvas& layer, int32_t cellSize, int32_t halfCell, int32_t columns)
@@ -24,13 +26,55 @@ void TCellRowPainter::DrawLines(const TColor* pens, const TColor* brushes) {
   const int width = Width > 0 ? Width : width_;
   TColor* const edge = edge_.data();
   TColor* const inside = inside_.data();
-  for (int32_t j = 0; j < fullColumns_; ++j) {
-    const TColor pen = pens[j], brush = brushes[j];
-    const int left = j * cellSize_;
-    for (int x = 0; x < width; ++x) edge[left + x] = pen;
-    inside[left] = pen;
-    for (int x = 1; x < width - 1; ++x) inside[left + x] = brush;
-    inside[left + width - 1] = pen;
+  if constexpr (Width >= 4) {
+    // Four pixels a store: the square's top in the pen; its inside in the
+    // brush but for the pen at both ends (where the width is not a multiple
+    // of four, the last store overlaps the one before it).
+    const __m128i first = _mm_set_epi32(0, 0, 0, -1), last = _mm_set_epi32(-1, 0, 0, 0);
+    const int32_t columns = fullColumns_, step = cellSize_;
+    TColor* e = edge;
+    TColor* in = inside;
+    for (int32_t j = 0; j < columns; ++j, e += step, in += step) {
+      const __m128i p = _mm_set1_epi32(static_cast<int>(pens[j])), b = _mm_set1_epi32(static_cast<int>(brushes[j]));
+      const auto select = [&](__m128i mask) { return _mm_or_si128(_mm_and_si128(mask, p), _mm_andnot_si128(mask, b)); };
+      for (int x = 0; x + 4 <= Width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(e + x), p);
+      if constexpr (Width % 4 != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(e + Width - 4), p);
+      if constexpr (Width == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in), select(_mm_or_si128(first, last)));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in), select(first));
+        for (int x = 4; x + 4 < Width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + Width - 4), select(last));
+      }
+    }
+  } else if constexpr (Width == 2) {
+    // A square two pixels wide is all border: both lines hold each pen
+    // twice, four cells to two stores.
+    const int32_t columns = fullColumns_;
+    int32_t j = 0;
+    if (cellSize_ == 2) {
+      for (; j + 4 <= columns; j += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pens + j));
+        const __m128i low = _mm_unpacklo_epi32(p, p), high = _mm_unpackhi_epi32(p, p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j + 4), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j + 4), high);
+      }
+    }
+    for (; j < columns; ++j) {
+      const int left = j * cellSize_;
+      edge[left] = edge[left + 1] = inside[left] = inside[left + 1] = pens[j];
+    }
+  } else {
+    for (int32_t j = 0; j < fullColumns_; ++j) {
+      const TColor pen = pens[j], brush = brushes[j];
+      const int left = j * cellSize_;
+      for (int x = 0; x < width; ++x) edge[left + x] = pen;
+      inside[left] = pen;
+      for (int x = 1; x < width - 1; ++x) inside[left + x] = brush;
+      inside[left + width - 1] = pen;
+    }
   }
   // Squares cut by the layer's right edge: no pen column on the right.
   for (int32_t j = fullColumns_; j < columns_ && j * cellSize_ < end_; ++j) {
