@@ -2,6 +2,7 @@
 // written here from the rules, which updates every cell one by one and
 // paints every cell with TCell::Paint at every step: every distance,
 // chemical value, shade, bound and pixel must come out the same.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +263,73 @@ TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
     ExpectSameCells(world, plain);
     ExpectSamePicture(world, plain);
     if (HasFailure()) return;
+  }
+}
+
+// Painting after every step (frames, the window at one step a tick) draws
+// again only the squares whose colours changed where it can: the picture
+// must still be the one painting every cell gives, also after something else
+// drew on the layer (then every square is drawn again).
+TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
+  const int32_t cellSize = GetParam();
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(cellSize);
+  TWorld world;
+  SetupWorld(world, setup, 200 + cellSize);
+  TPlainWorld plain = PlainCopy(world);
+  const TStepSettings settings{60, 30, kHillClimbing};
+  for (int step = 1; step <= 60; ++step) {
+    if (step % 20 == 0) {
+      // Stray pixels on both layers, as a caller drawing on the layer would
+      // leave them: the next paint covers them all but the seams'.
+      for (int n = 0; n < 400; n += 3) {
+        world.CellLayer.SetPixel(n, n, clRed);
+        plain.CellLayer.SetPixel(n, n, clRed);
+      }
+    }
+    if (step == 30) {
+      // A row of cells turns visited at once: most keep their shade, so only
+      // their brush tells that their squares changed.
+      for (int32_t j = 0; j < world.Columns; ++j) {
+        world.Visited[world.CellIndex(j, 3)] = 1;
+        plain.Cell(j, 3).Visited = true;
+      }
+    }
+    PlainStep(plain, settings);
+    SimulationStep(world, settings);
+    SCOPED_TRACE("after step " + std::to_string(step));
+    ExpectSamePicture(world, plain);
+    if (HasFailure()) return;
+  }
+}
+
+// The next paint of a square whose pen alone or brush alone changed, with
+// every other cell as it was: it must show, as a fresh paint of every cell
+// shows it.
+TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(GetParam());
+  TWorld world;
+  SetupWorld(world, setup, 300 + GetParam());
+  SimulationSteps(world, TStepSettings(), 50);
+  const auto visited = static_cast<size_t>(std::find(world.Visited.begin(), world.Visited.end(), 1) - world.Visited.begin());
+  const auto unvisited = static_cast<size_t>(std::find(world.Visited.begin(), world.Visited.end(), 0) - world.Visited.begin());
+  ASSERT_LT(visited, world.CellCount());
+  ASSERT_LT(unvisited, world.CellCount());
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"brush alone: a cell turns visited", [&] { world.Visited[unvisited] = 1; }},
+      {"pen alone: a visited cell's chemical", [&] { world.Chemical[visited] = world.FieldMin; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    PaintWorld(world);
+    change();
+    world.LayersCurrent = false;
+    TWorld fresh = world;
+    fresh.ShownVersion = 0;
+    PaintWorld(world);
+    PaintWorld(fresh);
+    ExpectSamePixels(world.CellLayer, fresh.CellLayer);
   }
 }
 

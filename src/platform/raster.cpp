@@ -1,6 +1,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +23,13 @@ void FillPixels(TColor* first, size_t count, TColor color) {
 
 }  // namespace
 
+uint64_t TCanvas::NewVersion() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TCanvas::Fill(TColor color) {
+  version_ = NewVersion();
   if (color == plainColor_) {
     for (int y = drawnTop_; y < drawnBottom_; ++y)
       FillPixels(&pixels_[static_cast<size_t>(y) * width_ + drawnLeft_],
@@ -35,6 +42,7 @@ void TCanvas::Fill(TColor color) {
 }
 
 void TCanvas::MarkDrawn(int x0, int y0, int x1, int y1) {
+  version_ = NewVersion();
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, width_);

@@ -40,6 +40,12 @@ class TCanvas {
     pixels_[static_cast<size_t>(y) * width_ + x] = color;
   }
 
+  // Changes whenever a pixel may have been written (a number no other
+  // canvas and no earlier state of this one has had; a copy keeps it along
+  // with the pixels), so that a painter can tell that the layer still shows
+  // what it left there.
+  uint64_t Version() const { return version_; }
+
   int PenWidth = 1;
   TColor PenColor = 0xFF000000u;
   TColor BrushColor = clWhite;
@@ -62,8 +68,11 @@ class TCanvas {
   // Widens the drawn box by the pixels [x0, x1) x [y0, y1).
   void MarkDrawn(int x0, int y0, int x1, int y1);
 
+  static uint64_t NewVersion();
+
   int width_ = 0;
   int height_ = 0;
+  uint64_t version_ = NewVersion();
   int penX_ = 0;
   int penY_ = 0;
   std::vector<TColor> pixels_;

@@ -85,11 +85,26 @@ void TCellRowPainter::DrawLines(const TColor* pens, const TColor* brushes) {
   }
 }
 
-void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_t row) {
-  if (columns_ <= 0) return;
+void TCellRowPainter::SetDrawingState(const TColor* pens, const TColor* brushes) {
   layer_.PenWidth = 0;
   layer_.PenColor = pens[columns_ - 1];
   layer_.BrushColor = brushes[columns_ - 1];
+}
+
+void TCellRowPainter::DrawLinesOfWidth(const TColor* pens, const TColor* brushes) {
+  switch (width_) {
+    case 2: DrawLines<2>(pens, brushes); break;
+    case 4: DrawLines<4>(pens, brushes); break;
+    case 6: DrawLines<6>(pens, brushes); break;
+    case 8: DrawLines<8>(pens, brushes); break;
+    case 10: DrawLines<10>(pens, brushes); break;
+    default: DrawLines<0>(pens, brushes); break;
+  }
+}
+
+void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_t row) {
+  if (columns_ <= 0) return;
+  SetDrawingState(pens, brushes);
   if (width_ <= 0) {
     // Empty squares: the centre pixels, which lie at (j * cellSize_, row *
     // cellSize_) when the half cell rounds to 0.
@@ -106,18 +121,50 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
   const int top = row * cellSize_, bottom = top + width_;
   const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
   if (begin_ >= end_ || y0 >= y1) return;
-  switch (width_) {
-    case 2: DrawLines<2>(pens, brushes); break;
-    case 4: DrawLines<4>(pens, brushes); break;
-    case 6: DrawLines<6>(pens, brushes); break;
-    case 8: DrawLines<8>(pens, brushes); break;
-    case 10: DrawLines<10>(pens, brushes); break;
-    default: DrawLines<0>(pens, brushes); break;
-  }
+  DrawLinesOfWidth(pens, brushes);
   for (int y = y0; y < y1; ++y) {
     TColor* pixels = layer_.Row(y);
     TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
     for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
     std::copy(line + begin_, line + end_, pixels + begin_);
+  }
+}
+
+void TCellRowPainter::PaintChangedSquares(const TColor* pens, const TColor* brushes, const TColor* shownPens,
+                                          const TColor* shownBrushes, int32_t row) {
+  if (columns_ <= 0) return;
+  SetDrawingState(pens, brushes);
+  const auto changed = [&](int32_t j) { return pens[j] != shownPens[j] || brushes[j] != shownBrushes[j]; };
+  if (width_ <= 0) {
+    const int y = row * cellSize_;
+    if (y < 0 || y >= layer_.Height()) return;
+    TColor* pixels = layer_.Row(y);
+    for (int32_t j = 0; j < columns_ && j * cellSize_ < layer_.Width(); ++j)
+      if (changed(j)) pixels[j * cellSize_] = brushes[j];
+    return;
+  }
+  const int top = row * cellSize_, bottom = top + width_;
+  const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
+  if (begin_ >= end_ || y0 >= y1) return;
+  // The pixel spans of the runs of changed squares on the layer. The lines
+  // hold every square, so a span may as well take in a few unchanged ones:
+  // only a long stretch of them is worth a copy of its own less.
+  constexpr int kShortestSkip = 32;
+  spans_.clear();
+  for (int32_t j = 0; j < columns_ && j * cellSize_ < end_; ++j) {
+    if (!changed(j)) continue;
+    const int spanBegin = j * cellSize_, spanEnd = std::min(j * cellSize_ + width_, end_);
+    if (!spans_.empty() && spanBegin - spans_.back().second < kShortestSkip)
+      spans_.back().second = spanEnd;
+    else
+      spans_.emplace_back(spanBegin, spanEnd);
+  }
+  if (spans_.empty()) return;
+  DrawLinesOfWidth(pens, brushes);
+  for (int y = y0; y < y1; ++y) {
+    TColor* pixels = layer_.Row(y);
+    TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
+    for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
+    for (const auto& [spanBegin, spanEnd] : spans_) std::copy(line + spanBegin, line + spanEnd, pixels + spanBegin);
   }
 }

@@ -26,10 +26,20 @@ class TCellRowPainter {
   void PaintRow(const TColor* pens, const TColor* brushes, int32_t row);
   // False when no cell has a pixel on the layer.
   bool PaintsAnything() const { return width_ > 0 ? begin_ < end_ : columns_ > 0; }
+  // True where a square reaches into the next one (cell sizes 3 and 7), so
+  // that a square depends on whether its neighbour was drawn after it.
+  bool SquaresOverlap() const { return width_ > cellSize_; }
+  // As PaintRow, on a layer that shows the row painted with shownPens and
+  // shownBrushes: draws only the squares whose pen or brush differs, which
+  // gives the same pixels where squares do not overlap.
+  void PaintChangedSquares(const TColor* pens, const TColor* brushes, const TColor* shownPens,
+                           const TColor* shownBrushes, int32_t row);
 
  private:
   template <int Width>
   void DrawLines(const TColor* pens, const TColor* brushes);
+  void DrawLinesOfWidth(const TColor* pens, const TColor* brushes);
+  void SetDrawingState(const TColor* pens, const TColor* brushes);
 
   TCanvas& layer_;
   int32_t cellSize_;
@@ -39,6 +49,7 @@ class TCellRowPainter {
   int begin_ = 0;        // the squares cover [begin_, end_) of a pixel row,
   int end_ = 0;
   std::vector<std::pair<int, int>> gaps_;  // but for these [begin, end) between them
+  std::vector<std::pair<int, int>> spans_;  // of the changed squares of a row
   std::vector<TColor> edge_;
   std::vector<TColor> inside_;
 };

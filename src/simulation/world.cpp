@@ -377,6 +377,10 @@ void MoveAgents(TWorld& world, const TStepSettings& settings) {
                  [&](int32_t column, int32_t row) { return chemical[world.CellIndex(column, row)]; });
 }
 
+namespace {
+constexpr int32_t kShortestChangedSquares = 8;  // pixels wide
+}  // namespace
+
 void PaintWorld(TWorld& world) {
   if (world.LayersCurrent) return;
   if (world.CellLayer.Width() != world.PanelWidth || world.CellLayer.Height() != world.PanelHeight)
@@ -384,6 +388,15 @@ void PaintWorld(TWorld& world) {
   ClearAgentLayer(world);
   TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
   if (painter.PaintsAnything()) {
+    // Where squares do not overlap and the layer shows the last paint, only
+    // the squares whose colours changed are drawn again. That pays for large
+    // squares only: at the smaller cell sizes most cells change colour from
+    // one step to the next, and finding them costs more than drawing them.
+    const bool known = world.ShownVersion != 0 && world.ShownVersion == world.CellLayer.Version() &&
+                       world.ShownPens.size() == world.CellCount() && !painter.SquaresOverlap() &&
+                       2 * world.HalfCell >= kShortestChangedSquares;
+    world.ShownPens.resize(world.CellCount());
+    world.ShownBrushes.resize(world.CellCount());
     std::vector<TColor> pens(static_cast<size_t>(world.Columns)), brushes(pens.size());
     const double scale = ShadeScale(world.ShadeMin, world.ShadeMax);
     const auto shadeRow = ActiveFieldKernel().ShadeRow;
@@ -391,8 +404,16 @@ void PaintWorld(TWorld& world) {
       const size_t first = world.CellIndex(0, i);
       shadeRow(&world.Chemical[first], &world.Visited[first], world.Columns, world.ShadeMin, scale, pens.data(),
                brushes.data());
-      painter.PaintRow(pens.data(), brushes.data(), i);
+      TColor* const shownPens = &world.ShownPens[first];
+      TColor* const shownBrushes = &world.ShownBrushes[first];
+      if (known)
+        painter.PaintChangedSquares(pens.data(), brushes.data(), shownPens, shownBrushes, i);
+      else
+        painter.PaintRow(pens.data(), brushes.data(), i);
+      std::copy(pens.begin(), pens.end(), shownPens);
+      std::copy(brushes.begin(), brushes.end(), shownBrushes);
     }
+    world.ShownVersion = world.CellLayer.Version();
   }
   for (const TAgentMark& mark : world.PaintedAgents) {
     TAgent agent;

@@ -103,6 +103,12 @@ struct TWorld {
   bool LayersCurrent = false;
   TCanvas CellLayer;
   TCanvas AgentLayer;
+  // The pen and brush of each cell's square as the cell layer shows them,
+  // valid while the layer's version is ShownVersion (0: nothing known): the
+  // next paint then redraws only the squares whose colours changed.
+  std::vector<TColor> ShownPens;
+  std::vector<TColor> ShownBrushes;
+  uint64_t ShownVersion = 0;
   uint64_t Seed = 0;  // every reseed of this setup starts from it
   TRandom Random;
 
