@@ -86,6 +86,7 @@ void BM_Picture(benchmark::State& state) {
   SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     world.LayersCurrent = false;
+    world.ShownVersion = 0;  // every square drawn, as after steps that changed them all
     PaintWorld(world);
     benchmark::ClobberMemory();
   }
@@ -94,16 +95,24 @@ void BM_Picture(benchmark::State& state) {
 }
 
 // Painting every step: `--frames --every 1`, the window at one step a tick.
+// How many squares change colour from one step to the next depends on how
+// far a run is, so every iteration is the same stretch of a run: its first
+// 1,000 steps from setup. Items are steps.
 void BM_StepAndPicture(benchmark::State& state) {
+  constexpr int kSteps = 1000;
   TWorld world;
-  SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(state.range(0));
   const TStepSettings settings;
   for (auto _ : state) {
-    SimulationStep(world, settings);
-    PaintWorld(world);
+    SetupWorld(world, setup, 1);
+    for (int n = 0; n < kSteps; ++n) {
+      SimulationStep(world, settings);
+      PaintWorld(world);
+    }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kSteps);
   SetCells(state, world);
 }
 

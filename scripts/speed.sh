@@ -42,13 +42,22 @@ cpu_seconds() {
   echo "$least"
 }
 
-# The prototype's steps per second with AVX-512 (lower end), from the issue.
-declare -A prototype=([1]=77600 [2]=328000 [4]=1020000 [10]=3900000)
+# The exact prototype's steps per second (lower end) that the step is
+# measured against: with AVX-512 where the processor has it, else with AVX2
+# only; and its steps per second painting every step.
+declare -A prototype
+if [[ ${kernels[-1]#*:} == avx512 ]]; then
+  prototype=([1]=77600 [2]=328000 [4]=1020000 [10]=3900000)
+else
+  prototype=([1]=49000 [2]=181000 [4]=720000 [10]=3530000)
+fi
+declare -A prototype_painting=([1]=30000 [2]=14000 [4]=32000 [10]=63000)
 
+echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "Kernels: ${kernels[*]} (the last is the one used)"
 echo
-printf '| cell size | cells | steps/s | of the prototype | headless process steps/s | field pass ns per cell and update | read-modify-write ns per double | add+max+min ns per double | pass / read-modify-write | picture µs | painting every step, steps/s |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| cell size | cells | steps/s | of the prototype | headless process steps/s | field pass ns per cell and update | read-modify-write ns per double | add+max+min ns per double | pass / read-modify-write | picture µs | painting every step, steps/s | of the prototype |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|\n'
 for k in "${sizes[@]}"; do
   steps=$(bench_ns "BM_Steps/cell_size:$k/kernel:$best")
   pass=$(bench_ns "BM_FieldPass/cell_size:$k/kernel:$best/k:8")
@@ -63,13 +72,14 @@ for k in "${sizes[@]}"; do
   full=$(cpu_seconds "$binary" --headless --seed 1 --cell-size "$k" --steps "$n")
   none=$(cpu_seconds "$binary" --headless --seed 1 --cell-size "$k" --steps 0)
   awk -v k="$k" -v cells="$cells" -v steps="$steps" -v pass="$pass" -v rmw="$rmw" -v amm="$amm" \
-      -v picture="$picture" -v painted="$painted" -v n="$n" -v full="$full" -v none="$none" -v proto="${prototype[$k]}" 'BEGIN {
-    sps = 64e9 / steps                        # BM_Steps runs 64 steps an iteration
+      -v picture="$picture" -v painted="$painted" -v n="$n" -v full="$full" -v none="$none" -v proto="${prototype[$k]}" \
+      -v protopaint="${prototype_painting[$k]}" 'BEGIN {
+    sps = 64e9 / steps                        # BM_Steps runs 64 steps an iteration, BM_StepAndPicture 1,000
     amm_per = 1e9 / amm
     process = (full - none) > 0 ? n / (full - none) : 0
-    printf "| %d | %d | %.0f | %.2f | %.0f | %.3f | %.3f | %.4f | %.2f | %.1f | %.0f |\n",
+    printf "| %d | %d | %.0f | %.2f | %.0f | %.3f | %.3f | %.4f | %.2f | %.1f | %.0f | %.2f |\n",
            k, cells, sps, sps / proto, process, pass / (cells * 8), rmw / cells, amm_per, (pass / 8) / rmw,
-           picture / 1000, 1e9 / painted
+           picture / 1000, 1e12 / painted, 1e12 / painted / protopaint
   }'
 done
 

@@ -28,9 +28,12 @@ class TCanvas {
   TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
   const std::vector<TColor>& Pixels() const { return pixels_; }
   // The pixels of row y, 0 <= y < Height(), for painting whole spans.
-  TColor* Row(int y) {
-    MarkDrawn(0, y, width_, y + 1);
-    return &pixels_[static_cast<size_t>(y) * width_];
+  TColor* Row(int y) { return Rows(y, y + 1); }
+  // The pixels of rows y0 .. y1 - 1 (0 <= y0 < y1 <= Height()), one row
+  // after the other, Width() apart.
+  TColor* Rows(int y0, int y1) {
+    MarkDrawn(0, y0, width_, y1);
+    return &pixels_[static_cast<size_t>(y0) * width_];
   }
   void Fill(TColor color);
   // One pixel; outside the layer nothing.

@@ -122,8 +122,8 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
   const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
   if (begin_ >= end_ || y0 >= y1) return;
   DrawLinesOfWidth(pens, brushes);
-  for (int y = y0; y < y1; ++y) {
-    TColor* pixels = layer_.Row(y);
+  TColor* pixels = layer_.Rows(y0, y1);
+  for (int y = y0; y < y1; ++y, pixels += layer_.Width()) {
     TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
     for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
     std::copy(line + begin_, line + end_, pixels + begin_);
@@ -161,8 +161,8 @@ void TCellRowPainter::PaintChangedSquares(const TColor* pens, const TColor* brus
   }
   if (spans_.empty()) return;
   DrawLinesOfWidth(pens, brushes);
-  for (int y = y0; y < y1; ++y) {
-    TColor* pixels = layer_.Row(y);
+  TColor* pixels = layer_.Rows(y0, y1);
+  for (int y = y0; y < y1; ++y, pixels += layer_.Width()) {
     TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
     for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
     for (const auto& [spanBegin, spanEnd] : spans_) std::copy(line + spanBegin, line + spanEnd, pixels + spanBegin);
