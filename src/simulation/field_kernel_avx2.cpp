@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "simulation/field_kernel_body.h"
+#include "simulation/field_kernel_colors8.h"
 
 namespace {
 struct TLanes {
@@ -36,8 +37,6 @@ void ShadeRowAvx2(const double* chemical, const uint8_t* visited, int32_t count,
                   uint32_t* pens, uint32_t* brushes) {
   const __m256d low = _mm256_set1_pd(scaleMin), k = _mm256_set1_pd(scale), white = _mm256_set1_pd(255.0);
   const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(2147483647.0);
-  const __m256i byte = _mm256_set1_epi32(0xFF), opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
-  const __m256i green = _mm256_set1_epi32(static_cast<int>(kVisitedGreen));
   int32_t j = 0;
   for (; j + 8 <= count; j += 8) {
     __m256d s0 = _mm256_sub_pd(white, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(chemical + j), low), k));
@@ -46,14 +45,7 @@ void ShadeRowAvx2(const double* chemical, const uint8_t* visited, int32_t count,
     s1 = _mm256_min_pd(_mm256_max_pd(s1, zero), top);
     const __m256i shade =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(s0)), _mm256_cvtpd_epi32(s1), 1);
-    const __m256i v = _mm256_and_si256(shade, byte);
-    const __m256i grey = _mm256_or_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 8)),
-                                         _mm256_or_si256(_mm256_slli_epi32(v, 16), opaque));
-    const __m256i flags =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(visited + j)));
-    const __m256i isVisited = _mm256_cmpgt_epi32(flags, _mm256_setzero_si256());
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pens + j), grey);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(brushes + j), _mm256_blendv_epi8(grey, green, isVisited));
+    StoreColors8(shade, visited + j, pens + j, brushes + j);
   }
   ShadeRowFrom(j, chemical, visited, count, scaleMin, scale, pens, brushes);
 }
