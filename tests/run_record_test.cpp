@@ -16,7 +16,7 @@
 #include "platform/png_writer.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 
