@@ -109,12 +109,7 @@ class RunGroupTest : public ::testing::Test {
 
   // Waits until the screen shows the world's current step and picture.
   bool WaitForScreen() {
-    return QTest::qWaitFor(
-        [&] {
-          return form->lbl_Steps->text() == QString::number(form->World.StepCount) &&
-                 PanelDiffersFromWorld(*form) == 0;
-        },
-        kWaitMs);
+    return QTest::qWaitFor([&] { return ScreenShowsWorld(*form); }, kWaitMs);
   }
 
   uint64_t ShownSeed() const {

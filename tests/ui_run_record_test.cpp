@@ -50,12 +50,7 @@ class RunRecordWindowTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) Click(form->B_oneStep);
   }
   bool WaitForScreen() {
-    return QTest::qWaitFor(
-        [&] {
-          return form->lbl_Steps->text() == QString::number(form->World.StepCount) &&
-                 PanelDiffersFromWorld(*form) == 0;
-        },
-        kWaitMs);
+    return QTest::qWaitFor([&] { return ScreenShowsWorld(*form); }, kWaitMs);
   }
 
   std::string Path(const char* name) const { return folder.File(name); }

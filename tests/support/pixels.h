@@ -1,6 +1,7 @@
 #pragma once
 // Pixels of what the window shows, against the world's picture.
 #include <QImage>
+#include <QLabel>
 #include <QRect>
 
 #include <cstdint>
@@ -51,3 +52,8 @@ inline int64_t PanelDiffers(const QImage& panel, const std::vector<TColor>& pict
 
 // What the panel shows against the world's picture now.
 inline int64_t PanelDiffersFromWorld(TForm1& form) { return PanelDiffers(GrabPanel(form), ComposedPicture(form.World)); }
+
+// The screen shows the world as it is now: its step count and its picture.
+inline bool ScreenShowsWorld(TForm1& form) {
+  return form.lbl_Steps->text() == QString::number(form.World.StepCount) && PanelDiffersFromWorld(form) == 0;
+}
