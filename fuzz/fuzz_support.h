@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: a check that is a finding when it fails, and
 // the input read as a command line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,4 +30,8 @@ inline std::vector<std::string> SplitArgs(const uint8_t* data, size_t size, size
   }
   if (args.size() > maxArgs) args.resize(maxArgs);
   return args;
+}
+
+inline size_t CountLines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }

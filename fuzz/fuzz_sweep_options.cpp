@@ -34,8 +34,6 @@ void CutList(std::vector<int32_t>& list) {
   if (list.size() > 2) list.resize(2);
 }
 
-size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

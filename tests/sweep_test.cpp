@@ -19,6 +19,7 @@
 #include "headless/sweep.h"
 #include "platform/random.h"
 #include "simulation/trace.h"
+#include "support/in_process.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 
@@ -41,40 +42,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Runs a main-like function with its standard output and error caught.
-struct TRunOutput {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-template <typename Main>
-TRunOutput Capture(Main main) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TRunOutput result;
-  result.Status = main(out, err);
-  for (auto [stream, text] : {std::pair{out, &result.Out}, std::pair{err, &result.Err}}) {
-    std::fflush(stream);
-    std::rewind(stream);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text->append(buffer, n);
-    std::fclose(stream);
-  }
-  return result;
-}
-
-TRunOutput Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter = nullptr) {
-  return Capture([&](std::FILE* out, std::FILE* err) { return SweepMain(args, out, err, painter); });
-}
-
 // A stand-in for the Qt plot: a blank picture.
 std::vector<TColor> BlankPlot(const TSweepSummary&, int width, int height) {
   return std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
-}
-
-TRunOutput Headless(const std::vector<std::string>& args) {
-  return Capture([&](std::FILE* out, std::FILE* err) { return HeadlessMain(args, out, err); });
 }
 
 const char* const kHeader =
@@ -267,7 +237,7 @@ TTraceCoverage CoverageFromTrace(const std::string& trace, int32_t startColumn, 
 
 TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
   TTestFolder folder;
-  const TRunOutput sweep = Sweep({"--angle", "60,157", "--wiggle", "0,30", "--selection", "hill,roulette",
+  const TProcessResult sweep = Sweep({"--angle", "60,157", "--wiggle", "0,30", "--selection", "hill,roulette",
                                   "--cell-size", "10", "--runs", "2", "--steps", "150", "--seed", "2024",
                                   "--jobs", "2", "--csv", folder.File("sweep.csv")});
   ASSERT_EQ(sweep.Status, 0) << sweep.Err;
@@ -277,7 +247,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
   for (size_t n = 1; n < lines.size(); ++n) {
     const std::vector<std::string> row = Split(lines[n], ',');
     ASSERT_EQ(row.size(), 15u) << lines[n];
-    const TRunOutput alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
+    const TProcessResult alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
                                        row[3], "--selection", row[4], "--agents", row[5], "--steps", row[7],
                                        "--trace", "-"});
     ASSERT_EQ(alone.Status, 0) << alone.Err;
@@ -344,7 +314,7 @@ std::map<int64_t, std::string> RowsByRun(const std::string& csv) {
 
 TEST(SweepCsvTest, HeaderAndRowsInRunOrderWithSeveralJobs) {
   for (const char* jobs : {"1", "3", "7"}) {
-    const TRunOutput sweep = Sweep({"--angle", "0:180:90", "--cell-size", "10,6", "--runs", "3", "--steps", "40",
+    const TProcessResult sweep = Sweep({"--angle", "0:180:90", "--cell-size", "10,6", "--runs", "3", "--steps", "40",
                                     "--seed", "7", "--jobs", jobs});
     ASSERT_EQ(sweep.Status, 0) << sweep.Err;
     const std::vector<std::string> lines = Lines(sweep.Out);
@@ -372,7 +342,7 @@ TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   };
-  const TRunOutput whole = Sweep(with({"--jobs", "2", "--csv", folder.File("whole.csv")}));
+  const TProcessResult whole = Sweep(with({"--jobs", "2", "--csv", folder.File("whole.csv")}));
   ASSERT_EQ(whole.Status, 0) << whole.Err;
   const std::string wholeCsv = ReadWholeFile(folder.File("whole.csv"));
   ASSERT_EQ(Lines(wholeCsv).size(), 25u);
@@ -381,7 +351,7 @@ TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
   const char* jobs[] = {"1", "2", "3"};
   for (int shard = 0; shard < 3; ++shard) {
     const std::string name = folder.File("shard-" + std::to_string(shard) + ".csv");
-    const TRunOutput part =
+    const TProcessResult part =
         Sweep(with({"--shard", std::to_string(shard) + "/3", "--jobs", jobs[shard], "--csv", name}));
     ASSERT_EQ(part.Status, 0) << part.Err;
     const std::string csv = ReadWholeFile(name);
@@ -397,7 +367,7 @@ TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
 }
 
 TEST(SweepCsvTest, ShardWithoutRunsWritesOnlyTheHeader) {
-  const TRunOutput part = Sweep({"--runs", "2", "--steps", "5", "--cell-size", "10", "--seed", "1", "--shard", "4/5"});
+  const TProcessResult part = Sweep({"--runs", "2", "--steps", "5", "--cell-size", "10", "--seed", "1", "--shard", "4/5"});
   ASSERT_EQ(part.Status, 0) << part.Err;
   EXPECT_EQ(part.Out, std::string(kHeader) + "\n");
 }
@@ -451,7 +421,7 @@ TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
       {{"--csv", fresh, "--angle", "1,2", "--plot", folder.File("no/p.png")}, "--plot: ", true},
   };
   for (const TCase& c : cases) {
-    const TRunOutput run = Sweep(c.Args, c.WithPainter ? BlankPlot : nullptr);
+    const TProcessResult run = Sweep(c.Args, c.WithPainter ? BlankPlot : nullptr);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
@@ -576,13 +546,13 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
   for (const char* shard : {"1/2", "0/2"}) {
     args = common;
     args.insert(args.end(), {"--shard", shard});
-    const TRunOutput part = Sweep(args);
+    const TProcessResult part = Sweep(args);
     ASSERT_EQ(part.Status, 0) << part.Err;
     shards += part.Out;
   }
   std::ofstream(folder.File("shards.csv")) << shards;
   recorded = TSweepSummary();
-  const TRunOutput plot = Sweep({"--from-csv", folder.File("shards.csv"), "--plot", folder.File("again.png")}, RecordingPlot);
+  const TProcessResult plot = Sweep({"--from-csv", folder.File("shards.csv"), "--plot", folder.File("again.png")}, RecordingPlot);
   ASSERT_EQ(plot.Status, 0) << plot.Err;
   EXPECT_EQ(recorded.Title, whole.Title);
   EXPECT_EQ(recorded.XName, whole.XName);
@@ -688,7 +658,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
   };
   for (const TCase& c : cases) {
     std::ofstream(folder.File("in.csv"), std::ios::trunc) << c.Csv;
-    const TRunOutput run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
+    const TProcessResult run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: --from-csv: " + folder.Path() + "/in.csv: " + c.Message, 0), 0u)
         << run.Err;
@@ -697,7 +667,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
   }
   // Rows of one setting only: nothing to plot against.
   std::ofstream(folder.File("in.csv"), std::ios::trunc) << header << row;
-  TRunOutput run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
+  TProcessResult run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err.rfind("path-system: --plot: nothing to plot against", 0), 0u) << run.Err;
   // A plot from two rows works, and only the plot is written.
@@ -737,13 +707,13 @@ TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
   TTestFolder folder;
   std::string shards[3];
   for (int shard = 0; shard < 3; ++shard) {
-    const TRunOutput part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
+    const TProcessResult part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
                                    "10", "--shard", std::to_string(shard) + "/3"});
     ASSERT_EQ(part.Status, 0) << part.Err;
     shards[shard] = part.Out;
   }
   ASSERT_EQ(shards[2], std::string(kHeader) + "\n");
-  const TRunOutput whole =
+  const TProcessResult whole =
       Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size", "10", "--plot",
              folder.File("whole.png")},
             RecordingPlot);
@@ -752,7 +722,7 @@ TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
   for (const std::string& csv : {shards[2] + shards[0] + shards[1], shards[2] + shards[2] + shards[1] + shards[0]}) {
     std::ofstream(folder.File("cat.csv"), std::ios::trunc) << csv;
     recorded = TSweepSummary();
-    const TRunOutput plot = Sweep({"--from-csv", folder.File("cat.csv"), "--plot", folder.File("p.png")}, RecordingPlot);
+    const TProcessResult plot = Sweep({"--from-csv", folder.File("cat.csv"), "--plot", folder.File("p.png")}, RecordingPlot);
     ASSERT_EQ(plot.Status, 0) << plot.Err;
     EXPECT_EQ(recorded.Title, wholeSummary.Title);
     ASSERT_EQ(recorded.Points.size(), 1u);
@@ -806,7 +776,7 @@ TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
     std::vector<std::string> args = with({"--csv", folder.File("cut.csv"), "--plot", folder.File("cut.png"), "--resume",
                                           folder.File("cut.csv.partial")});
     args.insert(args.end(), c.Extra.begin(), c.Extra.end());
-    const TRunOutput run = Sweep(args, BlankPlot);
+    const TProcessResult run = Sweep(args, BlankPlot);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(ReadWholeFile(folder.File("cut.csv")) == whole);
     EXPECT_TRUE(ReadWholeFile(folder.File("cut.png")) == wholePlot);
@@ -820,7 +790,7 @@ TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
   ASSERT_EQ(Sweep(with({"--seed", "8", "--shard", "1/3", "--csv", folder.File("shard.csv")})).Status, 0);
   const std::string shard = ReadWholeFile(folder.File("shard.csv"));
   std::ofstream(folder.File("saved.csv")) << KeepRuns(shard, {1, 7});
-  const TRunOutput run = Sweep(with({"--shard", "1/3", "--resume", folder.File("saved.csv")}));
+  const TProcessResult run = Sweep(with({"--shard", "1/3", "--resume", folder.File("saved.csv")}));
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(run.Out == shard);
   EXPECT_TRUE(std::filesystem::exists(folder.File("saved.csv")));
@@ -833,7 +803,7 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
   const std::vector<std::string> common = {"--angle", "40,100", "--cell-size", "10", "--runs", "3", "--steps", "30"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--seed", "8"});
-  const TRunOutput whole = Sweep(args);
+  const TProcessResult whole = Sweep(args);
   ASSERT_EQ(whole.Status, 0) << whole.Err;
   const std::string kept = KeepRuns(whole.Out, {0, 1, 4});
   std::ofstream(folder.File("kept.csv")) << kept;
@@ -856,7 +826,7 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
     std::vector<std::string> runArgs = common;
     runArgs.insert(runArgs.end(), c.Args.begin(), c.Args.end());
     runArgs.insert(runArgs.end(), {"--resume", file, "--csv", folder.File("out.csv")});
-    const TRunOutput run = Sweep(runArgs);
+    const TProcessResult run = Sweep(runArgs);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
@@ -873,12 +843,12 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
            folder.File("header.csv") + " has no rows to take it from)"},
   };
   for (const auto& [extra, message] : bad) {
-    const TRunOutput run = Sweep(extra, BlankPlot);
+    const TProcessResult run = Sweep(extra, BlankPlot);
     EXPECT_EQ(run.Status, 2) << message;
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
   }
   std::ofstream(folder.File("junk.csv")) << "not, a sweep\n";
-  const TRunOutput junk = Sweep({"--resume", folder.File("junk.csv")});
+  const TProcessResult junk = Sweep({"--resume", folder.File("junk.csv")});
   EXPECT_EQ(junk.Err, "path-system: --resume: " + folder.File("junk.csv") + ": line 1: not the header of a sweep CSV\n");
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"header.csv", "junk.csv", "kept.csv"}));
   EXPECT_EQ(ReadWholeFile(file), kept);
@@ -958,13 +928,13 @@ TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
 TEST(HeadlessFramesTest, FrameNShowsTheWorldAfterStepNTimesEvery) {
   TTestFolder folder;
   const std::string frames = folder.File("frames");  // made by the runner
-  const TRunOutput run =
+  const TProcessResult run =
       Headless({"--seed", "5", "--cell-size", "6", "--steps", "7", "--frames", frames, "--every", "3"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(NamesIn(frames), (std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
   for (int frame = 0; frame < 3; ++frame) {
     const std::string snapshot = folder.File("snapshot-" + std::to_string(frame) + ".png");
-    const TRunOutput still = Headless({"--seed", "5", "--cell-size", "6", "--steps", std::to_string(3 * frame),
+    const TProcessResult still = Headless({"--seed", "5", "--cell-size", "6", "--steps", std::to_string(3 * frame),
                                        "--snapshot", snapshot});
     ASSERT_EQ(still.Status, 0) << still.Err;
     const std::string picture = ReadWholeFile(frames + "/frame-00000" + std::to_string(frame) + ".png");
@@ -997,7 +967,7 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
        "--trace: " + folder.Path() + "/./t.csv is also the --frames folder"},
   };
   for (const auto& [args, message] : cases) {
-    const TRunOutput run = Headless(args);
+    const TProcessResult run = Headless(args);
     EXPECT_EQ(run.Status, 2) << message;
     EXPECT_EQ(run.Err.rfind("path-system: " + message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
@@ -1007,7 +977,7 @@ TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
   // A frame file the run does not reach, or any other name in the folder,
   // is fine beside the frames.
   std::filesystem::create_directory(folder.File("fr"));
-  const TRunOutput run = Headless({"--seed", "1", "--steps", "2", "--frames", folder.File("fr"), "--snapshot",
+  const TProcessResult run = Headless({"--seed", "1", "--steps", "2", "--frames", folder.File("fr"), "--snapshot",
                                    folder.File("fr/frame-000003.png"), "--trace", folder.File("fr/trace.csv")});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(NamesIn(folder.File("fr")),
