@@ -16,29 +16,11 @@
 
 #include "headless/headless_runner.h"
 #include "headless/options.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr size_t kMaxArgs = 24;
-
-#define Check(condition) CheckAt(condition, __LINE__)
-void CheckAt(bool condition, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_headless_options: check failed on line %d\n", line);
-  std::abort();
-}
-
-std::vector<std::string> SplitArgs(const uint8_t* data, size_t size) {
-  std::vector<std::string> args(1);
-  for (size_t i = 0; i < size && args.size() <= kMaxArgs; ++i) {
-    if (data[i] == 0)
-      args.emplace_back();
-    else
-      args.back() += static_cast<char>(data[i]);
-  }
-  if (args.size() > kMaxArgs) args.resize(kMaxArgs);
-  return args;
-}
 
 // Made on first use and removed at exit; never destroyed before that.
 const std::string& PrivateFolder() {
@@ -54,12 +36,10 @@ const std::string& PrivateFolder() {
   return *folder;
 }
 
-size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string> args = SplitArgs(data, size);
+  const std::vector<std::string> args = SplitArgs(data, size, kMaxArgs);
   THeadlessOptions options;
   std::string error;
   if (!ParseHeadlessOptions(args, options, error)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/int_parse.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ bool Digits(std::string_view text, std::string& digits) {
 // a <= b for decimal digit strings without leading zeros.
 bool NotGreater(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a <= b;
-}
-
-void Check(bool condition) {
-  if (!condition) std::abort();
 }
 
 void CheckInt32(std::string_view text) {

@@ -10,15 +10,9 @@
 #include <string>
 
 #include "headless/run_record.h"
+#include "fuzz_support.h"
 
 namespace {
-
-#define Check(condition) CheckAt(condition, __LINE__)
-void CheckAt(bool condition, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_run_record: check failed on line %d\n", line);
-  std::abort();
-}
 
 bool InRange(const TStepSettings& settings) {
   return settings.AngleThreshold >= 0 && settings.AngleThreshold <= 180 && settings.WiggleThreshold >= 0 &&

@@ -13,17 +13,7 @@
 #include <vector>
 
 #include "headless/sweep.h"
-
-namespace {
-
-#define Check(condition) CheckAt(condition, __LINE__)
-void CheckAt(bool condition, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_sweep_csv: check failed on line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "headless/sweep.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -21,25 +22,6 @@ constexpr size_t kMaxArgs = 32;
 // A run at cell size 1 (163,216 cells) takes a good part of a second with
 // the sanitizers: more than a few would pass libFuzzer's time limit.
 constexpr int64_t kMaxTinyRuns = 4;
-
-#define Check(condition) CheckAt(condition, __LINE__)
-void CheckAt(bool condition, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_sweep_options: check failed on line %d\n", line);
-  std::abort();
-}
-
-std::vector<std::string> SplitArgs(const uint8_t* data, size_t size) {
-  std::vector<std::string> args(1);
-  for (size_t i = 0; i < size && args.size() <= kMaxArgs; ++i) {
-    if (data[i] == 0)
-      args.emplace_back();
-    else
-      args.back() += static_cast<char>(data[i]);
-  }
-  if (args.size() > kMaxArgs) args.resize(kMaxArgs);
-  return args;
-}
 
 // Not empty, every value in [min, max], none twice.
 void CheckList(const std::vector<int32_t>& list, int32_t min, int32_t max) {
@@ -52,12 +34,10 @@ void CutList(std::vector<int32_t>& list) {
   if (list.size() > 2) list.resize(2);
 }
 
-size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::string> args = SplitArgs(data, size);
+  const std::vector<std::string> args = SplitArgs(data, size, kMaxArgs);
   TSweepOptions options;
   std::string error;
   if (!ParseSweepOptions(args, options, error)) {

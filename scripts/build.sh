@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds path-system into build/ (Release, Ninja).
+# Configures and builds path-system into build/ (the release preset:
+# Release, Ninja; see CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+cmake --preset release
+cmake --build --preset release

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan) into build-fuzz/ and runs
-# each for a bounded time. Not part of CI.
+# Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) into
+# build-fuzz/ and runs each for a bounded time. Not part of CI.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Targets: int_parse headless_options sweep_options sweep_csv run_record (default: all).
 # Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what
@@ -25,9 +25,8 @@ if ((${#need[@]})); then
   apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DPATH_SYSTEM_FUZZ=ON -DPATH_SYSTEM_BUILD_TESTS=OFF -DPATH_SYSTEM_BUILD_BENCH=OFF -DPATH_SYSTEM_BUILD_UI=OFF -DPATH_SYSTEM_BUILD_PLOT=OFF
-cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+cmake --preset fuzz
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 failed=()

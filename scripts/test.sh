@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal
-# (Release) build and once in the sanitizer build (build-asan/).
+# (Release) build and once in the sanitizer build (build-asan/); the builds
+# and the test runs are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j2
+ctest --preset release
 bash scripts/sanitize.sh

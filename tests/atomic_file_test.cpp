@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/png_writer.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 

@@ -1,36 +1,24 @@
 // The headless runner, run as the real program: its trace, its snapshot,
 // its seed line and its refusal of bad input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "simulation/field_kernels.h"
 #include "simulation/world.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -46,57 +34,42 @@ std::vector<std::string> Split(const std::string& line) {
   return fields;
 }
 
-// A folder of its own for each test, removed afterwards.
+using TEnvironment = decltype(TProcessSetup::Environment);
+
+// path-system --headless as a process, with a folder of its own for each
+// test.
 class HeadlessRunner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "path-system-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directory(dir_ / "work");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  struct TResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
-
-  // Runs path-system --headless with the arguments; standard output and
-  // error are caught in files outside the work folder.
-  TResult Run(const std::vector<std::string>& args) {
-    const fs::path outPath = dir_ / "stdout", errPath = dir_ / "stderr";
-    std::vector<std::string> argv = {PATH_SYSTEM_BINARY, "--headless"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen(outPath.c_str(), "wb", stdout) || !freopen(errPath.c_str(), "wb", stderr)) _exit(126);
-      std::vector<char*> cargs;
-      for (std::string& arg : argv) cargs.push_back(arg.data());
-      cargs.push_back(nullptr);
-      execv(cargs[0], cargs.data());
-      _exit(127);
-    }
-    TResult result;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
+  TProcessResult Run(const std::vector<std::string>& args, const TEnvironment& environment = {}) {
+    TProcessSetup setup;
+    setup.Args = {"--headless"};
+    setup.Args.insert(setup.Args.end(), args.begin(), args.end());
+    setup.Environment = environment;
+    return RunProcess(setup);
   }
 
-  std::string Work(const std::string& name) const { return (dir_ / "work" / name).string(); }
+  std::string Work(const std::string& name) const { return folder_.File(name); }
 
-  // The files in the work folder with their content.
+  // The files in the folder with their content.
   std::map<std::string, std::string> WorkFiles() const {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir_ / "work"))
-      files[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
+      files[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path());
     return files;
   }
 
-  fs::path dir_;
+  // A refusal: exit status 2, nothing on standard output and one line on
+  // standard error that names the option and the value.
+  static void ExpectRefused(const TProcessResult& result, const std::string& option, const std::string& value) {
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Out, "");
+    const std::vector<std::string> err = Lines(result.Err);
+    ASSERT_EQ(err.size(), 1u) << result.Err;
+    EXPECT_NE(err[0].find(option), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find(value), std::string::npos) << err[0];
+  }
+
+  TTestFolder folder_;
 };
 
 // The pixels of a PNG that the runner wrote: 8-bit RGB rows, filter 0.
@@ -159,13 +132,13 @@ TEST_F(HeadlessRunner, TraceRowsAreTheWorldAfterEachStep) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--trace", "-"});
-    const TResult result = Run(args);
-    ASSERT_EQ(result.status, 0) << result.err;
-    const std::vector<std::string> lines = Lines(result.out);
+    const TProcessResult result = Run(args);
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> lines = Lines(result.Out);
     const size_t agents = std::stoul(c.setup.AgentCountText);
     ASSERT_EQ(lines.size(), 1 + agents * c.steps);
     EXPECT_EQ(lines[0], "step,agent,column,row,heading,step_x,step_y,scent_sum,field_max,field_min");
-    EXPECT_EQ(Lines(result.err).front(), "seed " + std::to_string(c.seed));
+    EXPECT_EQ(Lines(result.Err).front(), "seed " + std::to_string(c.seed));
 
     // The same run in this process; every number must read back exactly.
     TWorld world;
@@ -197,10 +170,10 @@ TEST_F(HeadlessRunner, SameSeedSameFilesOtherSeedOtherFiles) {
   auto run = [&](const std::string& seed, const std::string& name) {
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--seed", seed, "--trace", Work(name + ".csv"), "--snapshot", Work(name + ".png")});
-    const TResult result = Run(args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    return std::make_pair(ReadFile(Work(name + ".csv")), ReadFile(Work(name + ".png")));
+    const TProcessResult result = Run(args);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "");
+    return std::make_pair(ReadWholeFile(Work(name + ".csv")), ReadWholeFile(Work(name + ".png")));
   };
   const auto first = run("123", "a");
   const auto again = run("123", "b");
@@ -213,16 +186,16 @@ TEST_F(HeadlessRunner, SameSeedSameFilesOtherSeedOtherFiles) {
 }
 
 TEST_F(HeadlessRunner, PrintedClockSeedRepeatsTheRun) {
-  const TResult first = Run({"--steps", "50", "--trace", "-"});
-  ASSERT_EQ(first.status, 0) << first.err;
-  const std::vector<std::string> err = Lines(first.err);
-  ASSERT_EQ(err.size(), 2u) << first.err;  // the seed line and the summary
+  const TProcessResult first = Run({"--steps", "50", "--trace", "-"});
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  const std::vector<std::string> err = Lines(first.Err);
+  ASSERT_EQ(err.size(), 2u) << first.Err;  // the seed line and the summary
   ASSERT_EQ(err[0].rfind("seed ", 0), 0u) << err[0];
   const std::string seed = err[0].substr(5);
   ASSERT_FALSE(seed.empty());
   EXPECT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
-  const TResult again = Run({"--steps", "50", "--trace", "-", "--seed", seed});
-  EXPECT_EQ(again.out, first.out);
+  const TProcessResult again = Run({"--steps", "50", "--trace", "-", "--seed", seed});
+  EXPECT_EQ(again.Out, first.Out);
 }
 
 TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
@@ -239,10 +212,10 @@ TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--snapshot", Work("s.png")});
-    const TResult result = Run(args);
-    ASSERT_EQ(result.status, 0) << result.err;
+    const TProcessResult result = Run(args);
+    ASSERT_EQ(result.Status, 0) << result.Err;
     int width = 0, height = 0;
-    const std::vector<TColor> pixels = DecodePng(ReadFile(Work("s.png")), width, height);
+    const std::vector<TColor> pixels = DecodePng(ReadWholeFile(Work("s.png")), width, height);
     EXPECT_EQ(width, 404);
     EXPECT_EQ(height, 404);
     TWorld world;
@@ -253,14 +226,14 @@ TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
 }
 
 TEST_F(HeadlessRunner, RepeatedOptionTakesTheLastValue) {
-  const TResult last = Run({"--seed", "4", "--steps", "2", "--cell-size", "5", "--selection", "hill", "--trace", "-"});
-  const TResult repeated = Run({"--seed", "3", "--steps", "7", "--cell-size", "9", "--selection", "roulette",
+  const TProcessResult last = Run({"--seed", "4", "--steps", "2", "--cell-size", "5", "--selection", "hill", "--trace", "-"});
+  const TProcessResult repeated = Run({"--seed", "3", "--steps", "7", "--cell-size", "9", "--selection", "roulette",
                                 "--trace", Work("t.csv"), "--seed", "4", "--steps", "2", "--cell-size", "5",
                                 "--selection", "hill", "--trace", "-"});
-  ASSERT_EQ(last.status, 0) << last.err;
-  ASSERT_EQ(repeated.status, 0) << repeated.err;
-  EXPECT_EQ(Lines(last.out).size(), 3u);
-  EXPECT_EQ(repeated.out, last.out);
+  ASSERT_EQ(last.Status, 0) << last.Err;
+  ASSERT_EQ(repeated.Status, 0) << repeated.Err;
+  EXPECT_EQ(Lines(last.Out).size(), 3u);
+  EXPECT_EQ(repeated.Out, last.Out);
   EXPECT_TRUE(WorkFiles().empty());
 }
 
@@ -301,23 +274,17 @@ TEST_F(HeadlessRunner, BadValuesAreRefusedWithoutTouchingAnyFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bad));
-    WriteFile(Work("old.csv"), "old trace\n");
+    WriteWholeFile(Work("old.csv"), "old trace\n");
     std::vector<std::string> args = {"--steps", "5", "--trace", Work("old.csv"), "--snapshot", Work("new.png")};
     args.insert(args.end(), c.bad.begin(), c.bad.end());
-    const TResult result = Run(args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    const std::vector<std::string> err = Lines(result.err);
-    ASSERT_EQ(err.size(), 1u) << result.err;
-    EXPECT_NE(err[0].find(c.option), std::string::npos) << err[0];
-    EXPECT_NE(err[0].find(c.value), std::string::npos) << err[0];
+    ExpectRefused(Run(args), c.option, c.value);
     EXPECT_EQ(WorkFiles(), (std::map<std::string, std::string>{{"old.csv", "old trace\n"}}));
   }
 }
 
 TEST_F(HeadlessRunner, UnwritableOutputIsRefusedBeforeAnyStep) {
-  WriteFile(Work("old.csv"), "old trace\n");
-  WriteFile(Work("old.png"), "old picture");
+  WriteWholeFile(Work("old.csv"), "old trace\n");
+  WriteWholeFile(Work("old.png"), "old picture");
   fs::create_directory(Work("folder"));
   const std::string missing = Work("missing/x.csv");
   struct Case {
@@ -338,13 +305,7 @@ TEST_F(HeadlessRunner, UnwritableOutputIsRefusedBeforeAnyStep) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = {"--steps", "5", "--seed", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const TResult result = Run(args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    const std::vector<std::string> err = Lines(result.err);
-    ASSERT_EQ(err.size(), 1u) << result.err;
-    EXPECT_NE(err[0].find(c.option), std::string::npos) << err[0];
-    EXPECT_NE(err[0].find(c.value), std::string::npos) << err[0];
+    ExpectRefused(Run(args), c.option, c.value);
     EXPECT_EQ(WorkFiles(), (std::map<std::string, std::string>{
                                {"folder", "<folder>"}, {"old.csv", "old trace\n"}, {"old.png", "old picture"}}));
   }
@@ -353,7 +314,7 @@ TEST_F(HeadlessRunner, UnwritableOutputIsRefusedBeforeAnyStep) {
 // Written to one file, the picture would replace the trace and the run
 // would still report success.
 TEST_F(HeadlessRunner, TraceAndSnapshotInOneFileAreRefused) {
-  WriteFile(Work("old.out"), "old content\n");
+  WriteWholeFile(Work("old.out"), "old content\n");
   fs::create_symlink("old.out", Work("link.out"));
   struct Case {
     std::string trace, snapshot;
@@ -362,21 +323,21 @@ TEST_F(HeadlessRunner, TraceAndSnapshotInOneFileAreRefused) {
       {Work("old.out"), Work("old.out")},
       {Work("new.out"), Work("./new.out")},
       {Work("link.out"), Work("old.out")},
-      {Work("old.out"), Work("../work/link.out")},
+      {Work("old.out"), Work("../" + fs::path(folder_.Path()).filename().string() + "/link.out")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace + " / " + c.snapshot);
-    const TResult result = Run({"--steps", "5", "--seed", "1", "--trace", c.trace, "--snapshot", c.snapshot});
-    EXPECT_EQ(result.status, 2);
-    const std::vector<std::string> err = Lines(result.err);
-    ASSERT_EQ(err.size(), 1u) << result.err;
+    const TProcessResult result = Run({"--steps", "5", "--seed", "1", "--trace", c.trace, "--snapshot", c.snapshot});
+    EXPECT_EQ(result.Status, 2);
+    const std::vector<std::string> err = Lines(result.Err);
+    ASSERT_EQ(err.size(), 1u) << result.Err;
     EXPECT_EQ(err[0], "path-system: --snapshot: " + c.snapshot + " is also the --trace file");
     EXPECT_EQ(WorkFiles(), (std::map<std::string, std::string>{{"link.out", "old content\n"},
                                                                {"old.out", "old content\n"}}));
   }
   // Two outputs to a device are written there as asked.
-  const TResult both = Run({"--steps", "5", "--seed", "1", "--trace", "/dev/null", "--snapshot", "/dev/null"});
-  EXPECT_EQ(both.status, 0) << both.err;
+  const TProcessResult both = Run({"--steps", "5", "--seed", "1", "--trace", "/dev/null", "--snapshot", "/dev/null"});
+  EXPECT_EQ(both.Status, 0) << both.Err;
 }
 
 // PATH_SYSTEM_KERNEL forces a field kernel: every one this processor has
@@ -385,49 +346,43 @@ TEST_F(HeadlessRunner, TraceAndSnapshotInOneFileAreRefused) {
 TEST_F(HeadlessRunner, KernelChosenByTheEnvironmentChangesNoResult) {
   const std::vector<std::string> args = {"--seed", "8", "--cell-size", "3", "--steps", "333", "--snapshot"};
   auto run = [&](const char* kernel, const std::string& snapshot) {
-    if (kernel)
-      setenv("PATH_SYSTEM_KERNEL", kernel, 1);
-    else
-      unsetenv("PATH_SYSTEM_KERNEL");
     std::vector<std::string> all = args;
     all.push_back(Work(snapshot));
-    TResult result = Run(all);
-    unsetenv("PATH_SYSTEM_KERNEL");
-    return result;
+    return Run(all, {{"PATH_SYSTEM_KERNEL", kernel ? std::optional<std::string>(kernel) : std::nullopt}});
   };
-  const TResult plain = run(nullptr, "default.png");
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  const std::string summary = plain.err.substr(0, plain.err.rfind(','));  // less the time taken
+  const TProcessResult plain = run(nullptr, "default.png");
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  const std::string summary = plain.Err.substr(0, plain.Err.rfind(','));  // less the time taken
   for (const TFieldKernel& kernel : AvailableFieldKernels()) {
     SCOPED_TRACE(kernel.Name);
     const std::string name = std::string(kernel.Name) + ".png";
-    const TResult forced = run(kernel.Name, name);
-    ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(forced.err.substr(0, forced.err.rfind(',')), summary);
+    const TProcessResult forced = run(kernel.Name, name);
+    ASSERT_EQ(forced.Status, 0) << forced.Err;
+    EXPECT_EQ(forced.Err.substr(0, forced.Err.rfind(',')), summary);
     EXPECT_EQ(WorkFiles()[name], WorkFiles()["default.png"]);
   }
   for (const char* bad : {"avx1024", "AVX2 "}) {
     SCOPED_TRACE(bad);
-    const TResult refused = run(bad, "refused.png");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("path-system: PATH_SYSTEM_KERNEL: no field kernel is called"), std::string::npos)
-        << refused.err;
+    const TProcessResult refused = run(bad, "refused.png");
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_NE(refused.Err.find("path-system: PATH_SYSTEM_KERNEL: no field kernel is called"), std::string::npos)
+        << refused.Err;
     EXPECT_EQ(WorkFiles().count("refused.png"), 0u);
   }
 }
 
 TEST_F(HeadlessRunner, ZeroStepsGiveTheHeaderOnly) {
-  const TResult result = Run({"--steps", "0", "--seed", "2", "--trace", Work("t.csv")});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(ReadFile(Work("t.csv")), "step,agent,column,row,heading,step_x,step_y,scent_sum,field_max,field_min\n");
+  const TProcessResult result = Run({"--steps", "0", "--seed", "2", "--trace", Work("t.csv")});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ReadWholeFile(Work("t.csv")), "step,agent,column,row,heading,step_x,step_y,scent_sum,field_max,field_min\n");
 }
 
 TEST_F(HeadlessRunner, HelpListsEveryOption) {
-  const TResult result = Run({"--help"});
-  EXPECT_EQ(result.status, 0);
+  const TProcessResult result = Run({"--help"});
+  EXPECT_EQ(result.Status, 0);
   for (const char* option : {"--steps", "--seed", "--cell-size", "--angle", "--wiggle", "--selection",
                              "--agents", "--trace", "--snapshot"})
-    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    EXPECT_NE(result.Out.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -4,121 +4,30 @@
 // it was; an interrupted sweep keeps its finished runs for --resume.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <thread>
 #include <vector>
 
 #include "headless/headless_runner.h"
 #include "headless/sweep.h"
-#include "test_folder.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 
 namespace {
 
 using Names = std::set<std::string>;
-using Clock = std::chrono::steady_clock;
 
-// The program running with its standard error on a pipe that the test
-// reads, or on a terminal (a pseudo-terminal the test holds the other end
-// of), where the program shows its progress line.
-class TRunningProgram {
- public:
-  explicit TRunningProgram(const std::vector<std::string>& args, bool stderrOnTerminal = false) {
-    int fds[2];
-    if (stderrOnTerminal ? !OpenTerminal(fds) : pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], STDERR_FILENO);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(PATH_SYSTEM_BINARY));
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(PATH_SYSTEM_BINARY, argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    err_ = fds[0];
-  }
-  ~TRunningProgram() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (err_ >= 0) close(err_);
-  }
-
-  bool Started() const { return pid_ > 0 && err_ >= 0; }
-
-  // Reads standard error until it holds text (or the program ends or the
-  // time runs out); true when found.
-  bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
-    return WaitUntil([&](const std::string& err) { return err.find(text) != std::string::npos; }, limit);
-  }
-  bool WaitUntil(const std::function<bool(const std::string&)>& seen, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!seen(stderr_)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
-    }
-    return true;
-  }
-
-  void Signal(int signal) { kill(pid_, signal); }
-
-  // Waits for the end; the wait status.
-  int Wait() {
-    while (ReadSome(-1)) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return status;
-  }
-
-  const std::string& Stderr() const { return stderr_; }
-
- private:
-  // fds[0] the controlling side, fds[1] the terminal itself.
-  static bool OpenTerminal(int fds[2]) {
-    fds[0] = posix_openpt(O_RDWR | O_NOCTTY);
-    if (fds[0] < 0 || grantpt(fds[0]) != 0 || unlockpt(fds[0]) != 0) return false;
-    const char* name = ptsname(fds[0]);
-    fds[1] = name ? open(name, O_RDWR | O_NOCTTY) : -1;
-    return fds[1] >= 0;
-  }
-
-  // A terminal's controlling side reports EIO once the program is gone.
-  bool ReadSome(int timeoutMs) {
-    pollfd fd {err_, POLLIN, 0};
-    if (poll(&fd, 1, timeoutMs) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = read(err_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    stderr_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int err_ = -1;
-  bool waited_ = false;
-  std::string stderr_;
-};
-
-std::string ExitText(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return "status " + std::to_string(status);
+// The program with its standard error on a pipe that the test reads, or on
+// a terminal (a pseudo-terminal the test holds the other end of), where the
+// program shows its progress line.
+TProcessSetup Program(const std::vector<std::string>& args, bool stderrOnTerminal = false) {
+  return {.Args = args, .Out = TStreamTo::Null, .Err = stderrOnTerminal ? TStreamTo::Terminal : TStreamTo::Pipe};
 }
 
 TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
@@ -147,10 +56,10 @@ TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
                                      "--snapshot", folder.File("snapshot.png")};
     args.insert(args.end(), c.settings.begin(), c.settings.end());
 
-    TRunningProgram program(args);
+    TChildProcess program(Program(args));
     ASSERT_TRUE(program.Started());
     // The seed line comes just before the world is built.
-    ASSERT_TRUE(program.WaitForOutput("seed 7\n", std::chrono::seconds(30))) << program.Stderr();
+    ASSERT_TRUE(program.WaitForErr("seed 7\n", std::chrono::seconds(30))) << program.Err();
     std::this_thread::sleep_for(c.delay);
     // Mid-run: the final names hold what they held before.
     EXPECT_FALSE(std::filesystem::exists(folder.File("trace.csv")));
@@ -159,8 +68,8 @@ TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
     const int status = program.Wait();
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ExitText(status) << "\n"
-                                                                  << program.Stderr();
-    EXPECT_NE(program.Stderr().find("interrupted"), std::string::npos) << program.Stderr();
+                                                                  << program.Err();
+    EXPECT_NE(program.Err().find("interrupted"), std::string::npos) << program.Err();
     EXPECT_EQ(folder.Names(), (Names{"keep.txt", "snapshot.png"}));
     EXPECT_EQ(ReadWholeFile(folder.File("snapshot.png")), old);
   }
@@ -171,11 +80,11 @@ TEST(Interrupt, InterruptedRunKeepsTheExistingFilesAndLeavesNoTemporaryFile) {
 TEST(Interrupt, FinishedRunReplacesTheExistingFileByACompleteOne) {
   TTestFolder folder;
   WriteWholeFile(folder.File("snapshot.png"), "old");
-  TRunningProgram program({"--headless", "--seed", "7", "--steps", "20", "--trace", folder.File("trace.csv"),
-                           "--snapshot", folder.File("snapshot.png")});
+  TChildProcess program(Program({"--headless", "--seed", "7", "--steps", "20", "--trace", folder.File("trace.csv"),
+                                 "--snapshot", folder.File("snapshot.png")}));
   ASSERT_TRUE(program.Started());
   const int status = program.Wait();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExitText(status) << program.Stderr();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ExitText(status) << program.Err();
   EXPECT_EQ(folder.Names(), (Names{"snapshot.png", "trace.csv"}));
   const std::string png = ReadWholeFile(folder.File("snapshot.png"));
   ASSERT_GT(png.size(), 20u);
@@ -210,14 +119,14 @@ TEST(Interrupt, ProgressLineOnATerminalIsClearedBeforeTheLastMessage) {
   close(probe);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TRunningProgram program(c.args, true);
+    TChildProcess program(Program(c.args, true));
     ASSERT_TRUE(program.Started());
     // The headless line comes once a run has taken a second.
-    ASSERT_TRUE(program.WaitForOutput(c.progress, std::chrono::seconds(60))) << program.Stderr();
+    ASSERT_TRUE(program.WaitForErr(c.progress, std::chrono::seconds(60))) << program.Err();
     program.Signal(SIGINT);
     const int status = program.Wait();
     EXPECT_EQ(ExitText(status), "exit status 130");
-    const std::string& err = program.Stderr();
+    const std::string& err = program.Err();
     const size_t lastProgress = err.rfind(c.progress);
     const size_t cleared = err.find("\r\033[K" + c.last);
     ASSERT_NE(cleared, std::string::npos) << err;
@@ -252,37 +161,12 @@ TEST(Interrupt, ClosedPipeStopsTheRunLikeCtrlC) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTestFolder folder;
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDERR_FILENO);
-      close(out[0]);
-      close(out[1]);
-      // As a shell starts the programs of a pipeline: SIGPIPE at its default.
-      signal(SIGPIPE, SIG_DFL);
-      std::vector<std::string> args = c.args;
-      std::vector<char*> argv{const_cast<char*>(PATH_SYSTEM_BINARY)};
-      for (std::string& arg : args) {
-        if (arg[0] == '@') arg = folder.File(arg.substr(1));
-        argv.push_back(arg.data());
-      }
-      argv.push_back(nullptr);
-      execv(PATH_SYSTEM_BINARY, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
+    TChildProcess program({.Args = folder.Expand(c.args), .Err = TStreamTo::Null});
+    ASSERT_TRUE(program.Started());
     // Read the first line, as `head -1` does, and go away.
-    std::string line;
-    char ch;
-    while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(ExitText(status), "exit status 130");
-    EXPECT_FALSE(line.empty());
+    EXPECT_TRUE(program.WaitForOutLines(1, std::chrono::seconds(60)));
+    program.CloseOut();
+    EXPECT_EQ(ExitText(program.Wait()), "exit status 130");
     EXPECT_EQ(folder.Names(), Names{});
   }
 }
@@ -342,14 +226,14 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
     return args;
   };
   {
-    TRunningProgram whole(with({"--seed", "11", "--jobs", "2", "--csv", folder.File("whole.csv")}));
+    TChildProcess whole(Program(with({"--seed", "11", "--jobs", "2", "--csv", folder.File("whole.csv")})));
     ASSERT_TRUE(whole.Started());
-    ASSERT_EQ(ExitText(whole.Wait()), "exit status 0") << whole.Stderr();
+    ASSERT_EQ(ExitText(whole.Wait()), "exit status 0") << whole.Err();
   }
   const std::string earlier = "an earlier, complete sweep\n";
   WriteWholeFile(folder.File("cut.csv"), earlier);
 
-  TRunningProgram cut(with({"--seed", "11", "--csv", folder.File("cut.csv")}), true);
+  TChildProcess cut(Program(with({"--seed", "11", "--csv", folder.File("cut.csv")}), true));
   ASSERT_TRUE(cut.Started());
   // The progress line counts finished runs: stop once two are done.
   auto twoDone = [](const std::string& err) {
@@ -360,14 +244,14 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
     }
     return false;
   };
-  ASSERT_TRUE(cut.WaitUntil(twoDone, std::chrono::seconds(60))) << cut.Stderr();
+  ASSERT_TRUE(cut.ReadUntil([&] { return twoDone(cut.Err()); }, std::chrono::seconds(60))) << cut.Err();
   cut.Signal(SIGINT);
   EXPECT_EQ(ExitText(cut.Wait()), "exit status 130");
   const std::string partial = folder.File("cut.csv.partial");
-  EXPECT_NE(cut.Stderr().find(folder.File("cut.csv") + " left as it was; " + partial +
+  EXPECT_NE(cut.Err().find(folder.File("cut.csv") + " left as it was; " + partial +
                               " holds those rows in run order (go on with --resume " + partial + ")"),
             std::string::npos)
-      << cut.Stderr();
+      << cut.Err();
   EXPECT_EQ(ReadWholeFile(folder.File("cut.csv")), earlier);
   EXPECT_EQ(folder.Names(), (Names{"cut.csv", "cut.csv.partial", "whole.csv"}));
   const std::string kept = ReadWholeFile(partial);
@@ -378,13 +262,13 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   EXPECT_LT(rows, 40u);
   EXPECT_EQ(wholeCsv.substr(0, kept.size()), kept);
 
-  TRunningProgram resumed(with({"--csv", folder.File("cut.csv"), "--resume", partial}));
+  TChildProcess resumed(Program(with({"--csv", folder.File("cut.csv"), "--resume", partial})));
   ASSERT_TRUE(resumed.Started());
-  EXPECT_EQ(ExitText(resumed.Wait()), "exit status 0") << resumed.Stderr();
-  EXPECT_NE(resumed.Stderr().find("seed 11\nresuming: " + std::to_string(rows) + " of 40 runs finished in " +
+  EXPECT_EQ(ExitText(resumed.Wait()), "exit status 0") << resumed.Err();
+  EXPECT_NE(resumed.Err().find("seed 11\nresuming: " + std::to_string(rows) + " of 40 runs finished in " +
                                   partial + "\n"),
             std::string::npos)
-      << resumed.Stderr();
+      << resumed.Err();
   EXPECT_TRUE(ReadWholeFile(folder.File("cut.csv")) == wholeCsv);
   EXPECT_EQ(folder.Names(), (Names{"cut.csv", "whole.csv"}));
 }

@@ -15,7 +15,7 @@
 #include "headless/headless_runner.h"
 #include "platform/atomic_file.h"
 #include "platform/png_writer.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 std::atomic<bool> compressionFails{false};

@@ -2,6 +2,7 @@
 // '.' white, 'P' pen colour, 'B' brush colour, '?' anything else.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,99 +37,60 @@ TCanvas Layer(int width, int height) {
   return canvas;
 }
 
-TEST(Rectangle, BorderTakesThePenInsideTheBrushRightColumnAndBottomRowLeftOut) {
-  TCanvas canvas = Layer(7, 6);
-  canvas.Rectangle(1, 1, 6, 5);
-  EXPECT_EQ(Map(canvas), (std::vector<std::string>{
-                             ".......",
-                             ".PPPPP.",
-                             ".PBBBP.",
-                             ".PBBBP.",
-                             ".PPPPP.",
-                             ".......",
-                         }));
+// A rectangle or an ellipse drawn into its box on a fresh layer.
+struct TBoxCase {
+  const char* Name;
+  bool Ellipse;  // else a rectangle
+  int Width, Height;  // the layer
+  int Left, Top, Right, Bottom;
+  std::vector<std::string> Expected;
+};
+
+const TBoxCase kBoxes[] = {
+    // Rectangles: the border takes the pen, the inside the brush; the right
+    // column and the bottom row of the box are left out.
+    {"RectangleBorderPenInsideBrush", false, 7, 6, 1, 1, 6, 5,
+     {".......", ".PPPPP.", ".PBBBP.", ".PBBBP.", ".PPPPP.", "......."}},
+    {"RectangleOfOnePixelIsAllBorder", false, 4, 4, 1, 1, 2, 2, {"....", ".P..", "....", "...."}},
+    {"RectangleTwoByTwoHasNoInside", false, 4, 4, 1, 1, 3, 3, {"....", ".PP.", ".PP.", "...."}},
+    {"RectangleOfOneRow", false, 4, 4, 0, 1, 4, 2, {"....", "PPPP", "....", "...."}},
+    {"RectangleOfZeroWidth", false, 4, 4, 2, 2, 2, 4, {"....", "....", "....", "...."}},
+    {"RectangleOfZeroHeight", false, 4, 4, 0, 3, 4, 3, {"....", "....", "....", "...."}},
+    {"RectangleRightAndBottomBeforeLeftAndTop", false, 4, 4, 3, 3, 1, 1, {"....", "....", "....", "...."}},
+    // Pixels outside the layer are dropped, and their border with them.
+    {"RectangleTopLeftOffTheLayerShowsOnlyRightAndBottomBorder", false, 4, 4, -3, -3, 3, 3,
+     {"BBP.", "BBP.", "PPP.", "...."}},
+    {"RectangleBottomRightOffTheLayerShowsOnlyLeftAndTopBorder", false, 4, 4, 1, 1, 9, 9,
+     {"....", ".PPP", ".PBB", ".PBB"}},
+    {"RectangleWiderThanTheLayerOnBothSides", false, 4, 4, -2, 1, 6, 4, {"....", "PPPP", "BBBB", "PPPP"}},
+    {"RectangleRightOfTheLayer", false, 4, 4, 4, 0, 8, 4, {"....", "....", "....", "...."}},
+    {"RectangleAboveAndLeftOfTheLayer", false, 4, 4, -5, -5, 0, 0, {"....", "....", "....", "...."}},
+    // Ellipses.
+    {"EllipseFourByFourIsARingOfEightAroundATwoByTwoCentre", true, 6, 6, 1, 1, 5, 5,
+     {"......", "..PP..", ".PBBP.", ".PBBP.", "..PP..", "......"}},
+    {"EllipseWideBoxUsesItsOwnRadiusPerAxis", true, 8, 4, 0, 0, 8, 4,
+     {".PPPPPP.", "PBBBBBBP", "PBBBBBBP", ".PPPPPP."}},
+    // The disc's centre lies on the layer's corner: the pixels inside the
+    // layer whose neighbours are inside the disc keep the brush.
+    {"EllipseClippedKeepsItsRingWhereTheLayerEnds", true, 4, 3, -2, -2, 2, 2, {"BP..", "P...", "...."}},
+};
+
+void PrintTo(const TBoxCase& c, std::ostream* out) { *out << c.Name; }
+
+class BoxOnALayer : public ::testing::TestWithParam<TBoxCase> {};
+
+TEST_P(BoxOnALayer, PaintsThePixelsOfTheMap) {
+  const TBoxCase& c = GetParam();
+  TCanvas canvas = Layer(c.Width, c.Height);
+  if (c.Ellipse)
+    canvas.Ellipse(c.Left, c.Top, c.Right, c.Bottom);
+  else
+    canvas.Rectangle(c.Left, c.Top, c.Right, c.Bottom);
+  EXPECT_EQ(Map(canvas), c.Expected);
 }
 
-TEST(Rectangle, SmallAndEmptyBoxes) {
-  struct Case {
-    int left, top, right, bottom;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      {1, 1, 2, 2, {"....", ".P..", "....", "...."}},  // one pixel: all border
-      {1, 1, 3, 3, {"....", ".PP.", ".PP.", "...."}},  // 2 x 2: no inside
-      {0, 1, 4, 2, {"....", "PPPP", "....", "...."}},  // one row
-      {2, 2, 2, 4, {"....", "....", "....", "...."}},  // zero width
-      {0, 3, 4, 3, {"....", "....", "....", "...."}},  // zero height
-      {3, 3, 1, 1, {"....", "....", "....", "...."}},  // right/bottom before left/top
-  };
-  for (const Case& c : cases) {
-    TCanvas canvas = Layer(4, 4);
-    canvas.Rectangle(c.left, c.top, c.right, c.bottom);
-    EXPECT_EQ(Map(canvas), c.expected) << "box " << c.left << "," << c.top << "," << c.right << ","
-                                       << c.bottom;
-  }
-}
-
-TEST(Rectangle, PixelsOutsideTheLayerAreDroppedAndTheirBorderWithThem) {
-  struct Case {
-    int left, top, right, bottom;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      // Top-left corner off the layer: only the right and bottom border show.
-      {-3, -3, 3, 3, {"BBP.", "BBP.", "PPP.", "...."}},
-      // Bottom-right corner off the layer: only the left and top border show.
-      {1, 1, 9, 9, {"....", ".PPP", ".PBB", ".PBB"}},
-      // Wider than the layer on both sides.
-      {-2, 1, 6, 4, {"....", "PPPP", "BBBB", "PPPP"}},
-      // Entirely off the layer.
-      {4, 0, 8, 4, {"....", "....", "....", "...."}},
-      {-5, -5, 0, 0, {"....", "....", "....", "...."}},
-  };
-  for (const Case& c : cases) {
-    TCanvas canvas = Layer(4, 4);
-    canvas.Rectangle(c.left, c.top, c.right, c.bottom);
-    EXPECT_EQ(Map(canvas), c.expected) << "box " << c.left << "," << c.top << "," << c.right << ","
-                                       << c.bottom;
-  }
-}
-
-TEST(Ellipse, FourByFourBoxIsARingOfEightAroundATwoByTwoCentre) {
-  TCanvas canvas = Layer(6, 6);
-  canvas.Ellipse(1, 1, 5, 5);
-  EXPECT_EQ(Map(canvas), (std::vector<std::string>{
-                             "......",
-                             "..PP..",
-                             ".PBBP.",
-                             ".PBBP.",
-                             "..PP..",
-                             "......",
-                         }));
-}
-
-TEST(Ellipse, WideBoxUsesItsOwnRadiusPerAxis) {
-  TCanvas canvas = Layer(8, 4);
-  canvas.Ellipse(0, 0, 8, 4);
-  EXPECT_EQ(Map(canvas), (std::vector<std::string>{
-                             ".PPPPPP.",
-                             "PBBBBBBP",
-                             "PBBBBBBP",
-                             ".PPPPPP.",
-                         }));
-}
-
-TEST(Ellipse, ClippedDiscKeepsItsRingWhereTheLayerEnds) {
-  // The disc's centre lies on the layer's corner: the pixels inside the
-  // layer whose neighbours are inside the disc keep the brush.
-  TCanvas canvas = Layer(4, 3);
-  canvas.Ellipse(-2, -2, 2, 2);
-  EXPECT_EQ(Map(canvas), (std::vector<std::string>{
-                             "BP..",
-                             "P...",
-                             "....",
-                         }));
-}
+INSTANTIATE_TEST_SUITE_P(Shapes, BoxOnALayer, ::testing::ValuesIn(kBoxes),
+                         [](const ::testing::TestParamInfo<TBoxCase>& info) { return std::string(info.param.Name); });
 
 TEST(LineTo, DrawsFromThePenPositionAndLeavesOutTheEndPixel) {
   TCanvas canvas = Layer(6, 5);

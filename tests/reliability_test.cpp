@@ -1,63 +1,23 @@
 // The program as a process under abuse: standard streams closed, a memory
 // limit that leaves no room for all the threads asked for, files its user
 // may not write.
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "simulation/trace.h"
-#include "test_folder.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 
 namespace {
 
 using Names = std::set<std::string>;
-
-struct TProcessResult {
-  int Status = -1;  // exit status; 128 + N when killed by signal N
-  std::string Err;  // standard error, unless the child closed it
-};
-
-// Runs the program with args; setUp runs in the child just before exec
-// (standard output goes to /dev/null, standard error to a pipe read here).
-TProcessResult RunProgram(const std::vector<std::string>& args, const std::function<void()>& setUp = {},
-                          const std::string& binary = PATH_SYSTEM_BINARY) {
-  int err[2];
-  if (pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-    close(err[0]);
-    close(err[1]);
-    if (setUp) setUp();
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  TProcessResult result;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(err[0], buffer, sizeof buffer)) > 0) result.Err.append(buffer, static_cast<size_t>(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 // A closed standard output or error must not lend its number to an output
 // file: the file holds its own content only.
@@ -87,13 +47,10 @@ TEST(Reliability, ClosedStandardStreamsDoNotEndUpInOutputFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTestFolder folder;
-    std::vector<std::string> args = c.args;
-    for (std::string& arg : args)
-      if (arg[0] == '@') arg = folder.File(arg.substr(1));
-    const TProcessResult run = RunProgram(args, [&] {
-      if (c.closed != STDOUT_FILENO) close(STDERR_FILENO);
-      if (c.closed != STDERR_FILENO) close(STDOUT_FILENO);
-    });
+    const TProcessResult run = RunProcess({.Args = folder.Expand(c.args), .Out = TStreamTo::Null, .InChild = [&] {
+                                             if (c.closed != STDOUT_FILENO) close(STDERR_FILENO);
+                                             if (c.closed != STDERR_FILENO) close(STDOUT_FILENO);
+                                           }});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(folder.Names(), Names{c.file});
     EXPECT_EQ(ReadWholeFile(folder.File(c.file)).substr(0, c.start.size()), c.start);
@@ -115,14 +72,15 @@ TEST(Reliability, SweepRunsOnTheThreadsThatCouldStartOrFailsCleanly) {
                                     "--cell-size", "10", "--jobs", jobs, "--csv", folder.File(name + ".csv"),
                                     "--plot", folder.File(name + ".png")};
   };
-  const TProcessResult free = RunProgram(args("free", "1"));
+  const TProcessResult free = RunProcess({.Args = args("free", "1"), .Out = TStreamTo::Null});
   ASSERT_EQ(free.Status, 0) << free.Err;
   // Each thread takes 8 MiB of address space for its stack: 300 threads do
   // not fit into 1 GB beside the program.
-  const TProcessResult limited = RunProgram(args("limited", "1024"), [] {
-    const rlimit limit{1000000000, 1000000000};
-    setrlimit(RLIMIT_AS, &limit);
-  });
+  const TProcessResult limited =
+      RunProcess({.Args = args("limited", "1024"), .Out = TStreamTo::Null, .InChild = [] {
+                    const rlimit limit{1000000000, 1000000000};
+                    setrlimit(RLIMIT_AS, &limit);
+                  }});
   EXPECT_NE(limited.Err.find("path-system: --jobs: only "), std::string::npos) << limited.Err;
   EXPECT_NE(limited.Err.find(" of 300 threads could be started"), std::string::npos) << limited.Err;
   if (limited.Status == 1) {
@@ -159,12 +117,11 @@ TEST(Reliability, ReadOnlyOutputIsRefusedBeforeTheRun) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
-    const TProcessResult run = RunProgram(
-        args,
-        [] {
-          if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-        },
-        binary);
+    const TProcessResult run =
+        RunProcess({.Args = args, .Binary = binary, .Out = TStreamTo::Null, .InChild = [] {
+                      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                        _exit(126);
+                    }});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
     EXPECT_EQ(ReadWholeFile(ro), "old");

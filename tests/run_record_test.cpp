@@ -16,7 +16,8 @@
 #include "platform/png_writer.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
-#include "test_folder.h"
+#include "support/in_process.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -226,30 +227,6 @@ TEST(RunRecord, FilesAreWrittenWholeAndReadWithTheirName) {
   EXPECT_EQ(RunRecordFileName(7, 30), "path-system-7-step-30.run");
 }
 
-// The headless runner in this process: its status, standard output and error.
-struct TRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-TRun Headless(const std::vector<std::string>& args) {
-  char* outText = nullptr;
-  char* errText = nullptr;
-  size_t outSize = 0, errSize = 0;
-  std::FILE* out = open_memstream(&outText, &outSize);
-  std::FILE* err = open_memstream(&errText, &errSize);
-  TRun run;
-  run.status = HeadlessMain(args, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  run.out.assign(outText, outSize);
-  run.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  return run;
-}
-
 // The trace and the picture of stepping the record's changes by hand, one
 // SimulationStep at a time, for steps steps.
 struct TByHand {
@@ -290,21 +267,21 @@ TEST(RunRecordReplay, HeadlessReplayIsTheRunSteppedByHand) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"--replay", path, "--trace", "-", "--snapshot", folder.File("replay.png")};
     args.insert(args.end(), c.steps.begin(), c.steps.end());
-    const TRun run = Headless(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "seed 7");
+    const TProcessResult run = Headless(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')), "seed 7");
     const TByHand expected = StepByHand(ExampleRecord(), c.expectedSteps);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), c.expectedSteps + 1);
-    EXPECT_TRUE(run.out == expected.trace);
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), c.expectedSteps + 1);
+    EXPECT_TRUE(run.Out == expected.trace);
     EXPECT_TRUE(ReadWholeFile(folder.File("replay.png")) == expected.png);
   }
 
   // Without a trace the steps run several to a pass; the picture is the same.
-  ASSERT_EQ(Headless({"--replay", path, "--snapshot", folder.File("fast.png")}).status, 0);
+  ASSERT_EQ(Headless({"--replay", path, "--snapshot", folder.File("fast.png")}).Status, 0);
   EXPECT_TRUE(ReadWholeFile(folder.File("fast.png")) == StepByHand(ExampleRecord(), 30).png);
 
   // Frames every 4 steps: the last one is the snapshot's picture.
-  ASSERT_EQ(Headless({"--replay", path, "--frames", folder.File("frames"), "--every", "4", "--steps", "28"}).status, 0);
+  ASSERT_EQ(Headless({"--replay", path, "--frames", folder.File("frames"), "--every", "4", "--steps", "28"}).Status, 0);
   EXPECT_TRUE(ReadWholeFile(folder.File("frames/frame-000007.png")) == StepByHand(ExampleRecord(), 28).png);
 }
 
@@ -316,29 +293,29 @@ TEST(RunRecordReplay, PrintCommandGivesThePlainRunWhenNothingChanges) {
   std::string error;
   ASSERT_TRUE(WriteRunRecordFile(path, plain, error)) << error;
 
-  TRun printed = Headless({"--replay", path, "--print-command"});
-  ASSERT_EQ(printed.status, 0) << printed.err;
+  TProcessResult printed = Headless({"--replay", path, "--print-command"});
+  ASSERT_EQ(printed.Status, 0) << printed.Err;
   const std::string command =
       "path-system --headless --seed 7 --cell-size 5 --agents 1 --angle 120 --wiggle 0 --selection hill --steps 30\n";
-  EXPECT_EQ(printed.out, command);
-  EXPECT_EQ(printed.err, "");
+  EXPECT_EQ(printed.Out, command);
+  EXPECT_EQ(printed.Err, "");
   // That command line runs the very same trace as the replay.
   std::istringstream words(command);
   std::vector<std::string> args;
   for (std::string word; words >> word;) args.push_back(word);
   args.erase(args.begin(), args.begin() + 2);
   args.insert(args.end(), {"--trace", "-"});
-  const TRun byCommand = Headless(args);
-  const TRun replayed = Headless({"--replay", path, "--trace", "-"});
-  ASSERT_EQ(byCommand.status, 0);
-  ASSERT_EQ(replayed.status, 0);
-  EXPECT_TRUE(byCommand.out == replayed.out);
+  const TProcessResult byCommand = Headless(args);
+  const TProcessResult replayed = Headless({"--replay", path, "--trace", "-"});
+  ASSERT_EQ(byCommand.Status, 0);
+  ASSERT_EQ(replayed.Status, 0);
+  EXPECT_TRUE(byCommand.Out == replayed.Out);
 
   // Run longer, the change at step 31 is part of it: no plain command.
   printed = Headless({"--replay", path, "--print-command", "--steps", "40"});
-  EXPECT_EQ(printed.status, 0);
-  EXPECT_EQ(printed.out, "path-system --headless --replay " + path + " --steps 40\n");
-  EXPECT_EQ(printed.err,
+  EXPECT_EQ(printed.Status, 0);
+  EXPECT_EQ(printed.Out, "path-system --headless --replay " + path + " --steps 40\n");
+  EXPECT_EQ(printed.Err,
             "path-system: the settings change at step 31 (1 change in 40 steps): no plain command line repeats "
             "this run; its first 30 steps: path-system --headless --seed 7 --cell-size 5 --agents 1 --angle 120 "
             "--wiggle 0 --selection hill --steps 30\n");
@@ -347,7 +324,7 @@ TEST(RunRecordReplay, PrintCommandGivesThePlainRunWhenNothingChanges) {
   const std::string odd = folder.File("it's a run.run");
   ASSERT_TRUE(WriteRunRecordFile(odd, ExampleRecord(), error)) << error;
   printed = Headless({"--replay", odd, "--print-command"});
-  EXPECT_EQ(printed.out, "path-system --headless --replay '" + folder.Path() + "/it'\\''s a run.run'\n");
+  EXPECT_EQ(printed.Out, "path-system --headless --replay '" + folder.Path() + "/it'\\''s a run.run'\n");
 }
 
 TEST(RunRecordReplay, BadRecordOrOptionsAreRefusedWithOneLineAndNoFile) {
@@ -376,10 +353,10 @@ TEST(RunRecordReplay, BadRecordOrOptionsAreRefusedWithOneLineAndNoFile) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::set<std::string> before = folder.Names();
-    const TRun run = Headless(c.args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
+    const TProcessResult run = Headless(c.args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, c.err);
+    EXPECT_EQ(run.Out, "");
     EXPECT_EQ(folder.Names(), before);
   }
 }

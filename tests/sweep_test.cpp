@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,41 +19,11 @@
 #include "headless/sweep.h"
 #include "platform/random.h"
 #include "simulation/trace.h"
+#include "support/in_process.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 
 namespace {
-
-// A fresh folder under /tmp, removed with its files at the end.
-class TTempFolder {
- public:
-  TTempFolder() {
-    char pattern[] = "/tmp/sweep-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TTempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Names() const { return NamesIn(path_); }
-  static std::vector<std::string> NamesIn(const std::string& path_) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path_.c_str())) {
-      while (dirent* entry = readdir(dir))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -73,40 +42,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Runs a main-like function with its standard output and error caught.
-struct TRunOutput {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-template <typename Main>
-TRunOutput Capture(Main main) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TRunOutput result;
-  result.Status = main(out, err);
-  for (auto [stream, text] : {std::pair{out, &result.Out}, std::pair{err, &result.Err}}) {
-    std::fflush(stream);
-    std::rewind(stream);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text->append(buffer, n);
-    std::fclose(stream);
-  }
-  return result;
-}
-
-TRunOutput Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter = nullptr) {
-  return Capture([&](std::FILE* out, std::FILE* err) { return SweepMain(args, out, err, painter); });
-}
-
 // A stand-in for the Qt plot: a blank picture.
 std::vector<TColor> BlankPlot(const TSweepSummary&, int width, int height) {
   return std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
-}
-
-TRunOutput Headless(const std::vector<std::string>& args) {
-  return Capture([&](std::FILE* out, std::FILE* err) { return HeadlessMain(args, out, err); });
 }
 
 const char* const kHeader =
@@ -298,18 +236,18 @@ TTraceCoverage CoverageFromTrace(const std::string& trace, int32_t startColumn, 
 }
 
 TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
-  TTempFolder folder;
-  const TRunOutput sweep = Sweep({"--angle", "60,157", "--wiggle", "0,30", "--selection", "hill,roulette",
+  TTestFolder folder;
+  const TProcessResult sweep = Sweep({"--angle", "60,157", "--wiggle", "0,30", "--selection", "hill,roulette",
                                   "--cell-size", "10", "--runs", "2", "--steps", "150", "--seed", "2024",
-                                  "--jobs", "2", "--csv", folder / "sweep.csv"});
+                                  "--jobs", "2", "--csv", folder.File("sweep.csv")});
   ASSERT_EQ(sweep.Status, 0) << sweep.Err;
   EXPECT_EQ(Lines(sweep.Err).front(), "seed 2024");
-  const std::vector<std::string> lines = Lines(ReadFile(folder / "sweep.csv"));
+  const std::vector<std::string> lines = Lines(ReadWholeFile(folder.File("sweep.csv")));
   ASSERT_EQ(lines.size(), 17u);
   for (size_t n = 1; n < lines.size(); ++n) {
     const std::vector<std::string> row = Split(lines[n], ',');
     ASSERT_EQ(row.size(), 15u) << lines[n];
-    const TRunOutput alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
+    const TProcessResult alone = Headless({"--seed", row[6], "--angle", row[1], "--wiggle", row[2], "--cell-size",
                                        row[3], "--selection", row[4], "--agents", row[5], "--steps", row[7],
                                        "--trace", "-"});
     ASSERT_EQ(alone.Status, 0) << alone.Err;
@@ -376,7 +314,7 @@ std::map<int64_t, std::string> RowsByRun(const std::string& csv) {
 
 TEST(SweepCsvTest, HeaderAndRowsInRunOrderWithSeveralJobs) {
   for (const char* jobs : {"1", "3", "7"}) {
-    const TRunOutput sweep = Sweep({"--angle", "0:180:90", "--cell-size", "10,6", "--runs", "3", "--steps", "40",
+    const TProcessResult sweep = Sweep({"--angle", "0:180:90", "--cell-size", "10,6", "--runs", "3", "--steps", "40",
                                     "--seed", "7", "--jobs", jobs});
     ASSERT_EQ(sweep.Status, 0) << sweep.Err;
     const std::vector<std::string> lines = Lines(sweep.Out);
@@ -396,7 +334,7 @@ TEST(SweepCsvTest, HeaderAndRowsInRunOrderWithSeveralJobs) {
 }
 
 TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::vector<std::string> common = {"--angle", "40:160:60", "--wiggle", "0,10", "--cell-size", "10",
                                            "--runs", "4", "--steps", "60", "--seed", "31337"};
   auto with = [&](std::vector<std::string> extra) {
@@ -404,19 +342,19 @@ TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   };
-  const TRunOutput whole = Sweep(with({"--jobs", "2", "--csv", folder / "whole.csv"}));
+  const TProcessResult whole = Sweep(with({"--jobs", "2", "--csv", folder.File("whole.csv")}));
   ASSERT_EQ(whole.Status, 0) << whole.Err;
-  const std::string wholeCsv = ReadFile(folder / "whole.csv");
+  const std::string wholeCsv = ReadWholeFile(folder.File("whole.csv"));
   ASSERT_EQ(Lines(wholeCsv).size(), 25u);
 
   std::map<int64_t, std::string> merged;
   const char* jobs[] = {"1", "2", "3"};
   for (int shard = 0; shard < 3; ++shard) {
-    const std::string name = folder / ("shard-" + std::to_string(shard) + ".csv");
-    const TRunOutput part =
+    const std::string name = folder.File("shard-" + std::to_string(shard) + ".csv");
+    const TProcessResult part =
         Sweep(with({"--shard", std::to_string(shard) + "/3", "--jobs", jobs[shard], "--csv", name}));
     ASSERT_EQ(part.Status, 0) << part.Err;
-    const std::string csv = ReadFile(name);
+    const std::string csv = ReadWholeFile(name);
     EXPECT_EQ(Lines(csv).front(), kHeader);
     for (const auto& [run, row] : RowsByRun(csv)) {
       EXPECT_EQ(run % 3, shard) << row;
@@ -429,7 +367,7 @@ TEST(SweepCsvTest, ShardsMergedByRunEqualTheWholeSweepByteForByte) {
 }
 
 TEST(SweepCsvTest, ShardWithoutRunsWritesOnlyTheHeader) {
-  const TRunOutput part = Sweep({"--runs", "2", "--steps", "5", "--cell-size", "10", "--seed", "1", "--shard", "4/5"});
+  const TProcessResult part = Sweep({"--runs", "2", "--steps", "5", "--cell-size", "10", "--seed", "1", "--shard", "4/5"});
   ASSERT_EQ(part.Status, 0) << part.Err;
   EXPECT_EQ(part.Out, std::string(kHeader) + "\n");
 }
@@ -438,10 +376,10 @@ TEST(SweepCsvTest, ShardWithoutRunsWritesOnlyTheHeader) {
 // Bad input
 
 TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
-  TTempFolder folder;
-  const std::string existing = folder / "existing.csv";
+  TTestFolder folder;
+  const std::string existing = folder.File("existing.csv");
   std::ofstream(existing) << "keep me\n";
-  const std::string fresh = folder / "fresh.csv";
+  const std::string fresh = folder.File("fresh.csv");
   const std::string folderName = std::filesystem::path(folder.Path()).filename().string();
   struct TCase {
     std::vector<std::string> Args;
@@ -464,32 +402,32 @@ TEST(SweepErrorTest, BadInputIsOneLineAndExitTwoWithNoFileTouched) {
       {{"--csv", existing, "--steps"}, "--steps: missing value"},
       {{"--csv", existing, "--color", "red"}, "--color: unknown option"},
       {{"--csv", ""}, "--csv: missing file name"},
-      {{"--csv", folder / "no/such/folder.csv"}, "--csv: " + folder.Path() + "/no/such/folder.csv: No such file"},
+      {{"--csv", folder.File("no/such/folder.csv")}, "--csv: " + folder.Path() + "/no/such/folder.csv: No such file"},
       {{"--csv", folder.Path()}, "--csv: " + folder.Path() + ": is a folder"},
-      {{"--csv", existing, "--plot", folder / "p.png"}, "--plot: nothing to plot against"},
+      {{"--csv", existing, "--plot", folder.File("p.png")}, "--plot: nothing to plot against"},
       {{"--csv", existing, "--angle", "1,2", "--plot", existing}, "--plot: " + existing + " is also the --csv file"},
-      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "./existing.csv"},
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder.File("./existing.csv")},
        "--plot: " + folder.Path() + "/./existing.csv is also the --csv file"},
-      {{"--csv", fresh, "--angle", "1,2", "--plot", folder / "../" + folderName + "/fresh.csv"},
+      {{"--csv", fresh, "--angle", "1,2", "--plot", folder.File("../") + folderName + "/fresh.csv"},
        "--plot: " + folder.Path() + "/../" + folderName + "/fresh.csv is also the --csv file"},
       {{"--from-csv", existing, "--plot", existing}, "--plot: " + existing + " is also the --from-csv file"},
       {{"--angle", "0:180", "--wiggle", "0:180", "--runs", "1000", "--csv", existing},
        "--runs: 32761000 runs in one process; at most 10000000"},
       // Claimed but never written: the CSV's temporary file goes too.
-      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "p.png"}, "--plot: this build has no plotting"},
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder.File("p.png")}, "--plot: this build has no plotting"},
       // The CSV is claimed before the plot fails: its temporary file goes too.
-      {{"--csv", existing, "--angle", "1,2", "--plot", folder / "no/p.png"},
+      {{"--csv", existing, "--angle", "1,2", "--plot", folder.File("no/p.png")},
        "--plot: " + folder.Path() + "/no/p.png: No such file or directory", true},
-      {{"--csv", fresh, "--angle", "1,2", "--plot", folder / "no/p.png"}, "--plot: ", true},
+      {{"--csv", fresh, "--angle", "1,2", "--plot", folder.File("no/p.png")}, "--plot: ", true},
   };
   for (const TCase& c : cases) {
-    const TRunOutput run = Sweep(c.Args, c.WithPainter ? BlankPlot : nullptr);
+    const TProcessResult run = Sweep(c.Args, c.WithPainter ? BlankPlot : nullptr);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_EQ(run.Out, "") << c.Message;
-    EXPECT_EQ(ReadFile(existing), "keep me\n") << c.Message;
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"existing.csv"}) << c.Message;
+    EXPECT_EQ(ReadWholeFile(existing), "keep me\n") << c.Message;
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"existing.csv"}) << c.Message;
   }
 }
 
@@ -593,11 +531,11 @@ std::vector<TColor> RecordingPlot(const TSweepSummary& summary, int width, int h
 }
 
 TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::vector<std::string> common = {"--angle", "20:160:70", "--selection", "roulette,hill", "--cell-size",
                                            "10,9", "--runs", "3", "--steps", "80", "--seed", "5"};
   std::vector<std::string> args = common;
-  args.insert(args.end(), {"--plot", folder / "whole.png"});
+  args.insert(args.end(), {"--plot", folder.File("whole.png")});
   ASSERT_EQ(Sweep(args, RecordingPlot).Status, 0);
   const TSweepSummary whole = recorded;
   ASSERT_EQ(whole.PooledNames, std::vector<std::string>{"selection"});
@@ -608,13 +546,13 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
   for (const char* shard : {"1/2", "0/2"}) {
     args = common;
     args.insert(args.end(), {"--shard", shard});
-    const TRunOutput part = Sweep(args);
+    const TProcessResult part = Sweep(args);
     ASSERT_EQ(part.Status, 0) << part.Err;
     shards += part.Out;
   }
-  std::ofstream(folder / "shards.csv") << shards;
+  std::ofstream(folder.File("shards.csv")) << shards;
   recorded = TSweepSummary();
-  const TRunOutput plot = Sweep({"--from-csv", folder / "shards.csv", "--plot", folder / "again.png"}, RecordingPlot);
+  const TProcessResult plot = Sweep({"--from-csv", folder.File("shards.csv"), "--plot", folder.File("again.png")}, RecordingPlot);
   ASSERT_EQ(plot.Status, 0) << plot.Err;
   EXPECT_EQ(recorded.Title, whole.Title);
   EXPECT_EQ(recorded.XName, whole.XName);
@@ -668,7 +606,7 @@ std::string WithField(const std::string& row, size_t field, const std::string& v
 std::string Old(const std::string& row) { return row.substr(0, row.rfind(',')) + "\n"; }
 
 TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::string header = std::string(kHeader) + "\n";
   const std::string oldHeader = header.substr(0, header.rfind(',')) + "\n";
   const std::string row = Row(0, 90, 70);
@@ -719,35 +657,35 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
                                                      " is not the seed of run 1 of sweep seed 6"},
   };
   for (const TCase& c : cases) {
-    std::ofstream(folder / "in.csv", std::ios::trunc) << c.Csv;
-    const TRunOutput run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+    std::ofstream(folder.File("in.csv"), std::ios::trunc) << c.Csv;
+    const TProcessResult run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: --from-csv: " + folder.Path() + "/in.csv: " + c.Message, 0), 0u)
         << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.csv"});
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"in.csv"});
   }
   // Rows of one setting only: nothing to plot against.
-  std::ofstream(folder / "in.csv", std::ios::trunc) << header << row;
-  TRunOutput run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+  std::ofstream(folder.File("in.csv"), std::ios::trunc) << header << row;
+  TProcessResult run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err.rfind("path-system: --plot: nothing to plot against", 0), 0u) << run.Err;
   // A plot from two rows works, and only the plot is written.
-  std::ofstream(folder / "in.csv", std::ios::trunc) << header << row << other;
-  run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "p.png"}, BlankPlot);
+  std::ofstream(folder.File("in.csv"), std::ios::trunc) << header << row << other;
+  run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("p.png")}, BlankPlot);
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.csv", "p.png"}));
 
   const std::pair<std::vector<std::string>, std::string> options[] = {
-      {{"--from-csv", folder / "in.csv"}, "--from-csv: needs --plot FILE.png"},
-      {{"--from-csv", folder / "in.csv", "--plot", "x.png", "--angle", "1,2"},
+      {{"--from-csv", folder.File("in.csv")}, "--from-csv: needs --plot FILE.png"},
+      {{"--from-csv", folder.File("in.csv"), "--plot", "x.png", "--angle", "1,2"},
        "--from-csv: plots a finished sweep; --angle does not apply"},
-      {{"--seed", "1", "--from-csv", folder / "in.csv", "--plot", "x.png"},
+      {{"--seed", "1", "--from-csv", folder.File("in.csv"), "--plot", "x.png"},
        "--from-csv: plots a finished sweep; --seed does not apply"},
-      {{"--from-csv", folder / "none.csv", "--plot", folder / "x.png"},
+      {{"--from-csv", folder.File("none.csv"), "--plot", folder.File("x.png")},
        "--from-csv: " + folder.Path() + "/none.csv: No such file or directory"},
-      {{"--from-csv", folder.Path(), "--plot", folder / "x.png"}, "--from-csv: " + folder.Path() + ": is a folder"},
-      {{"--from-csv", folder / "in.csv", "--plot", "x.png", "--resume", folder / "in.csv"},
+      {{"--from-csv", folder.Path(), "--plot", folder.File("x.png")}, "--from-csv: " + folder.Path() + ": is a folder"},
+      {{"--from-csv", folder.File("in.csv"), "--plot", "x.png", "--resume", folder.File("in.csv")},
        "--from-csv: plots a finished sweep; --resume does not apply"},
   };
   for (const auto& [args, message] : options) {
@@ -755,36 +693,36 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     EXPECT_EQ(run.Status, 2) << message;
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
   }
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.csv", "p.png"}));
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.csv", "p.png"}));
 
   // A CSV written before the sweep_seed column is read as before.
-  std::ofstream(folder / "in.csv", std::ios::trunc) << oldHeader << Old(row) << Old(other);
-  run = Sweep({"--from-csv", folder / "in.csv", "--plot", folder / "old.png"}, BlankPlot);
+  std::ofstream(folder.File("in.csv"), std::ios::trunc) << oldHeader << Old(row) << Old(other);
+  run = Sweep({"--from-csv", folder.File("in.csv"), "--plot", folder.File("old.png")}, BlankPlot);
   EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
 // The README's merge recipe with a shard that has no runs, its CSV (the
 // header alone) first: a header where the first row belongs.
 TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
-  TTempFolder folder;
+  TTestFolder folder;
   std::string shards[3];
   for (int shard = 0; shard < 3; ++shard) {
-    const TRunOutput part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
+    const TProcessResult part = Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size",
                                    "10", "--shard", std::to_string(shard) + "/3"});
     ASSERT_EQ(part.Status, 0) << part.Err;
     shards[shard] = part.Out;
   }
   ASSERT_EQ(shards[2], std::string(kHeader) + "\n");
-  const TRunOutput whole =
+  const TProcessResult whole =
       Sweep({"--seed", "9", "--angle", "30,60", "--runs", "1", "--steps", "50", "--cell-size", "10", "--plot",
-             folder / "whole.png"},
+             folder.File("whole.png")},
             RecordingPlot);
   ASSERT_EQ(whole.Status, 0) << whole.Err;
   const TSweepSummary wholeSummary = recorded;
   for (const std::string& csv : {shards[2] + shards[0] + shards[1], shards[2] + shards[2] + shards[1] + shards[0]}) {
-    std::ofstream(folder / "cat.csv", std::ios::trunc) << csv;
+    std::ofstream(folder.File("cat.csv"), std::ios::trunc) << csv;
     recorded = TSweepSummary();
-    const TRunOutput plot = Sweep({"--from-csv", folder / "cat.csv", "--plot", folder / "p.png"}, RecordingPlot);
+    const TProcessResult plot = Sweep({"--from-csv", folder.File("cat.csv"), "--plot", folder.File("p.png")}, RecordingPlot);
     ASSERT_EQ(plot.Status, 0) << plot.Err;
     EXPECT_EQ(recorded.Title, wholeSummary.Title);
     ASSERT_EQ(recorded.Points.size(), 1u);
@@ -808,7 +746,7 @@ std::string KeepRuns(const std::string& csv, const std::set<int64_t>& runs) {
 }
 
 TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::vector<std::string> common = {"--angle", "40:160:60", "--wiggle", "0,10", "--cell-size", "10",
                                            "--runs", "4", "--steps", "60", "--jobs", "2"};
   auto with = [&](std::vector<std::string> extra) {
@@ -816,11 +754,11 @@ TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   };
-  ASSERT_EQ(Sweep(with({"--seed", "8", "--csv", folder / "whole.csv", "--plot", folder / "whole.png"}), BlankPlot)
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--csv", folder.File("whole.csv"), "--plot", folder.File("whole.png")}), BlankPlot)
                 .Status,
             0);
-  const std::string whole = ReadFile(folder / "whole.csv");
-  const std::string wholePlot = ReadFile(folder / "whole.png");
+  const std::string whole = ReadWholeFile(folder.File("whole.csv"));
+  const std::string wholePlot = ReadWholeFile(folder.File("whole.png"));
   struct TCase {
     const char* Name;
     std::set<int64_t> Kept;
@@ -834,42 +772,42 @@ TEST(SweepResumeTest, RunsOnlyTheMissingRunsAndWritesTheWholeSweep) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::ofstream(folder / "cut.csv.partial", std::ios::trunc) << KeepRuns(whole, c.Kept);
-    std::vector<std::string> args = with({"--csv", folder / "cut.csv", "--plot", folder / "cut.png", "--resume",
-                                          folder / "cut.csv.partial"});
+    std::ofstream(folder.File("cut.csv.partial"), std::ios::trunc) << KeepRuns(whole, c.Kept);
+    std::vector<std::string> args = with({"--csv", folder.File("cut.csv"), "--plot", folder.File("cut.png"), "--resume",
+                                          folder.File("cut.csv.partial")});
     args.insert(args.end(), c.Extra.begin(), c.Extra.end());
-    const TRunOutput run = Sweep(args, BlankPlot);
+    const TProcessResult run = Sweep(args, BlankPlot);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_TRUE(ReadFile(folder / "cut.csv") == whole);
-    EXPECT_TRUE(ReadFile(folder / "cut.png") == wholePlot);
+    EXPECT_TRUE(ReadWholeFile(folder.File("cut.csv")) == whole);
+    EXPECT_TRUE(ReadWholeFile(folder.File("cut.png")) == wholePlot);
     // The kept rows are in the CSV now: their file goes.
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.csv", "cut.png", "whole.csv", "whole.png"}));
-    std::filesystem::remove(folder / "cut.csv");
-    std::filesystem::remove(folder / "cut.png");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"cut.csv", "cut.png", "whole.csv", "whole.png"}));
+    std::filesystem::remove(folder.File("cut.csv"));
+    std::filesystem::remove(folder.File("cut.png"));
   }
   // Rows kept from standard output, resumed to standard output: the file
   // given stays, and a shard goes on by itself.
-  ASSERT_EQ(Sweep(with({"--seed", "8", "--shard", "1/3", "--csv", folder / "shard.csv"})).Status, 0);
-  const std::string shard = ReadFile(folder / "shard.csv");
-  std::ofstream(folder / "saved.csv") << KeepRuns(shard, {1, 7});
-  const TRunOutput run = Sweep(with({"--shard", "1/3", "--resume", folder / "saved.csv"}));
+  ASSERT_EQ(Sweep(with({"--seed", "8", "--shard", "1/3", "--csv", folder.File("shard.csv")})).Status, 0);
+  const std::string shard = ReadWholeFile(folder.File("shard.csv"));
+  std::ofstream(folder.File("saved.csv")) << KeepRuns(shard, {1, 7});
+  const TProcessResult run = Sweep(with({"--shard", "1/3", "--resume", folder.File("saved.csv")}));
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(run.Out == shard);
-  EXPECT_TRUE(std::filesystem::exists(folder / "saved.csv"));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("saved.csv")));
 }
 
 // Rows that are not this sweep's are refused before any run, exit 2, one
 // line naming the file and line; nothing is created, the file is kept.
 TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
-  TTempFolder folder;
+  TTestFolder folder;
   const std::vector<std::string> common = {"--angle", "40,100", "--cell-size", "10", "--runs", "3", "--steps", "30"};
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--seed", "8"});
-  const TRunOutput whole = Sweep(args);
+  const TProcessResult whole = Sweep(args);
   ASSERT_EQ(whole.Status, 0) << whole.Err;
   const std::string kept = KeepRuns(whole.Out, {0, 1, 4});
-  std::ofstream(folder / "kept.csv") << kept;
-  const std::string file = folder / "kept.csv";
+  std::ofstream(folder.File("kept.csv")) << kept;
+  const std::string file = folder.File("kept.csv");
   const std::string seed1 = std::to_string(SweepRunSeed(8, 1));
   struct TCase {
     std::vector<std::string> Args;
@@ -887,103 +825,58 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
   for (const TCase& c : cases) {
     std::vector<std::string> runArgs = common;
     runArgs.insert(runArgs.end(), c.Args.begin(), c.Args.end());
-    runArgs.insert(runArgs.end(), {"--resume", file, "--csv", folder / "out.csv"});
-    const TRunOutput run = Sweep(runArgs);
+    runArgs.insert(runArgs.end(), {"--resume", file, "--csv", folder.File("out.csv")});
+    const TProcessResult run = Sweep(runArgs);
     EXPECT_EQ(run.Status, 2) << c.Message;
     EXPECT_EQ(run.Err.rfind("path-system: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"kept.csv"});
-    EXPECT_EQ(ReadFile(file), kept);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"kept.csv"});
+    EXPECT_EQ(ReadWholeFile(file), kept);
   }
-  std::ofstream(folder / "header.csv") << kHeader << "\n";
+  std::ofstream(folder.File("header.csv")) << kHeader << "\n";
   const std::pair<std::vector<std::string>, std::string> bad[] = {
-      {{"--resume", folder / "none.csv"}, "--resume: " + folder / "none.csv" + ": No such file or directory"},
+      {{"--resume", folder.File("none.csv")}, "--resume: " + folder.File("none.csv") + ": No such file or directory"},
       {{"--resume", folder.Path()}, "--resume: " + folder.Path() + ": is a folder"},
       {{"--resume", file, "--angle", "1,2", "--plot", file}, "--plot: " + file + " is also the --resume file"},
-      {{"--resume", folder / "header.csv", "--shard", "0/2"},
-       "--shard: needs --seed S, so that every shard derives the same seeds for the same runs (" + folder /
-           "header.csv has no rows to take it from)"},
+      {{"--resume", folder.File("header.csv"), "--shard", "0/2"},
+       "--shard: needs --seed S, so that every shard derives the same seeds for the same runs (" +
+           folder.File("header.csv") + " has no rows to take it from)"},
   };
   for (const auto& [extra, message] : bad) {
-    const TRunOutput run = Sweep(extra, BlankPlot);
+    const TProcessResult run = Sweep(extra, BlankPlot);
     EXPECT_EQ(run.Status, 2) << message;
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");
   }
-  std::ofstream(folder / "junk.csv") << "not, a sweep\n";
-  const TRunOutput junk = Sweep({"--resume", folder / "junk.csv"});
-  EXPECT_EQ(junk.Err, "path-system: --resume: " + folder / "junk.csv" + ": line 1: not the header of a sweep CSV\n");
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"header.csv", "junk.csv", "kept.csv"}));
-  EXPECT_EQ(ReadFile(file), kept);
+  std::ofstream(folder.File("junk.csv")) << "not, a sweep\n";
+  const TProcessResult junk = Sweep({"--resume", folder.File("junk.csv")});
+  EXPECT_EQ(junk.Err, "path-system: --resume: " + folder.File("junk.csv") + ": line 1: not the header of a sweep CSV\n");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"header.csv", "junk.csv", "kept.csv"}));
+  EXPECT_EQ(ReadWholeFile(file), kept);
 }
 
 // ---------------------------------------------------------------------------
 // Ctrl-C, in a real process
 
-struct TChild {
-  pid_t Pid = -1;
-  int Out = -1;
-  int Err = -1;
-};
-
-TChild Start(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    std::string binary = PATH_SYSTEM_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  return {pid, out[0], err[0]};
-}
-
-// Reads from fd until text holds `lines` line ends, or to the end when
-// lines is 0; false at the end of the stream.
-bool ReadLines(int fd, std::string& text, long lines) {
-  char buffer[4096];
-  while (lines == 0 || std::count(text.begin(), text.end(), '\n') < lines) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
-  TTempFolder folder;
+  TTestFolder folder;
   // Seconds of work even for the fastest step, so that Ctrl-C lands well
   // before the end.
   const std::vector<std::string> common = {"--sweep", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20",
                                            "--steps", "4000", "--seed", "77", "--jobs", "2"};
   for (const bool toFile : {false, true}) {
     std::vector<std::string> args = common;
-    if (toFile) args.insert(args.end(), {"--csv", folder / "cut.csv"});
-    const TChild child = Start(args);
-    ASSERT_GT(child.Pid, 0);
-    std::string out, err;
-    ReadLines(child.Err, err, 1);  // the seed line: the sweep has started
+    if (toFile) args.insert(args.end(), {"--csv", folder.File("cut.csv")});
+    TChildProcess child({.Args = args});
+    ASSERT_TRUE(child.Started());
+    child.WaitForErr("\n", std::chrono::seconds(60));  // the seed line: the sweep has started
     if (toFile)
       usleep(300000);
     else
-      ReadLines(child.Out, out, 4);  // the header and three finished runs
-    kill(child.Pid, SIGINT);
-    ReadLines(child.Out, out, 0);
-    ReadLines(child.Err, err, 0);
-    close(child.Out);
-    close(child.Err);
-    int status = 0;
-    waitpid(child.Pid, &status, 0);
+      child.WaitForOutLines(4, std::chrono::seconds(60));  // the header and three finished runs
+    child.Signal(SIGINT);
+    const int status = child.Wait();
+    const std::string& out = child.Out();
+    const std::string& err = child.Err();
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_NE(err.find("interrupted: INCOMPLETE sweep"), std::string::npos) << err;
@@ -991,16 +884,16 @@ TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
     // An interrupted sweep never writes the CSV's own name; the finished
     // runs (if any finished by now) go beside it.
     if (toFile) {
-      EXPECT_FALSE(std::filesystem::exists(folder / "cut.csv"));
-      if (!std::filesystem::exists(folder / "cut.csv.partial")) {
+      EXPECT_FALSE(std::filesystem::exists(folder.File("cut.csv")));
+      if (!std::filesystem::exists(folder.File("cut.csv.partial"))) {
         EXPECT_NE(err.find("INCOMPLETE sweep, 0 of 380 runs finished"), std::string::npos) << err;
-        EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+        EXPECT_EQ(folder.Names(), std::set<std::string>{});
         continue;
       }
-      EXPECT_EQ(folder.Names(), std::vector<std::string>{"cut.csv.partial"});
-      EXPECT_NE(err.find(folder / "cut.csv.partial holds those rows"), std::string::npos) << err;
+      EXPECT_EQ(folder.Names(), std::set<std::string>{"cut.csv.partial"});
+      EXPECT_NE(err.find(folder.File("cut.csv.partial holds those rows")), std::string::npos) << err;
     }
-    const std::string csv = toFile ? ReadFile(folder / "cut.csv.partial") : out;
+    const std::string csv = toFile ? ReadWholeFile(folder.File("cut.csv.partial")) : out;
     const std::vector<std::string> lines = Lines(csv);
     ASSERT_GE(lines.size(), 1u) << err;
     EXPECT_EQ(lines[0], kHeader);
@@ -1033,70 +926,63 @@ TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
 // Frames of the headless runner
 
 TEST(HeadlessFramesTest, FrameNShowsTheWorldAfterStepNTimesEvery) {
-  TTempFolder folder;
-  const std::string frames = folder / "frames";  // made by the runner
-  const TRunOutput run =
+  TTestFolder folder;
+  const std::string frames = folder.File("frames");  // made by the runner
+  const TProcessResult run =
       Headless({"--seed", "5", "--cell-size", "6", "--steps", "7", "--frames", frames, "--every", "3"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(frames.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+  EXPECT_EQ(NamesIn(frames), (std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
   for (int frame = 0; frame < 3; ++frame) {
-    const std::string snapshot = folder / ("snapshot-" + std::to_string(frame) + ".png");
-    const TRunOutput still = Headless({"--seed", "5", "--cell-size", "6", "--steps", std::to_string(3 * frame),
+    const std::string snapshot = folder.File("snapshot-" + std::to_string(frame) + ".png");
+    const TProcessResult still = Headless({"--seed", "5", "--cell-size", "6", "--steps", std::to_string(3 * frame),
                                        "--snapshot", snapshot});
     ASSERT_EQ(still.Status, 0) << still.Err;
-    const std::string picture = ReadFile(frames + "/frame-00000" + std::to_string(frame) + ".png");
+    const std::string picture = ReadWholeFile(frames + "/frame-00000" + std::to_string(frame) + ".png");
     EXPECT_FALSE(picture.empty());
-    EXPECT_EQ(picture, ReadFile(snapshot)) << "frame " << frame;
+    EXPECT_EQ(picture, ReadWholeFile(snapshot)) << "frame " << frame;
   }
-  EXPECT_NE(ReadFile(frames + "/frame-000001.png"), ReadFile(frames + "/frame-000002.png"));
+  EXPECT_NE(ReadWholeFile(frames + "/frame-000001.png"), ReadWholeFile(frames + "/frame-000002.png"));
 }
 
 TEST(HeadlessFramesTest, BadFramesOptionsAreRefusedBeforeTheRun) {
-  TTempFolder folder;
-  std::ofstream(folder / "file") << "x";
+  TTestFolder folder;
+  std::ofstream(folder.File("file")) << "x";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--every", "2"}, "--every: only means something with --frames DIR"},
-      {{"--frames", folder / "f", "--every", "0"}, "--every: 0 is out of range"},
+      {{"--frames", folder.File("f"), "--every", "0"}, "--every: 0 is out of range"},
       {{"--frames", ""}, "--frames: missing folder name"},
-      {{"--frames", folder / "file"}, "--frames: " + folder.Path() + "/file: is not a folder"},
-      {{"--frames", folder / "no/such"}, "--frames: " + folder.Path() + "/no/such: No such file or directory"},
+      {{"--frames", folder.File("file")}, "--frames: " + folder.Path() + "/file: is not a folder"},
+      {{"--frames", folder.File("no/such")}, "--frames: " + folder.Path() + "/no/such: No such file or directory"},
       // Another output that a frame would overwrite, or that would take the
       // frames folder's name, under any name for it.
-      {{"--steps", "3", "--frames", folder / "fr", "--trace", folder / "fr/frame-000001.png"},
+      {{"--steps", "3", "--frames", folder.File("fr"), "--trace", folder.File("fr/frame-000001.png")},
        "--trace: " + folder.Path() + "/fr/frame-000001.png is one of the frames written to " + folder.Path() + "/fr"},
-      {{"--steps", "3", "--frames", folder / "fr", "--snapshot", folder / "fr/frame-000000.png"},
+      {{"--steps", "3", "--frames", folder.File("fr"), "--snapshot", folder.File("fr/frame-000000.png")},
        "--snapshot: " + folder.Path() + "/fr/frame-000000.png is one of the frames written to"},
-      {{"--steps", "6", "--every", "2", "--frames", folder / "fr/", "--snapshot", folder / "fr/../fr/frame-000003.png"},
+      {{"--steps", "6", "--every", "2", "--frames", folder.File("fr/"), "--snapshot", folder.File("fr/../fr/frame-000003.png")},
        "--snapshot: " + folder.Path() + "/fr/../fr/frame-000003.png is one of the frames written to"},
-      {{"--steps", "3", "--frames", folder / "x.png", "--snapshot", folder / "x.png"},
+      {{"--steps", "3", "--frames", folder.File("x.png"), "--snapshot", folder.File("x.png")},
        "--snapshot: " + folder.Path() + "/x.png is also the --frames folder"},
-      {{"--steps", "3", "--frames", folder / "t.csv", "--trace", folder / "./t.csv"},
+      {{"--steps", "3", "--frames", folder.File("t.csv"), "--trace", folder.File("./t.csv")},
        "--trace: " + folder.Path() + "/./t.csv is also the --frames folder"},
   };
   for (const auto& [args, message] : cases) {
-    const TRunOutput run = Headless(args);
+    const TProcessResult run = Headless(args);
     EXPECT_EQ(run.Status, 2) << message;
     EXPECT_EQ(run.Err.rfind("path-system: " + message, 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"file"});
 
   // A frame file the run does not reach, or any other name in the folder,
   // is fine beside the frames.
-  std::filesystem::create_directory(folder / "fr");
-  const TRunOutput run = Headless({"--seed", "1", "--steps", "2", "--frames", folder / "fr", "--snapshot",
-                                   folder / "fr/frame-000003.png", "--trace", folder / "fr/trace.csv"});
+  std::filesystem::create_directory(folder.File("fr"));
+  const TProcessResult run = Headless({"--seed", "1", "--steps", "2", "--frames", folder.File("fr"), "--snapshot",
+                                   folder.File("fr/frame-000003.png"), "--trace", folder.File("fr/trace.csv")});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(TTempFolder::NamesIn(folder / "fr"),
-            (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png", "frame-000003.png",
-                                      "trace.csv"}));
+  EXPECT_EQ(NamesIn(folder.File("fr")),
+            (std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                   "trace.csv"}));
 }
 
 }  // namespace

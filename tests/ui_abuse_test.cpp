@@ -22,6 +22,7 @@
 
 #include "platform/int_parse.h"
 #include "platform/rounding.h"
+#include "support/pixels.h"
 #include "ui/CellForm.h"
 
 namespace {
@@ -62,17 +63,6 @@ int32_t CellSizeOf(const QString& text) {
 }
 
 QString ConvertMessage(const QString& text) { return "'" + text + "' is not a valid integer value"; }
-
-int DifferingPixels(TForm1& form) {
-  const QImage panel = form.ZeichenPanel->grab().toImage();
-  const std::vector<TColor> picture = ComposedPicture(form.World);
-  if (panel.width() != 404 || panel.height() != 404) return -1;
-  int differing = 0;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x)
-      if ((panel.pixel(2 + x, 2 + y) | 0xFF000000u) != picture[static_cast<size_t>(y) * 404 + x]) ++differing;
-  return differing;
-}
 
 // The offscreen platform warns on every message box it shows; hundreds of
 // boxes would bury the test's own output.
@@ -252,7 +242,7 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->lbl_Steps->text() == QString::number(stopped + 1); }, kWaitMs))
       << form->lbl_Steps->text().toStdString();
   // The panel shows that world.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return DifferingPixels(*form) == 0; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return PanelDiffersFromWorld(*form) == 0; }, kWaitMs));
 
   std::printf("window abuse: %d events, %d setups (%d refused), %zu message boxes answered, %lld steps since "
               "the last setup\n",

@@ -2,12 +2,16 @@
 // values and a missing display.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/test_folder.h"
 #include "ui/CellForm.h"
 #include "ui/window_main.h"
 
@@ -90,115 +94,95 @@ TEST(WindowOptionsTest, RefusesBadValuesNamingOptionAndValue) {
   }
 }
 
-struct TRun {
-  int exitCode = -1;
-  QProcess::ExitStatus status = QProcess::CrashExit;
-  QString out, err;
-};
+using TEnvironment = decltype(TProcessSetup::Environment);
 
-TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(PATH_SYSTEM_BINARY, args);
-  TRun run;
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.exitCode = process.exitCode();
-  run.status = process.exitStatus();
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
+// The program started where there is no display; `more` changes the
+// environment further.
+TProcessResult RunWithoutDisplay(const std::vector<std::string>& args, const TEnvironment& more = {}) {
+  TProcessSetup setup;
+  setup.Args = args;
+  setup.Environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+  setup.Environment.insert(setup.Environment.end(), more.begin(), more.end());
+  return RunProcess(setup, std::chrono::seconds(30));
 }
 
-QProcessEnvironment WithoutDisplay() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.remove("WAYLAND_DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
-  return environment;
-}
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(WindowProgramTest, WithoutADisplaySaysSoAndHowToRunHeadless) {
-  QProcessEnvironment noServer = WithoutDisplay();
-  noServer.insert("DISPLAY", ":4711");  // nothing listens there
-  QProcessEnvironment xcbOnly = WithoutDisplay();
-  xcbOnly.insert("QT_QPA_PLATFORM", "xcb");
-  QProcessEnvironment noPlugin = WithoutDisplay();  // Qt itself fails to open it
-  noPlugin.insert("QT_QPA_PLATFORM", "nosuchplatform");
-  for (const QProcessEnvironment& environment : {WithoutDisplay(), noServer, xcbOnly, noPlugin}) {
-    SCOPED_TRACE(environment.value("DISPLAY", "no DISPLAY").toStdString() + ", platform " +
-                 environment.value("QT_QPA_PLATFORM", "default").toStdString());
-    const TRun run = RunProgram({"--quit-after", "1"}, environment);
-    EXPECT_EQ(run.status, QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("needs a display")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("--headless")) << run.err.toStdString();
-    EXPECT_TRUE(run.out.isEmpty());
+  struct TCase {
+    const char* name;
+    TEnvironment environment;
+  };
+  const TCase cases[] = {
+      {"no DISPLAY", {}},
+      {"a DISPLAY where nothing listens", {{"DISPLAY", ":4711"}}},
+      {"no DISPLAY, platform xcb", {{"QT_QPA_PLATFORM", "xcb"}}},
+      {"a platform that Qt itself fails to open", {{"QT_QPA_PLATFORM", "nosuchplatform"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TProcessResult run = RunWithoutDisplay({"--quit-after", "1"}, c.environment);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
+    EXPECT_NE(run.Err.find("needs a display"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("--headless"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
   }
 }
 
 TEST(WindowProgramTest, BadValuesExitWithStatus2AndOneLine) {
-  const QStringList bad[] = {{"--cell-size", "11"}, {"--seed", "x"}, {"--quit-after"}, {"--bogus"}};
-  for (const QStringList& args : bad) {
-    SCOPED_TRACE(args.join(' ').toStdString());
-    const TRun run = RunProgram(args, WithoutDisplay());
-    EXPECT_EQ(run.status, QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(args.front())) << run.err.toStdString();
+  const std::vector<std::string> bad[] = {{"--cell-size", "11"}, {"--seed", "x"}, {"--quit-after"}, {"--bogus"}};
+  for (const std::vector<std::string>& args : bad) {
+    std::string line;
+    for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+    SCOPED_TRACE(line);
+    const TProcessResult run = RunWithoutDisplay(args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
+    EXPECT_NE(run.Err.find(args.front()), std::string::npos) << run.Err;
   }
 }
 
 TEST(WindowProgramTest, HelpListsWindowAndHeadlessOptions) {
-  const TRun run = RunProgram({"--help"}, WithoutDisplay());
-  EXPECT_EQ(run.exitCode, 0);
+  const TProcessResult run = RunWithoutDisplay({"--help"});
+  EXPECT_EQ(run.Status, 0);
   for (const char* option : {"--seed", "--paused", "--quit-after", "--cell-size", "--pace", "--magnified", "--headless",
                              "--steps", "--snapshot", "--trace", "--replay", "--print-command", "at STEP SETTING VALUE"})
-    EXPECT_TRUE(run.out.contains(option)) << option;
+    EXPECT_NE(run.Out.find(option), std::string::npos) << option;
 }
 
 // --replay FILE --print-command needs no display: it prints the record's
 // command line, or refuses a bad record with one line naming its line.
 TEST(WindowProgramTest, PrintCommandOfARecordWithoutAWindow) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("walk.run");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("path-system run version 1\nseed 3\ncell-size 6\nagents 1\nsteps 250\nangle 90\nwiggle 4\n"
-             "selection hill\nat 251 angle 10\nend\n");
-  file.close();
-  TRun run = RunProgram({"--replay", path, "--print-command"}, WithoutDisplay());
-  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(run.out.toStdString(),
+  TTestFolder folder;
+  const std::string path = folder.File("walk.run");
+  WriteWholeFile(path, "path-system run version 1\nseed 3\ncell-size 6\nagents 1\nsteps 250\nangle 90\nwiggle 4\n"
+                       "selection hill\nat 251 angle 10\nend\n");
+  TProcessResult run = RunWithoutDisplay({"--replay", path, "--print-command"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
             "path-system --headless --seed 3 --cell-size 6 --agents 1 --angle 90 --wiggle 4 --selection hill "
             "--steps 250\n");
-  EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+  EXPECT_EQ(run.Err, "");
 
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write("path-system run version 1\nseed 3\ncell-size 6\n");
-  file.close();
-  run = RunProgram({"--replay", path, "--print-command"}, WithoutDisplay());
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err.toStdString(),
-            "path-system: --replay: " + path.toStdString() + ": line 4: the record ends early: its 'agents' line is missing\n");
-  EXPECT_TRUE(run.out.isEmpty());
+  WriteWholeFile(path, "path-system run version 1\nseed 3\ncell-size 6\n");
+  run = RunWithoutDisplay({"--replay", path, "--print-command"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err,
+            "path-system: --replay: " + path + ": line 4: the record ends early: its 'agents' line is missing\n");
+  EXPECT_EQ(run.Out, "");
 }
 
 TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {
-  QProcessEnvironment offscreen = WithoutDisplay();
-  offscreen.insert("QT_QPA_PLATFORM", "offscreen");
-  const TRun paused = RunProgram({"--quit-after", "0", "--paused", "--seed", "3"}, offscreen);
-  EXPECT_EQ(paused.exitCode, 0) << paused.err.toStdString();
-  EXPECT_EQ(paused.out, "steps: 0\n");
+  const TEnvironment offscreen = {{"QT_QPA_PLATFORM", "offscreen"}};
+  const TProcessResult paused = RunWithoutDisplay({"--quit-after", "0", "--paused", "--seed", "3"}, offscreen);
+  EXPECT_EQ(paused.Status, 0) << paused.Err;
+  EXPECT_EQ(paused.Out, "steps: 0\n");
   // As fast as it goes, the count shown is that of the steps done.
-  const TRun fastest = RunProgram({"--quit-after", "1", "--pace", "max", "--seed", "3"}, offscreen);
-  EXPECT_EQ(fastest.exitCode, 0) << fastest.err.toStdString();
-  EXPECT_TRUE(QRegularExpression("^steps: [1-9][0-9]*\n$").match(fastest.out).hasMatch()) << fastest.out.toStdString();
+  const TProcessResult fastest = RunWithoutDisplay({"--quit-after", "1", "--pace", "max", "--seed", "3"}, offscreen);
+  EXPECT_EQ(fastest.Status, 0) << fastest.Err;
+  EXPECT_TRUE(QRegularExpression("^steps: [1-9][0-9]*\n$").match(QString::fromStdString(fastest.Out)).hasMatch())
+      << fastest.Out;
 }
 
 }  // namespace

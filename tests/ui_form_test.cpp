@@ -7,35 +7,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "support/pixels.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 #include "ui/CellForm.h"
 
 namespace {
 
 constexpr int kWaitMs = 3000;
-
-// The panel as it is on the screen.
-QImage GrabPanel(TForm1& form) { return form.ZeichenPanel->grab().toImage(); }
-
-// Pixels of the panel's 400 x 400 inside that differ from the top-left of a
-// picture width pixels wide; -1 when the inside is not where it belongs.
-int DifferingPixels(const QImage& panel, const std::vector<TColor>& picture, int width) {
-  if (panel.width() != 404 || panel.height() != 404) return -1;
-  int differing = 0;
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x)
-      if ((panel.pixel(2 + x, 2 + y) | 0xFF000000u) != picture[static_cast<size_t>(y) * width + x])
-        ++differing;
-  return differing;
-}
 
 TFormOptions Options(bool paused, const char* cellSize = "4") {
   TFormOptions options;
@@ -84,7 +70,7 @@ class FormTest : public ::testing::Test {
   // The screen follows the world within a screen interval or so.
   bool WaitUntilPanelShowsWorld() {
     return QTest::qWaitFor(
-        [&] { return DifferingPixels(GrabPanel(*form), ComposedPicture(form->World), 404) == 0; },
+        [&] { return PanelDiffersFromWorld(*form) == 0; },
         kWaitMs);
   }
 
@@ -382,7 +368,7 @@ TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {
   ASSERT_GT(steps, 0);
   // The last state reaches the screen even though no step follows it.
   EXPECT_TRUE(WaitForStepLabel(QString::number(steps)));
-  EXPECT_EQ(DifferingPixels(GrabPanel(*form), ComposedPicture(form->World), 404), 0);
+  EXPECT_EQ(PanelDiffersFromWorld(*form), 0);
   EXPECT_LE(panelPaints, elapsed / TForm1::kScreenIntervalMs + 3)
       << steps << " steps in " << elapsed << " ms";
 }
@@ -513,31 +499,25 @@ TEST_F(FormTest, PanelShowsTheComposedLayersPixelForPixel) {
     for (int n = 0; n < 25; ++n) Click(form->B_oneStep);
     EXPECT_TRUE(WaitForStepLabel("25"));
     const QImage panel = GrabPanel(*form);
-    EXPECT_EQ(DifferingPixels(panel, ComposedPicture(form->World), 404), 0);
+    EXPECT_EQ(PanelDiffers(panel, ComposedPicture(form->World)), 0);
     // The edge is the panel's own, not the picture's.
     EXPECT_NE(panel.pixel(0, 0), panel.pixel(2, 2));
   }
 }
 
 TEST_F(FormTest, ThreeStepsShowWhatTheHeadlessRunnerSnapshots) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString snapshot = folder.filePath("f.png");
-  QProcess runner;
-  runner.start(PATH_SYSTEM_BINARY,
-               {"--headless", "--seed", "7", "--steps", "3", "--snapshot", snapshot});
-  ASSERT_TRUE(runner.waitForFinished(60000));
-  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
-  const QImage picture = QImage(snapshot).convertToFormat(QImage::Format_RGB32);
+  TTestFolder folder;
+  const std::string snapshot = folder.File("f.png");
+  const TProcessResult runner = RunProcess({{"--headless", "--seed", "7", "--steps", "3", "--snapshot", snapshot}});
+  ASSERT_EQ(runner.Status, 0) << runner.Err;
+  const QImage picture(QString::fromStdString(snapshot));
   ASSERT_EQ(picture.size(), QSize(404, 404));
-  std::vector<TColor> pixels(404 * 404);
-  for (int y = 0; y < 404; ++y)
-    for (int x = 0; x < 404; ++x) pixels[static_cast<size_t>(y) * 404 + x] = picture.pixel(x, y);
+  const std::vector<TColor> pixels = PixelsOf(picture);
 
   Open(Options(true));  // seed 7
   for (int n = 0; n < 3; ++n) Click(form->B_oneStep);
   EXPECT_TRUE(WaitForStepLabel("3"));
-  EXPECT_EQ(DifferingPixels(GrabPanel(*form), pixels, 404), 0);
+  EXPECT_EQ(PanelDiffers(GrabPanel(*form), pixels), 0);
   EXPECT_EQ(ComposedPicture(form->World), pixels);
 }
 

@@ -12,29 +12,12 @@
 #include <memory>
 #include <set>
 
+#include "support/pixels.h"
 #include "ui/CellForm.h"
 
 namespace {
 
 constexpr int kWaitMs = 3000;
-
-QImage PictureOf(const std::vector<TColor>& pixels, int width, int height) {
-  return QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4, QImage::Format_RGB32)
-      .copy();
-}
-
-// Pixels of the view's grab inside the picture's place that differ from the
-// picture scaled up by scale, nearest neighbour; -1 when the place is wrong.
-int64_t DifferingFromScaled(const QImage& grabbed, const QRect& place, const QImage& picture, int scale) {
-  if (place.size() != picture.size() * scale || !grabbed.rect().contains(place)) return -1;
-  int64_t differing = 0;
-  for (int y = 0; y < place.height(); ++y)
-    for (int x = 0; x < place.width(); ++x)
-      if ((grabbed.pixel(place.left() + x, place.top() + y) | 0xFF000000u) !=
-          (picture.pixel(x / scale, y / scale) | 0xFF000000u))
-        ++differing;
-  return differing;
-}
 
 TEST(WholeScaleTest, LargestWholeScaleThatFitsInDevicePixels) {
   struct TCase {
@@ -115,12 +98,12 @@ TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
       // Too small for the whole picture: its top-left, one to one.
       EXPECT_EQ(place.topLeft(), QPoint(0, 0));
       const QRect shown(QPoint(0, 0), device);
-      EXPECT_EQ(DifferingFromScaled(grabbed, shown, picture.copy(shown), 1), 0);
+      EXPECT_EQ(DifferingPixels(grabbed, shown, picture.copy(shown), 1), 0);
       continue;
     }
     EXPECT_EQ(place.left(), (device.width() - side) / 2);
     EXPECT_EQ(place.top(), (device.height() - side) / 2);
-    EXPECT_EQ(DifferingFromScaled(grabbed, place, picture, scale), 0);
+    EXPECT_EQ(DifferingPixels(grabbed, place, picture, scale), 0);
     // Around the picture, the dark ground.
     if (place.left() > 0) {
       EXPECT_EQ(grabbed.pixel(place.left() - 1, place.center().y()) & 0xFFFFFFu, 0x303030u);
@@ -152,7 +135,7 @@ TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
   QTest::mouseClick(form->B_stop, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(DifferingFromScaled(grabbed, view->DevicePictureRect(), view->Picture(), view->Scale()), 0);
+  EXPECT_EQ(DifferingPixels(grabbed, view->DevicePictureRect(), view->Picture(), view->Scale()), 0);
   QTest::mouseClick(form->B_setup, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
 

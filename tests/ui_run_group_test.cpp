@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
+#include "support/pixels.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 #include "ui/CellForm.h"
-#include "ui_pixels.h"
 
 namespace {
 
@@ -109,12 +109,7 @@ class RunGroupTest : public ::testing::Test {
 
   // Waits until the screen shows the world's current step and picture.
   bool WaitForScreen() {
-    return QTest::qWaitFor(
-        [&] {
-          return form->lbl_Steps->text() == QString::number(form->World.StepCount) &&
-                 PanelInside(*form) == VisiblePart(ComposedPicture(form->World));
-        },
-        kWaitMs);
+    return QTest::qWaitFor([&] { return ScreenShowsWorld(*form); }, kWaitMs);
   }
 
   uint64_t ShownSeed() const {
@@ -174,17 +169,14 @@ TEST_F(RunGroupTest, SeedShownIsTheSeedUsedAndReproducesTheRunHeadless) {
   ASSERT_TRUE(WaitForScreen());
 
   // The shown seed, copied into a headless run, gives the same picture.
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString snapshot = folder.filePath("run.png");
-  QProcess runner;
-  runner.start(PATH_SYSTEM_BINARY, {"--headless", "--seed", form->Lbl_seed->text().mid(5),
-                                    "--steps", "31", "--snapshot", snapshot});
-  ASSERT_TRUE(runner.waitForFinished(60000));
-  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
-  const std::vector<TColor> headless = PixelsOf(QImage(snapshot));
+  TTestFolder folder;
+  const std::string snapshot = folder.File("run.png");
+  const TProcessResult runner = RunProcess(
+      {{"--headless", "--seed", form->Lbl_seed->text().mid(5).toStdString(), "--steps", "31", "--snapshot", snapshot}});
+  ASSERT_EQ(runner.Status, 0) << runner.Err;
+  const std::vector<TColor> headless = PixelsOf(QImage(QString::fromStdString(snapshot)));
   EXPECT_TRUE(headless == ComposedPicture(form->World));
-  EXPECT_TRUE(PanelInside(*form) == VisiblePart(headless));
+  EXPECT_EQ(PanelDiffers(GrabPanel(*form), headless), 0);
 
   // A typed seed is used by the next setup, with or without blanks around
   // it; an empty field draws from the clock again.
@@ -465,12 +457,11 @@ TEST_F(RunGroupTest, CoverageIsTheVisitedShareAndThePlotFollowsTheRunFromSetup) 
 }
 
 TEST_F(RunGroupTest, SaveImageWritesThePictureOfTheClickUnderItsSeedAndStep) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
+  TTestFolder folder;
   OpenWithSeed(7);
   for (int n = 0; n < 5; ++n) Click(form->B_oneStep);
   const std::vector<TColor> picture = ComposedPicture(form->World);
-  chosenPath = folder.filePath("saved.png").toStdString();
+  chosenPath = folder.File("saved.png");
   // The world steps on while the dialog is open.
   duringDialog = [&] { form->B_oneStepClick(); };
   Click(form->B_saveImage);
@@ -480,7 +471,7 @@ TEST_F(RunGroupTest, SaveImageWritesThePictureOfTheClickUnderItsSeedAndStep) {
   ASSERT_EQ(saved.size(), QSize(404, 404));
   EXPECT_TRUE(PixelsOf(saved) == picture);
   EXPECT_EQ(form->World.StepCount, 6);
-  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.png"});
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"saved.png"});
 
   // Cancelling writes nothing.
   duringDialog = nullptr;
@@ -488,27 +479,26 @@ TEST_F(RunGroupTest, SaveImageWritesThePictureOfTheClickUnderItsSeedAndStep) {
   Click(form->B_saveImage);
   EXPECT_EQ(suggestedNames.back(), "path-system-7-step-6.png");
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.png"});
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"saved.png"});
 }
 
 TEST_F(RunGroupTest, UnwritablePathShowsTheBoxAndWritesNothing) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(QDir(folder.path()).mkdir("a folder"));
+  TTestFolder folder;
+  ASSERT_TRUE(std::filesystem::create_directory(folder.File("a folder")));
   struct TCase {
-    QString path;
+    std::string path;
     std::string reason;
   };
   const TCase cases[] = {
-      {folder.filePath("missing/x.png"), "No such file or directory"},
-      {folder.filePath("a folder"), "is a folder"},
+      {folder.File("missing/x.png"), "No such file or directory"},
+      {folder.File("a folder"), "is a folder"},
   };
   OpenWithSeed(7);
   Click(form->B_oneStep);
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.path.toStdString());
+    SCOPED_TRACE(c.path);
     errors.clear();
-    chosenPath = c.path.toStdString();
+    chosenPath = c.path;
     Click(form->B_saveImage);
     EXPECT_EQ(errors, std::vector<std::string>{"The image could not be saved: " + chosenPath + ": " +
                                                c.reason});
@@ -516,18 +506,14 @@ TEST_F(RunGroupTest, UnwritablePathShowsTheBoxAndWritesNothing) {
     EXPECT_FALSE(form->Timer1->isActive());
   }
   // No file and no temporary file anywhere in the folder.
-  QStringList everything;
-  for (const QFileInfo& entry : QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-    everything << entry.fileName();
-  EXPECT_EQ(everything, QStringList{"a folder"});
-  EXPECT_TRUE(QDir(folder.filePath("a folder")).isEmpty());
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"a folder"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File("a folder")));
 }
 
 // The real file dialog: it proposes the name, and what the user picks there
 // is written.
 TEST(SaveImageDialogTest, ProposesTheNameAndWritesWhereTheUserChose) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
+  TTestFolder folder;
   TFormOptions options;
   options.Seed = 31;
   options.Paused = true;
@@ -540,7 +526,7 @@ TEST(SaveImageDialogTest, ProposesTheNameAndWritesWhereTheUserChose) {
 
   QString proposed;
   bool answered = false;
-  const QString target = folder.filePath("chosen");  // the dialog adds ".png"
+  const QString target = QString::fromStdString(folder.File("chosen"));  // the dialog adds ".png"
   std::function<void()> answer = [&] {
     QFileDialog* dialog = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -2,44 +2,29 @@
 // headless and in the window, against stepping the same changes by hand.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include "headless/run_record.h"
 #include "simulation/trace.h"
+#include "support/pixels.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 #include "ui/CellForm.h"
-#include "ui_pixels.h"
 
 namespace {
 
 constexpr int kWaitMs = 3000;
 
-std::string ReadText(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "";
-  return file.readAll().toStdString();
-}
-
-void WriteText(const QString& path, const std::string& text) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(text.data(), static_cast<qint64>(text.size()));
-}
-
 class RunRecordWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-
   // A stopped form; errors and file dialogs go to the test.
   void Open(TFormOptions options = {}) {
     options.Paused = true;
@@ -65,17 +50,12 @@ class RunRecordWindowTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) Click(form->B_oneStep);
   }
   bool WaitForScreen() {
-    return QTest::qWaitFor(
-        [&] {
-          return form->lbl_Steps->text() == QString::number(form->World.StepCount) &&
-                 PanelInside(*form) == VisiblePart(ComposedPicture(form->World));
-        },
-        kWaitMs);
+    return QTest::qWaitFor([&] { return ScreenShowsWorld(*form); }, kWaitMs);
   }
 
-  QString Path(const char* name) const { return folder.filePath(name); }
+  std::string Path(const char* name) const { return folder.File(name); }
 
-  QTemporaryDir folder;
+  TTestFolder folder;
   std::vector<std::string> errors;
   std::vector<std::string> suggestedNames;
   std::string savePath;
@@ -120,11 +100,11 @@ TEST_F(RunRecordWindowTest, SavedRunReplaysHeadlessAsTheWindowShowedIt) {
   ASSERT_EQ(form->World.StepCount, 19);
   ASSERT_TRUE(errors.empty());
 
-  savePath = Path("walk.run").toStdString();
+  savePath = Path("walk.run");
   Click(form->B_saveRun);
   ASSERT_EQ(suggestedNames, std::vector<std::string>{"path-system-11-step-19.run"});
   ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(ReadText(Path("walk.run")),
+  EXPECT_EQ(ReadWholeFile(Path("walk.run")),
             "path-system run version 1\n"
             "seed 11\n"
             "cell-size 4\n"
@@ -139,21 +119,19 @@ TEST_F(RunRecordWindowTest, SavedRunReplaysHeadlessAsTheWindowShowedIt) {
             "at 20 wiggle 0\n"
             "end\n");
   ASSERT_TRUE(WaitForScreen());
-  const std::vector<TColor> shown = PanelInside(*form);
+  const QImage shown = GrabPanel(*form);
 
-  QProcess runner;
-  runner.start(PATH_SYSTEM_BINARY, {"--headless", "--replay", Path("walk.run"), "--snapshot", Path("replay.png"),
-                                    "--trace", Path("replay.csv")});
-  ASSERT_TRUE(runner.waitForFinished(30000));
-  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
-  const QImage replayed(Path("replay.png"));
+  const TProcessResult runner = RunProcess({{"--headless", "--replay", Path("walk.run"), "--snapshot",
+                                             Path("replay.png"), "--trace", Path("replay.csv")}});
+  ASSERT_EQ(runner.Status, 0) << runner.Err;
+  const QImage replayed(QString::fromStdString(Path("replay.png")));
   ASSERT_EQ(replayed.size(), QSize(404, 404));
   EXPECT_TRUE(PixelsOf(replayed) == ComposedPicture(form->World));
-  EXPECT_TRUE(VisiblePart(PixelsOf(replayed)) == shown);
+  EXPECT_EQ(PanelDiffers(shown, PixelsOf(replayed)), 0);
   const std::string byHand = TraceByHand(11, 19, {162, 0, kHillClimbing},
                                          {{5, {152, 0, kHillClimbing}}, {8, {152, 5, kHillClimbing}},
                                           {18, {151, 5, kHillClimbing}}});
-  EXPECT_TRUE(ReadText(Path("replay.csv")) == byHand);
+  EXPECT_TRUE(ReadWholeFile(Path("replay.csv")) == byHand);
 }
 
 // Opened in the window, a record sets up its world and moves the scroll
@@ -163,13 +141,13 @@ TEST_F(RunRecordWindowTest, OpenRunReplaysInTheWindowAndStopsAtTheSavedStep) {
   const std::string text =
       "path-system run version 1\nseed 11\ncell-size 5\nagents 1\nsteps 19\nangle 162\nwiggle 0\nselection hill\n"
       "at 5 angle 152\nat 8 wiggle 5\nat 18 angle 151\nat 20 wiggle 0\nend\n";
-  WriteText(Path("walk.run"), text);
+  WriteWholeFile(Path("walk.run"), text);
   TRunRecord record;
   std::string error;
   ASSERT_TRUE(ParseRunRecord(text, record, error));
 
   Open();
-  openPath = Path("walk.run").toStdString();
+  openPath = Path("walk.run");
   Click(form->B_openRun);
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(form->Replaying());
@@ -190,9 +168,9 @@ TEST_F(RunRecordWindowTest, OpenRunReplaysInTheWindowAndStopsAtTheSavedStep) {
   EXPECT_EQ(form->TrB_thresh->value(), 151);
 
   // The run as the window has it now is the record: saved again, the same text.
-  savePath = Path("again.run").toStdString();
+  savePath = Path("again.run");
   Click(form->B_saveRun);
-  EXPECT_EQ(ReadText(Path("again.run")), text);
+  EXPECT_EQ(ReadWholeFile(Path("again.run")), text);
 
   // The same replay at the timer's pace: many steps in one tick stop at
   // the saved step, and the timer with them.
@@ -218,14 +196,14 @@ TEST_F(RunRecordWindowTest, OpenRunReplaysInTheWindowAndStopsAtTheSavedStep) {
 // As fast as it goes a tick steps until the screen is due; a replay still
 // stops at its saved step, within the tick.
 TEST_F(RunRecordWindowTest, ReplayAtTheFastestPaceStopsAtTheSavedStep) {
-  WriteText(Path("walk.run"),
+  WriteWholeFile(Path("walk.run"),
             "path-system run version 1\nseed 3\ncell-size 4\nagents 1\nsteps 100\nangle 100\nwiggle 0\n"
             "selection hill\nat 50 angle 20\nend\n");
   TFormOptions options;
   options.Pace = kPaceMax;
   options.Clock = [this] { return form ? form->World.StepCount * 50000 : 0; };  // a frame: 320 steps
   Open(options);
-  openPath = Path("walk.run").toStdString();
+  openPath = Path("walk.run");
   Click(form->B_openRun);
   form->B_stopClick();
   ASSERT_TRUE(form->Timer1->isActive());
@@ -244,11 +222,11 @@ TEST_F(RunRecordWindowTest, ReplayAtTheFastestPaceStopsAtTheSavedStep) {
 // A change of the user's own during a replay takes over: the recorded
 // changes after it no longer come, and the record goes on from there.
 TEST_F(RunRecordWindowTest, UserTakesOverAReplay) {
-  WriteText(Path("walk.run"),
+  WriteWholeFile(Path("walk.run"),
             "path-system run version 1\nseed 3\ncell-size 4\nagents 1\nsteps 30\nangle 100\nwiggle 0\nselection hill\n"
             "at 5 angle 90\nat 12 angle 80\nat 20 wiggle 9\nend\n");
   Open();
-  openPath = Path("walk.run").toStdString();
+  openPath = Path("walk.run");
   Click(form->B_openRun);
   Steps(7);
   ASSERT_TRUE(form->Replaying());
@@ -259,9 +237,9 @@ TEST_F(RunRecordWindowTest, UserTakesOverAReplay) {
   EXPECT_EQ(form->TrB_thresh->value(), 90);  // the change at step 12 never came
   EXPECT_EQ(form->SB_wiggle->value(), 5);
   EXPECT_EQ(form->World.StepCount, 32);
-  savePath = Path("taken.run").toStdString();
+  savePath = Path("taken.run");
   Click(form->B_saveRun);
-  EXPECT_EQ(ReadText(Path("taken.run")),
+  EXPECT_EQ(ReadWholeFile(Path("taken.run")),
             "path-system run version 1\nseed 3\ncell-size 4\nagents 1\nsteps 32\nangle 100\nwiggle 0\n"
             "selection hill\nat 5 angle 90\nat 8 wiggle 5\nend\n");
   EXPECT_TRUE(errors.empty());
@@ -292,9 +270,9 @@ TEST_F(RunRecordWindowTest, BadFilesAreRefusedAndChangeNothing) {
   const std::vector<TColor> pictureBefore = ComposedPicture(form->World);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = Path(c.name);
-    if (!c.text.empty()) WriteText(path, c.text);
-    openPath = path.toStdString();
+    const std::string path = Path(c.name);
+    if (!c.text.empty()) WriteWholeFile(path, c.text);
+    openPath = path;
     errors.clear();
     Click(form->B_openRun);
     ASSERT_EQ(errors.size(), 1u);
@@ -318,7 +296,7 @@ TEST_F(RunRecordWindowTest, BadFilesAreRefusedAndChangeNothing) {
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(form->Record, recordBefore);
   // A file that cannot be written: one message.
-  savePath = Path("no/such/folder.run").toStdString();
+  savePath = Path("no/such/folder.run");
   Click(form->B_saveRun);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors.front().rfind("The run could not be saved: ", 0), 0u);
@@ -361,10 +339,10 @@ TEST_F(RunRecordWindowTest, ChangesWithoutAWorldStartTheNextRecord) {
 // --replay FILE opens the window on the recorded world; a bad file shows
 // its message and the window starts as without it.
 TEST_F(RunRecordWindowTest, ReplayFromTheCommandLine) {
-  WriteText(Path("walk.run"),
+  WriteWholeFile(Path("walk.run"),
             "path-system run version 1\nseed 3\ncell-size 7\nagents 1\nsteps 4\nangle 60\nwiggle 2\nselection hill\nend\n");
   TFormOptions options;
-  options.ReplayPath = Path("walk.run").toStdString();
+  options.ReplayPath = Path("walk.run");
   Open(options);
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(form->Replaying());
@@ -374,7 +352,7 @@ TEST_F(RunRecordWindowTest, ReplayFromTheCommandLine) {
   EXPECT_EQ(form->SB_wiggle->value(), 2);
   form.reset();
 
-  options.ReplayPath = Path("none.run").toStdString();
+  options.ReplayPath = Path("none.run");
   options.Seed = 4;
   Open(options);
   ASSERT_EQ(errors.size(), 1u);

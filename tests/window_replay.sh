@@ -7,20 +7,8 @@
 # file itself (--replay), stops at the saved step and shows that picture.
 set -uo pipefail
 binary=$1
-work=$(mktemp -d)
-xvfb=
-app=
-cleanup() {
-  [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb.sh"
-need_tools xdotool import compare || exit 1
-start_xvfb 1280x1024x24 || exit 1
-export DISPLAY=":$display"
+open_window_check 1280x1024x24 xdotool import compare
 
 start() {
   env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" "$@" >"$work/out" 2>"$work/err" &

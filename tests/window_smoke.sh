@@ -4,21 +4,12 @@
 # "steps: N", N above 0, each time.
 set -uo pipefail
 binary=$1
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb.sh"
-start_xvfb 1024x768x24 || exit 1
+open_window_check 1024x768x24
 
 status=0
 for pace in 1000 max; do
-  output=$(env -u WAYLAND_DISPLAY DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
-    "$binary" --pace "$pace" --quit-after 2 2>"$work/err")
+  output=$(env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" --pace "$pace" --quit-after 2 2>"$work/err")
   code=$?
   echo "display :$display, pace $pace, exit status $code, output: $output"
   if [[ $code -ne 0 ]]; then

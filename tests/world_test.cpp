@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/int_parse.h"
+#include "simulation/torus.h"
 #include "simulation/world.h"
 
 namespace {
@@ -218,6 +219,35 @@ TEST(WrapCell, BringsOneStepOutsideBackPerAxis) {
     WrapCell(world, column, row);
     EXPECT_EQ(column, c.wrappedColumn) << c.column << "," << c.row;
     EXPECT_EQ(row, c.wrappedRow) << c.column << "," << c.row;
+  }
+}
+
+// The short way round: from either side, with the half-way cell of an even
+// ring as far both ways, and the lead anywhere on the ring.
+TEST(RingOffset, MeasuresTheShortWayRound) {
+  struct Case {
+    const char* name;
+    int32_t index, lead, count, offset;
+  };
+  const Case cases[] = {
+      {"same cell", 5, 5, 10, 0},
+      {"right neighbour", 6, 5, 10, 1},
+      {"left neighbour", 4, 5, 10, 1},
+      {"across the seam, to the right", 0, 9, 10, 1},
+      {"across the seam, to the left", 9, 0, 10, 1},
+      {"half an even ring", 5, 0, 10, 5},
+      {"half an even ring, the other way", 0, 5, 10, 5},
+      {"just past half goes the other way", 6, 0, 10, 4},
+      {"odd ring, the farthest cells", 5, 0, 11, 5},
+      {"odd ring, just past the farthest", 6, 0, 11, 5},
+      {"ring of one", 0, 0, 1, 0},
+      {"ring of two", 1, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RingOffset(c.index, c.lead, c.count), c.offset);
+    // The distance does not depend on which of the two is the lead.
+    EXPECT_EQ(RingOffset(c.lead, c.index, c.count), c.offset);
   }
 }
 

@@ -5,26 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/rounding.h"
-
-namespace {
-
-// How far index lies from lead the short way round a ring of count cells,
-// 0 .. count / 2. A cell more than half the ring away is measured from its
-// copy on the other side; at exactly half both ways are equally long.
-int32_t RingOffset(int32_t index, int32_t lead, int32_t count) {
-  int32_t offset = index - lead;
-  if (offset < 0) offset += count;
-  return offset <= count - offset ? offset : count - offset;
-}
-
-}  // namespace
-
-int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const double dx = static_cast<double>(x1) - x2;
-  const double dy = static_cast<double>(y1) - y2;
-  return RoundHalfEven(std::sqrt(dx * dx + dy * dy));
-}
+#include "simulation/torus.h"
 
 TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize) {
   TFieldTable table;

@@ -31,9 +31,6 @@ TFieldTable BuildFieldTable(int32_t columns, int32_t rows, int32_t cellSize);
 // are kept, so that the runs of a sweep do not build theirs again.
 std::shared_ptr<const TFieldTable> SharedFieldTable(int32_t columns, int32_t rows, int32_t cellSize);
 
-// Integer distance of two pixel points: the rounded Euclidean distance.
-int32_t PixelDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-
 // Where the entries of grid row `row` start in the table, seen from the
 // lead cell: the cell in column j finds its entry j places further on.
 size_t FieldTableRun(const TFieldTable& table, int32_t leadColumn, int32_t leadRow, int32_t row);

@@ -8,6 +8,7 @@
 #include "platform/rounding.h"
 #include "simulation/cell_rows.h"
 #include "simulation/field_kernels.h"
+#include "simulation/torus.h"
 
 namespace {
 
@@ -332,14 +333,8 @@ void PlaceAgents(TWorld& world) {
 }
 
 void WrapCell(const TWorld& world, int32_t& column, int32_t& row) {
-  if (column < 0)
-    column += world.Columns;
-  else if (column > world.Columns - 1)
-    column -= world.Columns;
-  if (row < 0)
-    row += world.Rows;
-  else if (row > world.Rows - 1)
-    row -= world.Rows;
+  column = WrapIndex(column, world.Columns);
+  row = WrapIndex(row, world.Rows);
 }
 
 void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow) {

@@ -4,8 +4,16 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
+
+// The names of everything in a folder, hidden files included.
+inline std::set<std::string> NamesIn(const std::string& path) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the test ends.
@@ -27,13 +35,15 @@ class TTestFolder {
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-  // The names of everything in the folder, hidden files included.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.insert(entry.path().filename().string());
-    return names;
+  // Arguments with each "@NAME" made the file NAME in the folder.
+  std::vector<std::string> Expand(std::vector<std::string> args) const {
+    for (std::string& arg : args)
+      if (!arg.empty() && arg[0] == '@') arg = File(arg.substr(1));
+    return args;
   }
+
+  // The names of everything in the folder, hidden files included.
+  std::set<std::string> Names() const { return NamesIn(path_); }
 
  private:
   std::string path_;

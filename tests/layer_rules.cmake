@@ -1,0 +1,45 @@
+# A layer includes only its own headers and those of the layers below it.
+# Each row compiles one include that breaks that rule, with the include
+# directories and flags of the layer's library, and passes only when the
+# compiler says that it cannot find the header: the build itself refuses
+# the include, whatever the code around it.
+#
+# Row: the layer's library, then the include as it would stand in its code.
+set(layer_rules
+  "path_system_platform|\"simulation/world.h\""
+  "path_system_simulation|\"headless/sweep.h\""
+  "path_system_simulation|<QImage>"
+  "path_system_headless|\"plot/sweep_plot.h\""
+  "path_system_headless|\"ui/window_main.h\""
+  "path_system_headless|<QImage>"
+)
+if(TARGET path_system_plot AND PATH_SYSTEM_BUILD_UI)
+  list(APPEND layer_rules "path_system_plot|\"ui/window_main.h\"")
+endif()
+
+foreach(rule IN LISTS layer_rules)
+  string(REPLACE "|" ";" rule "${rule}")
+  list(GET rule 0 layer)
+  list(GET rule 1 include)
+  string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" header "${include}")
+  # A probe of a header that is not there would pass for the wrong reason.
+  if(include MATCHES "^\"" AND NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${header}")
+    message(FATAL_ERROR "layer rule ${layer} ${include}: src/${header} does not exist")
+  endif()
+  string(REGEX REPLACE "[^A-Za-z0-9]+" "_" name "${layer}_includes_${header}")
+  string(REGEX REPLACE "_$" "" name "${name}")
+  string(REPLACE "path_system_" "" name "${name}")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/layer_rules/${name}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "#include ${include}\n")
+  add_library(layer_rule_${name} OBJECT EXCLUDE_FROM_ALL "${source}")
+  target_link_libraries(layer_rule_${name} PRIVATE ${layer})
+  add_test(NAME layer_rule_${name}
+    COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_rule_${name})
+  string(REGEX REPLACE "([][.+*?()^$|\\\\])" "\\\\\\1" pattern "${header}")
+  # gcc: "headless/sweep.h: No such file or directory";
+  # clang: "'headless/sweep.h' file not found".
+  set_tests_properties(layer_rule_${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${pattern}'?:? (No such file or directory|file not found)"
+    # One build in the build tree at a time.
+    RESOURCE_LOCK build_tree)
+endforeach()
