@@ -41,7 +41,7 @@ void PrintUsage(std::FILE* out) {
 // The plot painter when this build has QtGui, else none (--plot refused).
 TSweepPlotPainter SweepPlotPainter() {
 #ifdef PATH_SYSTEM_HAVE_PLOT
-  return &PaintSweepPlot;
+  return &SweepPlotPng;
 #else
   return nullptr;
 #endif

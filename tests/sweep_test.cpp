@@ -18,6 +18,7 @@
 
 #include "headless/headless_runner.h"
 #include "headless/sweep.h"
+#include "platform/png_writer.h"
 #include "platform/random.h"
 #include "simulation/trace.h"
 
@@ -101,8 +102,8 @@ TRunOutput Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter
 }
 
 // A stand-in for the Qt plot: a blank picture.
-std::vector<TColor> BlankPlot(const TSweepSummary&, int width, int height) {
-  return std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+std::string BlankPlot(const TSweepSummary&, int width, int height) {
+  return EncodePng(width, height, std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu));
 }
 
 TRunOutput Headless(const std::vector<std::string>& args) {
@@ -587,7 +588,7 @@ TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
 // Plotting a finished sweep's CSV
 
 TSweepSummary recorded;
-std::vector<TColor> RecordingPlot(const TSweepSummary& summary, int width, int height) {
+std::string RecordingPlot(const TSweepSummary& summary, int width, int height) {
   recorded = summary;
   return BlankPlot(summary, width, height);
 }
