@@ -1,3 +1,4 @@
+#include "platform/exit_status.h"
 #include "ui/window_main.h"
 
 #include <dlfcn.h>
@@ -74,7 +75,7 @@ void FailedDisplayHandler(QtMsgType type, const QMessageLogContext&, const QStri
   if (type != QtFatalMsg) return;  // Qt's own warnings on the way are noise here
   PrintNoDisplay("the display could not be opened");
   std::fflush(stderr);
-  std::_Exit(2);
+  std::_Exit(kExitBadInput);
 }
 
 // Empty when the window can be shown; otherwise why not, in a few words.
@@ -214,17 +215,17 @@ int WindowMain(int argc, char** argv) {
   std::string error;
   if (!ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     std::fprintf(stderr, "path-system: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (options.Help) {
     std::printf("usage: path-system [window options]\n%s", WindowUsage().c_str());
-    return 0;
+    return kExitOk;
   }
   if (options.PrintCommand) {
     TRunRecord record;
     if (!ReadRunRecordFile(options.ReplayPath, record, error)) {
       std::fprintf(stderr, "path-system: --replay: %s\n", error.c_str());
-      return 2;
+      return kExitBadInput;
     }
     return PrintReplayCommand(options.ReplayPath, record, record.Steps, false, stdout, stderr);
   }
@@ -232,7 +233,7 @@ int WindowMain(int argc, char** argv) {
   const std::string missing = MissingDisplayReason(probe);
   if (!missing.empty()) {
     PrintNoDisplay(missing);
-    return 2;
+    return kExitBadInput;
   }
 
   // The panel shows the layers' pixels one to one, so the window is laid
