@@ -151,52 +151,33 @@ bool TakeSweptList(TSweepOptions& options, const std::string& option, const std:
                        : ParseIntList(option, value, setting.Min, setting.Max, options.*setting.Values, error);
 }
 
-template <int32_t TSweepOptions::*Field, int32_t Min, int32_t Max>
-bool TakeInt(TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
-  return ParseIntOption(option, value, Min, Max, options.*Field, error);
-}
-
-// A file name: not empty; "-" (standard input or output) where allowed.
-template <std::string TSweepOptions::*Field, bool DashAllowed>
-bool TakePath(TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
-  if (value.empty()) {
-    error = option + ": missing file name";
-    return false;
-  }
-  if (!DashAllowed && value == "-") {
-    error = option + ": '-' is not a file name (a plot goes to a file)";
-    return false;
-  }
-  options.*Field = value;
-  return true;
-}
-
 std::vector<TRow> MakeSweepOptionRows() {
   std::vector<TRow> rows;
   for (const TSweptSetting& setting : kSweptSettings)
     rows.push_back({setting.Option, nullptr, "LIST", setting.Help, TakeSweptList});
   const TRow rest[] = {
-      {"--agents", nullptr, "N", "number of agents, at least 1 (default 1)", TakeInt<&TSweepOptions::Agents, 1, kIntMax>},
-      {"--runs", nullptr, "R", "seeded runs per combination (default 10)", TakeInt<&TSweepOptions::Runs, 1, kIntMax>},
-      {"--steps", nullptr, "N", "steps per run, 0 to 2147483647 (default 1000)", TakeInt<&TSweepOptions::Steps, 0, kIntMax>},
+      {"--agents", nullptr, "N", "number of agents, at least 1 (default 1)", TakeIntOption<TSweepOptions, &TSweepOptions::Agents, 1, kIntMax>},
+      {"--runs", nullptr, "R", "seeded runs per combination (default 10)", TakeIntOption<TSweepOptions, &TSweepOptions::Runs, 1, kIntMax>},
+      {"--steps", nullptr, "N", "steps per run, 0 to 2147483647 (default 1000)", TakeIntOption<TSweepOptions, &TSweepOptions::Steps, 0, kIntMax>},
       {"--seed", nullptr, "S", "base seed of the sweep (default: from the clock)",
-       [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
-         uint64_t seed = 0;
-         if (!ParseSeedOption(option, value, seed, error)) return false;
-         options.Seed = seed;
-         return true;
-       }},
-      {"--jobs", nullptr, "J", "threads (default: one per core)", TakeInt<&TSweepOptions::Jobs, 1, kMaxJobs>},
+       TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>},
+      {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},
       {"--shard", nullptr, "I/N", "run only the runs whose index is I modulo N",
        [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
          return ParseShard(option, value, options.ShardIndex, options.ShardCount, error);
        }},
-      {"--csv", nullptr, "FILE", "one row per run (default: standard output)", TakePath<&TSweepOptions::CsvPath, true>},
+      {"--csv", nullptr, "FILE", "one row per run (default: standard output)", TakeFileOption<TSweepOptions, &TSweepOptions::CsvPath>},
       {"--plot", nullptr, "FILE.png", "mean coverage with its min-max band, 800 x 500",
-       TakePath<&TSweepOptions::PlotPath, false>},
+       [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
+         if (value == "-") {
+           error = option + ": '-' is not a file name (a plot goes to a file)";
+           return false;
+         }
+         return TakeFileOption<TSweepOptions, &TSweepOptions::PlotPath>(options, option, value, error);
+       }},
       {"--plot-kind", nullptr, "line|heat",
-       "line: coverage against the first swept setting (default); heat: the\n"
-       "phase diagram of the first two, mean coverage as colour",
+       "line: coverage against the first swept setting (default);\n"
+       "heat: the phase diagram of the first two, coloured by mean coverage",
        [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
          if (value != "line" && value != "heat") {
            error = option + ": '" + value + "' is not a kind of plot (line or heat)";
@@ -208,11 +189,11 @@ std::vector<TRow> MakeSweepOptionRows() {
       {"--from-csv", nullptr, "FILE",
        "with --plot only: plot a finished sweep's CSV (merged\n"
        "shards too; '-' for standard input) instead of running",
-       TakePath<&TSweepOptions::FromCsvPath, true>},
+       TakeFileOption<TSweepOptions, &TSweepOptions::FromCsvPath>},
       {"--resume", nullptr, "FILE",
        "go on from the rows an interrupted run of this very\n"
        "sweep kept (CSV.partial): run only the missing runs",
-       TakePath<&TSweepOptions::ResumePath, true>},
+       TakeFileOption<TSweepOptions, &TSweepOptions::ResumePath>},
       {"--merge", nullptr, "FILE...",
        "with the shards' options: check that the shards' CSVs\n"
        "are every run of that sweep once, write the whole CSV",
@@ -225,11 +206,7 @@ std::vector<TRow> MakeSweepOptionRows() {
          return true;
        },
        true},
-      {"--help", "-h", nullptr, "this help",
-       [](TSweepOptions& options, const std::string&, const std::string&, std::string&) {
-         options.Help = true;
-         return true;
-       }},
+      {"--help", "-h", nullptr, "this help", TakeSwitch<TSweepOptions, &TSweepOptions::Help>},
   };
   rows.insert(rows.end(), std::begin(rest), std::end(rest));
   return rows;
