@@ -48,6 +48,20 @@ bool ParseSelectionOption(const std::string& option, const std::string& text, in
   return true;
 }
 
+bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
+                               const char* what, std::string& error) {
+  if (value.empty()) {
+    error = option + ": missing file name";
+    return false;
+  }
+  if (value == "-") {
+    error = option + ": '-' is not a file name (" + what + " goes to a file)";
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 std::string FramePath(const std::string& folder, int64_t frame) {
   char name[40];
   std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
@@ -102,11 +116,7 @@ const std::vector<THeadlessRow> kHeadlessRows = {
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
      [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
-       if (value == "-") {
-         error = option + ": '-' is not a file name (a snapshot goes to a file)";
-         return false;
-       }
-       return TakeFileOption<THeadlessOptions, &THeadlessOptions::SnapshotPath>(options, option, value, error);
+       return TakeFileNotStandardOutput(options.SnapshotPath, option, value, "a snapshot", error);
      }},
     {"--frames", nullptr, "DIR",
      "the picture as DIR/frame-000000.png, ...: frame n shows the\n"

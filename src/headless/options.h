@@ -41,6 +41,10 @@ bool TakeFileOption(Options& options, const std::string& option, const std::stri
   options.*Field = value;
   return true;
 }
+// A file name that is not "-" (standard output): what goes to a file,
+// such as "a snapshot" or "a plot".
+bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
+                               const char* what, std::string& error);
 template <typename Options, bool Options::*Field>
 bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
   options.*Field = true;

@@ -17,12 +17,6 @@
 
 namespace {
 
-template <typename Int>
-void AppendInt(std::string& out, Int value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
 
 // Parses one field of a CSV row; false when it is not the whole text.
 template <typename Number>

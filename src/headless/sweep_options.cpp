@@ -169,11 +169,7 @@ std::vector<TRow> MakeSweepOptionRows() {
       {"--csv", nullptr, "FILE", "one row per run (default: standard output)", TakeFileOption<TSweepOptions, &TSweepOptions::CsvPath>},
       {"--plot", nullptr, "FILE.png", "mean coverage with its min-max band, 800 x 500",
        [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
-         if (value == "-") {
-           error = option + ": '-' is not a file name (a plot goes to a file)";
-           return false;
-         }
-         return TakeFileOption<TSweepOptions, &TSweepOptions::PlotPath>(options, option, value, error);
+         return TakeFileNotStandardOutput(options.PlotPath, option, value, "a plot", error);
        }},
       {"--plot-kind", nullptr, "line|heat",
        "line: coverage against the first swept setting (default);\n"
