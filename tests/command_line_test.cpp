@@ -63,6 +63,7 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
       {"--sweep --runs 2 stray", "path-system: 'stray': unexpected argument\n"},
       {"--headless --every", "path-system: --every: missing value\n"},
       {"--sweep --merge", "path-system: --merge: missing value\n"},
+      {"--sweep --merge --csv m.csv", "path-system: --merge: missing value\n"},
       {"--headless --frames ''", "path-system: --frames: missing folder name\n"},
       {"--headless --steps 5 --every 2", "path-system: --every: only means something with --frames DIR\n"},
       {"--headless --steps +-5", "path-system: --steps: '+-5' is not a valid integer value\n"},

@@ -50,6 +50,10 @@ bool ParseOptionRows(const std::vector<TOptionRow<Options>>& rows, const std::ve
       return false;
     }
     if (row->Many) {
+      if (args[i + 1].rfind("--", 0) == 0) {
+        error = option + ": missing value";
+        return false;
+      }
       while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
         if (!row->Take(options, row->Name, args[++i], error)) return false;
     } else if (!row->Take(options, row->Name, row->Value ? args[++i] : std::string(), error)) {
