@@ -88,3 +88,33 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadmeSection(const std::string& from, const std::string& to) {
+  std::FILE* file = std::fopen(PATH_SYSTEM_SOURCE_DIR "/README.md", "rb");
+  std::string text;
+  if (file) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+  }
+  const size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find(to, start) - start);
+}
+
+// The README's option tables list every row of the program's.
+TEST(CommandLineTest, ReadmeTablesListEveryOption) {
+  const std::string headless = ReadmeSection("## Headless runner", "### Frames for a movie");
+  const std::string sweep = ReadmeSection("## Parameter sweeps", "A LIST is");
+  ASSERT_FALSE(headless.empty());
+  ASSERT_FALSE(sweep.empty());
+  for (const auto& row : HeadlessOptionRows())
+    EXPECT_NE(headless.find(std::string("`") + row.Name), std::string::npos) << row.Name;
+  for (const auto& row : SweepOptionRows())
+    EXPECT_NE(sweep.find(std::string("`") + row.Name), std::string::npos) << row.Name;
+}
+
+}  // namespace
