@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/standard_descriptors.h"
 #include "headless/headless_runner.h"
 #include "headless/options.h"
@@ -41,7 +42,7 @@ void PrintUsage(std::FILE* out) {
 // The plot painter when this build has QtGui, else none (--plot refused).
 TSweepPlotPainter SweepPlotPainter() {
 #ifdef PATH_SYSTEM_HAVE_PLOT
-  return &PaintSweepPlot;
+  return &SweepPlotPng;
 #else
   return nullptr;
 #endif
@@ -52,14 +53,14 @@ TSweepPlotPainter SweepPlotPainter() {
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard output or error must not
   // lend its number to an output file.
-  if (!OpenStandardDescriptors()) return 1;
+  if (!OpenStandardDescriptors()) return kExitFailed;
   std::vector<std::string> args(argv + 1, argv + argc);
   // A field kernel forced through the environment must be one this
   // processor can run, or every result would silently come from another.
   std::string kernelError;
   if (!CheckKernelEnvironment(kernelError)) {
     std::fprintf(stderr, "path-system: %s\n", kernelError.c_str());
-    return 2;
+    return kExitBadInput;
   }
   try {
     if (!args.empty() && args.front() == "--headless")
@@ -68,19 +69,19 @@ int main(int argc, char** argv) {
       return SweepMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr, SweepPlotPainter());
     if (args.size() == 1 && (args.front() == "--help" || args.front() == "-h")) {
       PrintUsage(stdout);
-      return 0;
+      return kExitOk;
     }
 #ifdef PATH_SYSTEM_HAVE_UI
     return WindowMain(argc, argv);
 #else
     std::fprintf(stderr, "path-system: this build has no window; run it with --headless (see --help)\n");
-    return 2;
+    return kExitBadInput;
 #endif
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "path-system: out of memory (too many agents or cells for this machine)\n");
-    return 1;
+    return kExitFailed;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "path-system: %s\n", e.what());
-    return 1;
+    return kExitFailed;
   }
 }

@@ -17,6 +17,7 @@
 
 #include "headless/headless_runner.h"
 #include "headless/sweep.h"
+#include "platform/png_writer.h"
 #include "platform/random.h"
 #include "simulation/trace.h"
 #include "support/in_process.h"
@@ -43,8 +44,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A stand-in for the Qt plot: a blank picture.
-std::vector<TColor> BlankPlot(const TSweepSummary&, int width, int height) {
-  return std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+std::string BlankPlot(const TSweepSummary&, int width, int height) {
+  return EncodePng(width, height, std::vector<TColor>(static_cast<size_t>(width) * height, 0xFFFFFFFFu));
 }
 
 const char* const kHeader =
@@ -525,7 +526,7 @@ TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
 // Plotting a finished sweep's CSV
 
 TSweepSummary recorded;
-std::vector<TColor> RecordingPlot(const TSweepSummary& summary, int width, int height) {
+std::string RecordingPlot(const TSweepSummary& summary, int width, int height) {
   recorded = summary;
   return BlankPlot(summary, width, height);
 }

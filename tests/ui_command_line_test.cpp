@@ -186,3 +186,17 @@ TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {
 }
 
 }  // namespace
+
+// Every row of the window's option table is in its help, with its value
+// and the first line of its text.
+TEST(WindowProgramTest, HelpShowsEveryRowOfTheOptionTable) {
+  const std::string help = WindowUsage();
+  for (const TOptionRow<TWindowOptions>& row : WindowOptionRows()) {
+    const std::string left = std::string(row.Alias ? std::string(row.Alias) + ", " : "") + row.Name +
+                             (row.Value ? std::string(" ") + row.Value : "");
+    const std::string first = std::string(row.Help).substr(0, std::string(row.Help).find('\n'));
+    EXPECT_NE(help.find("  " + left + std::string(kOptionHelpColumn - 2 - left.size(), ' ') + first),
+              std::string::npos)
+        << left;
+  }
+}

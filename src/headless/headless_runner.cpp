@@ -1,3 +1,4 @@
+#include "platform/exit_status.h"
 #include "headless/headless_runner.h"
 
 #include <sys/stat.h>
@@ -97,15 +98,15 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   const bool traceToStdout = options.TracePath == "-";
   if (!options.TracePath.empty() && !traceToStdout && !traceFile.Open(options.TracePath, error)) {
     std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (!options.SnapshotPath.empty() && !snapshotFile.Open(options.SnapshotPath, error)) {
     std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (!options.FramesDir.empty() && !PrepareFramesFolder(options.FramesDir, error)) {
     std::fprintf(err, "path-system: --frames: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
 
   TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
@@ -136,7 +137,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     return true;
   };
   const bool framesWanted = !options.FramesDir.empty();
-  if (framesWanted && !writeFrame()) return 1;
+  if (framesWanted && !writeFrame()) return kExitFailed;
 
   TProgress progress(err, options.Steps);
   // Without a trace the steps between frames (or checks for an interrupt)
@@ -155,7 +156,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
         std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
                      world.StepCount);
       if (traceToStdout) FlushTrace(trace, traceStream);
-      return 130;
+      return kExitInterrupted;
     }
     int64_t now = traceStream ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
     if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
@@ -172,24 +173,24 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     }
     if (framesWanted && world.StepCount % options.Every == 0 && !writeFrame()) {
       progress.Finish();
-      return 1;
+      return kExitFailed;
     }
     progress.Update(world.StepCount);
   }
   progress.Finish();
   if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
 
-  int status = 0;
+  int status = kExitOk;
   if (traceToStdout) {
     if (!traceOk || std::fflush(out) != 0) {
       std::fprintf(err, "path-system: --trace: could not write to standard output\n");
-      status = 1;
+      status = kExitFailed;
     }
   } else if (traceFile.IsOpen() && (!traceOk || !traceFile.Commit(error))) {
     if (!traceOk) error = options.TracePath + ": write failed";
     std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
     traceFile.Discard();
-    status = 1;
+    status = kExitFailed;
   }
   if (snapshotFile.IsOpen()) {
     const std::string png = EncodePng(world.PanelWidth, world.PanelHeight, ComposedPicture(world));
@@ -197,7 +198,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     if (!written || !snapshotFile.Commit(error)) {
       if (!written) error = options.SnapshotPath + ": write failed";
       std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
-      status = 1;
+      status = kExitFailed;
     }
   }
 
@@ -215,11 +216,11 @@ int HeadlessMain(const std::vector<std::string>& args, std::FILE* out, std::FILE
   std::string error;
   if (!ParseHeadlessOptions(args, options, error)) {
     std::fprintf(err, "path-system: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (options.Help) {
     std::fprintf(out, "usage: path-system --headless [options]\n%s", HeadlessUsage().c_str());
-    return 0;
+    return kExitOk;
   }
   if (!options.ReplayPath.empty()) return ReplayMain(options, out, err);
   return RunHeadless(options, out, err);

@@ -1,5 +1,6 @@
 #include "headless/options.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <charconv>
@@ -47,6 +48,20 @@ bool ParseSelectionOption(const std::string& option, const std::string& text, in
   return true;
 }
 
+bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
+                               const char* what, std::string& error) {
+  if (value.empty()) {
+    error = option + ": missing file name";
+    return false;
+  }
+  if (value == "-") {
+    error = option + ": '-' is not a file name (" + what + " goes to a file)";
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 std::string FramePath(const std::string& folder, int64_t frame) {
   char name[40];
   std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
@@ -75,84 +90,79 @@ bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
 
 }  // namespace
 
+namespace {
+
+using THeadlessRow = TOptionRow<THeadlessOptions>;
+constexpr int32_t kIntMax = 2147483647;
+
+const std::vector<THeadlessRow> kHeadlessRows = {
+    {"--steps", nullptr, "N", "time steps to run, 0 to 2147483647 (default 1000)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Steps, 0, kIntMax>},
+    {"--seed", nullptr, "S", "seed, 0 to 18446744073709551615 (default: from the clock)",
+     TakeSeedOption<THeadlessOptions, &THeadlessOptions::Seed>},
+    {"--cell-size", nullptr, "K", "cell size in pixels, 1 to 10 (default 4)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::CellSize, kMinCellSize, kMaxCellSize>},
+    {"--angle", nullptr, "A", "angle threshold in degrees, 0 to 180 (default 157)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Angle, 0, 180>},
+    {"--wiggle", nullptr, "W", "wiggle threshold in degrees, 0 to 180 (default 0)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Wiggle, 0, 180>},
+    {"--selection", nullptr, "hill|roulette", "selection method (default hill)",
+     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
+       return ParseSelectionOption(option, value, options.SelectionMode, error);
+     }},
+    {"--agents", nullptr, "N", "number of agents, at least 1 (default 1)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Agents, 1, kIntMax>},
+    {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
+     TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
+    {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
+     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
+       return TakeFileNotStandardOutput(options.SnapshotPath, option, value, "a snapshot", error);
+     }},
+    {"--frames", nullptr, "DIR",
+     "the picture as DIR/frame-000000.png, ...: frame n shows the\n"
+     "world after step n*K (frame 0: right after setup)",
+     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
+       if (value.empty()) {
+         error = option + ": missing folder name";
+         return false;
+       }
+       options.FramesDir = value;
+       return true;
+     }},
+    {"--every", nullptr, "K", "a frame every K steps, 1 to 2147483647 (default 1)",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Every, 1, kIntMax>},
+    {"--replay", nullptr, "FILE",
+     "run a saved run record: its seed, setup and every change of\n"
+     "the settings at its step; --steps defaults to the steps saved",
+     TakeFileOption<THeadlessOptions, &THeadlessOptions::ReplayPath>},
+    {"--print-command", nullptr, nullptr,
+     "with --replay: print the plain headless command line of the\n"
+     "record instead (the replay command when a setting changes)",
+     TakeSwitch<THeadlessOptions, &THeadlessOptions::PrintCommand>},
+    {"--help", "-h", nullptr, "this help", TakeSwitch<THeadlessOptions, &THeadlessOptions::Help>},
+};
+
+bool Given(const std::vector<std::string>& given, const char* option) {
+  return std::find(given.begin(), given.end(), option) != given.end();
+}
+
+}  // namespace
+
+const std::vector<TOptionRow<THeadlessOptions>>& HeadlessOptionRows() { return kHeadlessRows; }
+
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error) {
-  constexpr int32_t kIntMax = 2147483647;
-  bool everyGiven = false;
+  std::vector<std::string> given;
+  if (!ParseOptionRows(kHeadlessRows, args, options, given, error)) return false;
+  options.StepsGiven = Given(given, "--steps");
+  const bool everyGiven = Given(given, "--every");
   std::string setByRecord;  // the first option that a --replay record sets
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--help" || option == "-h") {
-      options.Help = true;
-      continue;
-    }
-    if (option == "--print-command") {
-      options.PrintCommand = true;
-      continue;
-    }
-    if (setByRecord.empty() && (option == "--seed" || option == "--cell-size" || option == "--angle" ||
-                                option == "--wiggle" || option == "--selection" || option == "--agents"))
+  for (const std::string& option : given)
+    if (option == "--seed" || option == "--cell-size" || option == "--angle" || option == "--wiggle" ||
+        option == "--selection" || option == "--agents") {
       setByRecord = option;
-    const bool takesValue = option == "--steps" || option == "--seed" || option == "--cell-size" ||
-                            option == "--angle" || option == "--wiggle" || option == "--selection" ||
-                            option == "--agents" || option == "--trace" || option == "--snapshot" ||
-                            option == "--frames" || option == "--every" || option == "--replay";
-    if (!takesValue) {
-      error = option.rfind("--", 0) == 0 ? option + ": unknown option"
-                                         : "'" + option + "': unexpected argument";
-      return false;
+      break;
     }
-    if (i + 1 >= args.size()) {
-      error = option + ": missing value";
-      return false;
-    }
-    const std::string& value = args[++i];
-    bool ok = true;
-    if (option == "--steps") {
-      ok = ParseIntOption(option, value, 0, kIntMax, options.Steps, error);
-      options.StepsGiven = true;
-    } else if (option == "--replay") {
-      if (value.empty()) {
-        error = option + ": missing file name";
-        return false;
-      }
-      options.ReplayPath = value;
-    } else if (option == "--seed") {
-      uint64_t seed = 0;
-      ok = ParseSeedOption(option, value, seed, error);
-      if (ok) options.Seed = seed;
-    } else if (option == "--cell-size") {
-      ok = ParseIntOption(option, value, 1, 10, options.CellSize, error);
-    } else if (option == "--angle") {
-      ok = ParseIntOption(option, value, 0, 180, options.Angle, error);
-    } else if (option == "--wiggle") {
-      ok = ParseIntOption(option, value, 0, 180, options.Wiggle, error);
-    } else if (option == "--selection") {
-      ok = ParseSelectionOption(option, value, options.SelectionMode, error);
-    } else if (option == "--agents") {
-      ok = ParseIntOption(option, value, 1, kIntMax, options.Agents, error);
-    } else if (option == "--every") {
-      ok = ParseIntOption(option, value, 1, kIntMax, options.Every, error);
-      everyGiven = true;
-    } else if (option == "--frames") {
-      if (value.empty()) {
-        error = option + ": missing folder name";
-        return false;
-      }
-      options.FramesDir = value;
-    } else if (option == "--trace" || option == "--snapshot") {
-      if (value.empty()) {
-        error = option + ": missing file name";
-        return false;
-      }
-      if (option == "--snapshot" && value == "-") {
-        error = option + ": '-' is not a file name (a snapshot goes to a file)";
-        return false;
-      }
-      (option == "--trace" ? options.TracePath : options.SnapshotPath) = value;
-    }
-    if (!ok) return false;
-  }
   if (everyGiven && options.FramesDir.empty() && !options.Help) {
     error = "--every: only means something with --frames DIR";
     return false;
@@ -189,22 +199,4 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   return true;
 }
 
-std::string HeadlessUsage() {
-  return "  --steps N                 time steps to run, 0 to 2147483647 (default 1000)\n"
-         "  --seed S                  seed, 0 to 18446744073709551615 (default: from the clock)\n"
-         "  --cell-size K             cell size in pixels, 1 to 10 (default 4)\n"
-         "  --angle A                 angle threshold in degrees, 0 to 180 (default 157)\n"
-         "  --wiggle W                wiggle threshold in degrees, 0 to 180 (default 0)\n"
-         "  --selection hill|roulette selection method (default hill)\n"
-         "  --agents N                number of agents, at least 1 (default 1)\n"
-         "  --trace FILE              CSV trace of every step, '-' for standard output\n"
-         "  --snapshot FILE.png       the composed 404 x 404 picture after the last step\n"
-         "  --frames DIR              the picture as DIR/frame-000000.png, ...: frame n shows the\n"
-         "                            world after step n*K (frame 0: right after setup)\n"
-         "  --every K                 a frame every K steps, 1 to 2147483647 (default 1)\n"
-         "  --replay FILE             run a saved run record: its seed, setup and every change of\n"
-         "                            the settings at its step; --steps defaults to the steps saved\n"
-         "  --print-command           with --replay: print the plain headless command line of the\n"
-         "                            record instead (the replay command when a setting changes)\n" +
-         RunRecordHelp();
-}
+std::string HeadlessUsage() { return OptionRowsUsage(kHeadlessRows) + RunRecordHelp(); }

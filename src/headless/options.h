@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headless/run_record.h"
+#include "platform/option_table.h"
 #include "simulation/agenten.h"
 
 // Reads the value of an integer option: a decimal integer within
@@ -17,6 +18,38 @@ bool ParseSeedOption(const std::string& option, const std::string& text, uint64_
 // "hill" or "roulette" to the selection mode.
 bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
                           std::string& error);
+
+// Option rows' takers shared by the command lines: an integer in
+// [Min, Max], a seed, a file name (not empty), a switch.
+template <typename Options, int32_t Options::*Field, int32_t Min, int32_t Max>
+bool TakeIntOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  return ParseIntOption(option, value, Min, Max, options.*Field, error);
+}
+template <typename Options, std::optional<uint64_t> Options::*Field>
+bool TakeSeedOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  uint64_t seed = 0;
+  if (!ParseSeedOption(option, value, seed, error)) return false;
+  options.*Field = seed;
+  return true;
+}
+template <typename Options, std::string Options::*Field>
+bool TakeFileOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  if (value.empty()) {
+    error = option + ": missing file name";
+    return false;
+  }
+  options.*Field = value;
+  return true;
+}
+// A file name that is not "-" (standard output): what goes to a file,
+// such as "a snapshot" or "a plot".
+bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
+                               const char* what, std::string& error);
+template <typename Options, bool Options::*Field>
+bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
+  options.*Field = true;
+  return true;
+}
 
 struct THeadlessOptions {
   int32_t Steps = 1000;
@@ -40,6 +73,9 @@ struct THeadlessOptions {
   // before the first one Angle, Wiggle and SelectionMode hold.
   std::vector<TSettingChange> Changes;
 };
+
+// The runner's options, one row each.
+const std::vector<TOptionRow<THeadlessOptions>>& HeadlessOptionRows();
 
 // Parses the runner's options (without the leading --headless). A repeated
 // option takes its last value. False with a one-line error on bad input.

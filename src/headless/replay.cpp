@@ -1,3 +1,4 @@
+#include "platform/exit_status.h"
 #include "headless/replay.h"
 
 #include <cctype>
@@ -47,7 +48,7 @@ int PrintReplayCommand(const std::string& path, const TRunRecord& record, int64_
   for (const TSettingChange& change : record.Changes) changes += change.Step <= steps ? 1 : 0;
   if (changes == 0) {
     std::fprintf(out, "%s\n", PlainRunCommand(record, steps).c_str());
-    return 0;
+    return kExitOk;
   }
   std::string replay = "path-system --headless --replay " + ShellWord(path);
   if (stepsGiven) replay += " --steps " + std::to_string(steps);
@@ -58,7 +59,7 @@ int PrintReplayCommand(const std::string& path, const TRunRecord& record, int64_
                " steps): no plain command line repeats this run; its first %" PRId64 " steps: %s\n",
                first, changes, changes == 1 ? "" : "s", steps, first - 1,
                PlainRunCommand(record, first - 1).c_str());
-  return 0;
+  return kExitOk;
 }
 
 int ReplayMain(THeadlessOptions options, std::FILE* out, std::FILE* err) {
@@ -66,7 +67,7 @@ int ReplayMain(THeadlessOptions options, std::FILE* out, std::FILE* err) {
   std::string error;
   if (!ReadRunRecordFile(options.ReplayPath, record, error)) {
     std::fprintf(err, "path-system: --replay: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (options.PrintCommand) {
     const int64_t steps = options.StepsGiven ? options.Steps : record.Steps;
@@ -74,7 +75,7 @@ int ReplayMain(THeadlessOptions options, std::FILE* out, std::FILE* err) {
   }
   if (!ApplyRunRecord(record, options, error)) {
     std::fprintf(err, "path-system: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   return RunHeadless(options, out, err);
 }

@@ -1,5 +1,8 @@
 #include "platform/int_parse.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace {
 std::string ConvertMessage(std::string_view text) {
   std::string message = "'";
@@ -12,26 +15,16 @@ std::string ConvertMessage(std::string_view text) {
 ConvertError::ConvertError(std::string_view text) : std::runtime_error(ConvertMessage(text)) {}
 
 std::optional<int32_t> TryStrToInt(std::string_view text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  // from_chars takes a minus but no plus; a plus must be followed by a digit
+  // (not by a second sign).
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   }
-  if (i == text.size()) return std::nullopt;
-  // Accumulate as a negative value so that -2^31 fits.
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 - (c - '0');
-    if (value < -2147483648LL) return std::nullopt;
-  }
-  if (!negative) {
-    if (-value > 2147483647LL) return std::nullopt;
-    value = -value;
-  }
-  return static_cast<int32_t>(value);
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 int32_t StrToInt(std::string_view text) {
@@ -41,13 +34,9 @@ int32_t StrToInt(std::string_view text) {
 }
 
 std::optional<uint64_t> TryStrToUInt64(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  // Digits only: from_chars takes no sign for an unsigned type.
   uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }

@@ -1,5 +1,7 @@
 #include "plot/sweep_plot.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QByteArray>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
@@ -40,12 +42,9 @@ QString TickText(double value, double step) {
   return QString::number(value, 'f', decimals);
 }
 
-QString AxisTitle(const std::string& name) {
-  if (name == "angle") return QStringLiteral("angle threshold (degrees)");
-  if (name == "wiggle") return QStringLiteral("wiggle threshold (degrees)");
-  if (name == "cell_size") return QStringLiteral("cell size (pixels)");
-  if (name == "selection") return QStringLiteral("selection method");
-  return QString::fromStdString(name);
+// The axis title the summary gives, else the setting's name.
+QString AxisTitle(const std::string& title, const std::string& name) {
+  return QString::fromStdString(title.empty() ? name : title);
 }
 
 // Distinct colours that stay apart on white, for up to ten lines; more
@@ -57,8 +56,12 @@ const QColor kSeriesColors[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QCol
 
 }  // namespace
 
-std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int height) {
-  // Fonts need a GUI application; the offscreen platform needs no display.
+namespace {
+
+// Calls paint with a GUI application in place: fonts need one; the
+// offscreen platform needs no display.
+template <typename Paint>
+auto WithGuiApplication(Paint paint) {
   int argc = 3;
   char arg0[] = "path-system";
   char arg1[] = "-platform";
@@ -69,16 +72,148 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
     previousHandler = qInstallMessageHandler(QuietMessages);
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
+  auto result = paint();
+  if (app) {
+    app.reset();
+    qInstallMessageHandler(previousHandler);
+  }
+  return result;
+}
 
+QFont PlotFont() {
+  QFont font;
+  font.setFamily(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  return font;
+}
+
+void DrawTitles(QPainter& painter, const TSweepSummary& summary, const QRectF& area, int width, const QString& yTitle) {
+  const QFont font = painter.font();
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(area.left(), area.bottom() + 28, area.width(), 22), Qt::AlignHCenter | Qt::AlignTop,
+                   AxisTitle(summary.XTitle, summary.XName));
+  painter.save();
+  painter.translate(16, area.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRectF(-area.height() / 2, -10, area.height(), 22), Qt::AlignCenter, yTitle);
+  painter.restore();
+  QFont titleFont = font;
+  titleFont.setPixelSize(15);
+  titleFont.setBold(true);
+  painter.setFont(titleFont);
+  painter.drawText(QRectF(8, 8, width - 16, 26), Qt::AlignHCenter | Qt::AlignVCenter,
+                   QString::fromStdString(summary.Title));
+  painter.setFont(font);
+}
+
+// A colour from dark blue through green to yellow for t in [0, 1] (close
+// to matplotlib's viridis): even steps of t look like even steps of colour.
+QColor HeatColour(double t) {
+  static const int kStops[][3] = {{68, 1, 84},    {72, 40, 120},  {62, 74, 137},  {49, 104, 142}, {38, 130, 142},
+                                  {31, 158, 137}, {53, 183, 121}, {110, 206, 88}, {181, 222, 43}, {253, 231, 37}};
+  constexpr int kLast = static_cast<int>(std::size(kStops)) - 1;
+  t = std::clamp(t, 0.0, 1.0) * kLast;
+  const int at = std::min(static_cast<int>(t), kLast - 1);
+  const double f = t - at;
+  int rgb[3];
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = static_cast<int>(std::lround(kStops[at][c] + (kStops[at + 1][c] - kStops[at][c]) * f));
+  return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+// The phase diagram: one cell per pair of values, the first setting
+// across, the second up, coloured by mean coverage, with a colour bar.
+void PaintHeatMap(QPainter& painter, const TSweepSummary& summary, int width, int height) {
+  const QFontMetrics metrics(painter.font());
+  int yLabelWidth = 0;
+  for (const std::string& label : summary.SeriesLabels)
+    yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(QString::fromStdString(label)));
+  const double left = 36 + yLabelWidth + 10;
+  const QRectF area(left, 44, width - left - 110, height - 44 - 62);
+  const size_t columns = summary.XLabels.size();
+  const size_t rows = summary.Points.size();
+  double top = 0.0;
+  for (const auto& line : summary.Points)
+    for (const TSweepPoint& point : line)
+      if (point.Runs > 0) top = std::max(top, point.Mean);
+  const double step = NiceStep(top > 0.0 ? top : 1.0, 5);
+  top = top > 0.0 ? std::ceil(top / step - 1e-9) * step : step;
+
+  const double cellWidth = area.width() / std::max<size_t>(columns, 1);
+  const double cellHeight = area.height() / std::max<size_t>(rows, 1);
+  auto cellRect = [&](size_t x, size_t y) {
+    // Whole pixels, so neighbouring cells meet without seams.
+    const double x0 = std::round(area.left() + x * cellWidth), x1 = std::round(area.left() + (x + 1) * cellWidth);
+    const double y0 = std::round(area.bottom() - (y + 1) * cellHeight), y1 = std::round(area.bottom() - y * cellHeight);
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+  };
+  painter.setPen(Qt::NoPen);
+  for (size_t y = 0; y < rows; ++y)
+    for (size_t x = 0; x < columns; ++x) {
+      const TSweepPoint& point = summary.Points[y][x];
+      painter.setBrush(point.Runs > 0 ? HeatColour(point.Mean / top) : QColor(235, 235, 235));
+      painter.drawRect(cellRect(x, y));
+    }
+
+  // Tick labels: every value when they fit, else every k-th.
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::NoBrush);
+  int xLabelWidth = 1;
+  for (const std::string& label : summary.XLabels)
+    xLabelWidth = std::max(xLabelWidth, metrics.horizontalAdvance(QString::fromStdString(label)) + 8);
+  const size_t xEvery = std::max<size_t>(1, static_cast<size_t>(std::ceil(xLabelWidth / cellWidth)));
+  for (size_t x = 0; x < columns; x += xEvery) {
+    const double cx = cellRect(x, 0).center().x();
+    painter.drawLine(QPointF(cx, area.bottom()), QPointF(cx, area.bottom() + 5));
+    painter.drawText(QRectF(cx - 40, area.bottom() + 6, 80, 18), Qt::AlignHCenter | Qt::AlignTop,
+                     QString::fromStdString(summary.XLabels[x]));
+  }
+  const size_t yEvery = std::max<size_t>(1, static_cast<size_t>(std::ceil(18 / cellHeight)));
+  for (size_t y = 0; y < rows && y < summary.SeriesLabels.size(); y += yEvery) {
+    const double cy = cellRect(0, y).center().y();
+    painter.drawLine(QPointF(area.left() - 5, cy), QPointF(area.left(), cy));
+    painter.drawText(QRectF(0, cy - 10, area.left() - 8, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::fromStdString(summary.SeriesLabels[y]));
+  }
+  painter.drawRect(area);
+  DrawTitles(painter, summary, area, width, AxisTitle(summary.SeriesTitle, summary.SeriesName));
+
+  // The colour bar: mean coverage from 0 at the bottom to the top tick.
+  const QRectF bar(area.right() + 24, area.top(), 18, area.height());
+  for (int y = 0; y < static_cast<int>(bar.height()); ++y) {
+    painter.setPen(HeatColour((y + 0.5) / bar.height()));
+    painter.drawLine(QPointF(bar.left(), bar.bottom() - 1 - y), QPointF(bar.right() - 1, bar.bottom() - 1 - y));
+  }
+  painter.setPen(Qt::black);
+  painter.drawRect(bar);
+  for (double v = 0.0; v <= top + step * 1e-6; v += step) {
+    const double y = bar.bottom() - v / top * bar.height();
+    painter.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + 4, y));
+    painter.drawText(QRectF(bar.right() + 6, y - 10, 60, 20), Qt::AlignLeft | Qt::AlignVCenter, TickText(v, step));
+  }
+  painter.save();
+  painter.translate(width - 8, bar.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRectF(-bar.height() / 2, -14, bar.height(), 18), Qt::AlignCenter,
+                   QStringLiteral("mean coverage (visited cells / cells)"));
+  painter.restore();
+}
+
+QImage PaintSweepImage(const TSweepSummary& summary, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
+  if (summary.Heat) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(PlotFont());
+    PaintHeatMap(painter, summary, width, height);
+    return image;
+  }
   {
     QPainter painter(&image);
     // Frame, grid and ticks crisp on whole pixels; the data lines smooth.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QFont font = painter.font();
-    font.setFamily(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
+    const QFont font = PlotFont();
     painter.setFont(font);
     const QFontMetrics metrics(font);
 
@@ -86,7 +221,7 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
     const bool legend = !summary.SeriesName.empty();
     int legendWidth = 0;
     if (legend) {
-      legendWidth = metrics.horizontalAdvance(AxisTitle(summary.SeriesName)) + 8;
+      legendWidth = metrics.horizontalAdvance(AxisTitle(summary.SeriesTitle, summary.SeriesName)) + 8;
       for (const std::string& label : summary.SeriesLabels)
         legendWidth = std::max(legendWidth, metrics.horizontalAdvance(QString::fromStdString(label)) + 48);
     }
@@ -139,21 +274,7 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
     painter.drawRect(area);
 
     // Axis titles and the plot's title.
-    painter.drawText(QRectF(area.left(), area.bottom() + 28, area.width(), 22), Qt::AlignHCenter | Qt::AlignTop,
-                     AxisTitle(summary.XName));
-    painter.save();
-    painter.translate(16, area.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-area.height() / 2, -10, area.height(), 22), Qt::AlignCenter,
-                     QStringLiteral("coverage (visited cells / cells)"));
-    painter.restore();
-    QFont titleFont = font;
-    titleFont.setPixelSize(15);
-    titleFont.setBold(true);
-    painter.setFont(titleFont);
-    painter.drawText(QRectF(8, 8, width - 16, 26), Qt::AlignHCenter | Qt::AlignVCenter,
-                     QString::fromStdString(summary.Title));
-    painter.setFont(font);
+    DrawTitles(painter, summary, area, width, QStringLiteral("coverage (visited cells / cells)"));
 
     // Bands first, so no band hides another line's mean.
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -218,7 +339,7 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
       double y = area.top() + 4;
       painter.setPen(Qt::black);
       painter.drawText(QRectF(x0, y, legendWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                       AxisTitle(summary.SeriesName));
+                       AxisTitle(summary.SeriesTitle, summary.SeriesName));
       y += 22;
       for (size_t s = 0; s < summary.SeriesLabels.size() && y + 18 <= height; ++s, y += 20) {
         const QColor color = kSeriesColors[s % std::size(kSeriesColors)];
@@ -233,12 +354,27 @@ std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int 
     }
   }
 
-  std::vector<TColor> pixels(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(pixels.data() + static_cast<size_t>(y) * width, image.constScanLine(y), sizeof(TColor) * width);
-  if (app) {
-    app.reset();
-    qInstallMessageHandler(previousHandler);
-  }
-  return pixels;
+  return image;
+}
+
+}  // namespace
+
+std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int height) {
+  return WithGuiApplication([&] {
+    const QImage image = PaintSweepImage(summary, width, height);
+    std::vector<TColor> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * width, image.constScanLine(y), sizeof(TColor) * width);
+    return pixels;
+  });
+}
+
+std::string SweepPlotPng(const TSweepSummary& summary, int width, int height) {
+  return WithGuiApplication([&] {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PaintSweepImage(summary, width, height).save(&buffer, "PNG");
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "headless/sweep.h"
@@ -9,3 +10,8 @@
 // image; starts an offscreen QGuiApplication when the process has none.
 // Returns width x height pixels as 0xFFRRGGBB, row by row.
 std::vector<TColor> PaintSweepPlot(const TSweepSummary& summary, int width, int height);
+
+// The same picture (or, for a summary marked Heat, the heat map: one cell
+// per pair of values of the first two settings, coloured by mean coverage,
+// with a colour bar) as the bytes of a PNG file, saved by QImage.
+std::string SweepPlotPng(const TSweepSummary& summary, int width, int height);

@@ -13,12 +13,6 @@ void AppendDouble(std::string& out, double value) {
 }
 
 namespace {
-template <typename Int>
-void AppendInt(std::string& out, Int value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
 }  // namespace
 
 void AppendTraceRows(std::string& out, const TWorld& world) {

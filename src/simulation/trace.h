@@ -1,4 +1,5 @@
 #pragma once
+#include <charconv>
 #include <string>
 
 #include "simulation/world.h"
@@ -9,3 +10,10 @@
 std::string TraceHeader();
 void AppendTraceRows(std::string& out, const TWorld& world);
 void AppendDouble(std::string& out, double value);
+// Appends an integer in decimal, as to_chars writes it.
+template <typename Int>
+void AppendInt(std::string& out, Int value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}

@@ -12,24 +12,33 @@
 
 namespace {
 
-struct TParsedSetup {
-  int32_t CellSize;
-  int32_t AgentCount;
-};
-
-TParsedSetup ParseSetup(const TSetupSettings& settings) {
-  const int32_t cellSize = StrToInt(settings.CellSizeText);
+void CheckCellSize(int32_t cellSize) {
   if (cellSize < kMinCellSize || cellSize > kMaxCellSize)
     throw SetupError("cell size " + std::to_string(cellSize) + " is out of range (1 to 10)");
-  const int32_t agentCount = StrToInt(settings.AgentCountText);
-  if (agentCount < 1)
-    throw SetupError("agent count " + std::to_string(agentCount) +
+}
+
+void CheckSetup(const TSetup& setup) {
+  CheckCellSize(setup.CellSize);
+  if (setup.AgentCount < 1)
+    throw SetupError("agent count " + std::to_string(setup.AgentCount) +
                      " is too small: the world needs at least 1 agent to lead");
   // The grid needs at least one cell each way: the lead agent stands on one.
-  if (RoundHalfEven(static_cast<double>(settings.PanelWidth) / cellSize) < 1 ||
-      RoundHalfEven(static_cast<double>(settings.PanelHeight) / cellSize) < 1)
-    throw SetupError("the drawing panel is too small for one cell of size " + std::to_string(cellSize));
-  return {cellSize, agentCount};
+  if (RoundHalfEven(static_cast<double>(setup.PanelWidth) / setup.CellSize) < 1 ||
+      RoundHalfEven(static_cast<double>(setup.PanelHeight) / setup.CellSize) < 1)
+    throw SetupError("the drawing panel is too small for one cell of size " + std::to_string(setup.CellSize));
+}
+
+// The fields' texts to numbers, checked in the order the form reads them.
+TSetup ParseSetup(const TSetupSettings& settings) {
+  TSetup setup;
+  setup.CellSize = StrToInt(settings.CellSizeText);
+  CheckCellSize(setup.CellSize);
+  setup.AgentCount = StrToInt(settings.AgentCountText);
+  setup.PanelWidth = settings.PanelWidth;
+  setup.PanelHeight = settings.PanelHeight;
+  setup.Layers = settings.Layers;
+  CheckSetup(setup);
+  return setup;
 }
 
 // Start column (or row) of the agents: 50, or the middle of a grid of 50 or
@@ -189,23 +198,27 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, boo
 void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
 
 void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
-  const TParsedSetup parsed = ParseSetup(settings);
+  SetupWorld(world, ParseSetup(settings), seed);
+}
+
+void SetupWorld(TWorld& world, const TSetup& setup, uint64_t seed) {
+  CheckSetup(setup);
   TearDownWorld(world);
   world.Seed = seed;
-  world.PanelWidth = settings.PanelWidth;
-  world.PanelHeight = settings.PanelHeight;
-  world.CellSize = parsed.CellSize;
+  world.PanelWidth = setup.PanelWidth;
+  world.PanelHeight = setup.PanelHeight;
+  world.CellSize = setup.CellSize;
   world.HalfCell = RoundHalfEven(world.CellSize / 2.0);
   world.Columns = RoundHalfEven(static_cast<double>(world.PanelWidth) / world.CellSize);
   world.Rows = RoundHalfEven(static_cast<double>(world.PanelHeight) / world.CellSize);
   world.Agents.clear();
-  if (settings.Layers)
+  if (setup.Layers)
     CreateLayers(world);
   else
     ReleaseLayers(world);
   CreateCells(world);
-  CreateAgents(world, parsed.AgentCount);
-  if (settings.Layers) PaintWorld(world);
+  CreateAgents(world, setup.AgentCount);
+  if (setup.Layers) PaintWorld(world);
   world.StepCount = 0;
   world.VisitedCells = 0;
   world.FirstFullCoverageStep = -1;

@@ -23,6 +23,16 @@ struct TSetupSettings {
   bool Layers = true;
 };
 
+// A setup in numbers, where they are known (a sweep's run, a run record);
+// the texts above are the window's fields as typed.
+struct TSetup {
+  int32_t CellSize = 4;
+  int32_t AgentCount = 1;
+  int32_t PanelWidth = 404;
+  int32_t PanelHeight = 404;
+  bool Layers = true;
+};
+
 // What each movement phase reads: thresholds in whole degrees (0 .. 180)
 // and the selection method.
 struct TStepSettings {
@@ -124,6 +134,9 @@ void CheckSetupSettings(const TSetupSettings& settings);
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
 void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed);
+// The same from numbers; throws SetupError before changing the world when
+// one is out of range.
+void SetupWorld(TWorld& world, const TSetup& setup, uint64_t seed);
 // One time step: field update, repaint (DrawWorld; the pixels follow when
 // read), movement, step count.
 void SimulationStep(TWorld& world, const TStepSettings& settings);

@@ -1,9 +1,11 @@
+#include "platform/exit_status.h"
 #include "ui/window_main.h"
 
 #include <dlfcn.h>
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +76,7 @@ void FailedDisplayHandler(QtMsgType type, const QMessageLogContext&, const QStri
   if (type != QtFatalMsg) return;  // Qt's own warnings on the way are noise here
   PrintNoDisplay("the display could not be opened");
   std::fflush(stderr);
-  std::_Exit(2);
+  std::_Exit(kExitBadInput);
 }
 
 // Empty when the window can be shown; otherwise why not, in a few words.
@@ -121,60 +123,54 @@ bool ParsePaceOption(const std::string& value, int32_t& pace, std::string& error
 
 }  // namespace
 
+namespace {
+
+using TWindowRow = TOptionRow<TWindowOptions>;
+
+const std::vector<TWindowRow> kWindowRows = {
+    {"--seed", nullptr, "S",
+     "fills the seed field: setups use seed S until it is changed\n"
+     "(default: empty, a seed from the clock)",
+     TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
+    {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
+    {"--cell-size", nullptr, "K", "starting cell size in pixels, 1 to 10 (default 4)",
+     TakeIntOption<TWindowOptions, &TWindowOptions::CellSize, kMinCellSize, kMaxCellSize>},
+    {"--pace", nullptr, "P",
+     "steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000,\n"
+     "2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"
+     "goes (default 1000: one step per 1 ms tick)",
+     [](TWindowOptions& options, const std::string&, const std::string& value, std::string& error) {
+       return ParsePaceOption(value, options.Pace, error);
+     }},
+    {"--magnified", nullptr, nullptr, "open the magnified view too",
+     TakeSwitch<TWindowOptions, &TWindowOptions::Magnified>},
+    {"--quit-after", nullptr, "SECONDS", "close after that long and print 'steps: N', N the count shown",
+     [](TWindowOptions& options, const std::string& option, const std::string& value, std::string& error) {
+       int32_t seconds = 0;
+       if (!ParseIntOption(option, value, 0, kMaxQuitAfterSeconds, seconds, error)) return false;
+       options.QuitAfterSeconds = seconds;
+       return true;
+     }},
+    {"--replay", nullptr, "FILE",
+     "replay a saved run record (see 'open run'); it stops at the\n"
+     "step it was saved at",
+     TakeFileOption<TWindowOptions, &TWindowOptions::ReplayPath>},
+    {"--print-command", nullptr, nullptr,
+     "with --replay: print the record's plain headless command line,\n"
+     "open no window (see --headless --help)",
+     TakeSwitch<TWindowOptions, &TWindowOptions::PrintCommand>},
+    {"--help", "-h", nullptr, "this help", TakeSwitch<TWindowOptions, &TWindowOptions::Help>},
+};
+
+}  // namespace
+
+const std::vector<TOptionRow<TWindowOptions>>& WindowOptionRows() { return kWindowRows; }
+
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
                         std::string& error) {
-  bool cellSizeGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--help" || option == "-h") {
-      options.Help = true;
-      continue;
-    }
-    if (option == "--paused") {
-      options.Paused = true;
-      continue;
-    }
-    if (option == "--magnified") {
-      options.Magnified = true;
-      continue;
-    }
-    if (option == "--print-command") {
-      options.PrintCommand = true;
-      continue;
-    }
-    if (option != "--seed" && option != "--quit-after" && option != "--cell-size" && option != "--pace" &&
-        option != "--replay") {
-      error = option.rfind("-", 0) == 0 ? option + ": unknown option (see --help)"
-                                        : "'" + option + "': unexpected argument";
-      return false;
-    }
-    if (i + 1 >= args.size()) {
-      error = option + ": missing value";
-      return false;
-    }
-    const std::string& value = args[++i];
-    if (option == "--seed") {
-      uint64_t seed = 0;
-      if (!ParseSeedOption(option, value, seed, error)) return false;
-      options.Seed = seed;
-    } else if (option == "--replay") {
-      if (value.empty()) {
-        error = option + ": missing file name";
-        return false;
-      }
-      options.ReplayPath = value;
-    } else if (option == "--pace") {
-      if (!ParsePaceOption(value, options.Pace, error)) return false;
-    } else if (option == "--quit-after") {
-      int32_t seconds = 0;
-      if (!ParseIntOption(option, value, 0, kMaxQuitAfterSeconds, seconds, error)) return false;
-      options.QuitAfterSeconds = seconds;
-    } else if (!ParseIntOption(option, value, kMinCellSize, kMaxCellSize, options.CellSize, error)) {
-      return false;
-    } else {
-      cellSizeGiven = true;
-    }
-  }
+  std::vector<std::string> given;
+  if (!ParseOptionRows(kWindowRows, args, options, given, error)) return false;
+  const bool cellSizeGiven = std::find(given.begin(), given.end(), "--cell-size") != given.end();
   if (!options.ReplayPath.empty() && cellSizeGiven && !options.Help) {
     error = "--cell-size: the run record sets it (with --replay)";
     return false;
@@ -186,21 +182,7 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
   return true;
 }
 
-std::string WindowUsage() {
-  return "  --seed S                  fills the seed field: setups use seed S until it is changed\n"
-         "                            (default: empty, a seed from the clock)\n"
-         "  --paused                  start with the timer stopped\n"
-         "  --cell-size K             starting cell size in pixels, 1 to 10 (default 4)\n"
-         "  --pace P                  steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000,\n"
-         "                            2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"
-         "                            goes (default 1000: one step per 1 ms tick)\n"
-         "  --magnified               open the magnified view too\n"
-         "  --quit-after SECONDS      close after that long and print 'steps: N', N the count shown\n"
-         "  --replay FILE             replay a saved run record (see 'open run'); it stops at the\n"
-         "                            step it was saved at\n"
-         "  --print-command           with --replay: print the record's plain headless command line,\n"
-         "                            open no window (see --headless --help)\n";
-}
+std::string WindowUsage() { return OptionRowsUsage(kWindowRows); }
 
 void UseFormStyle() {
   // The classic Windows look the window was laid out for: group captions
@@ -214,17 +196,17 @@ int WindowMain(int argc, char** argv) {
   std::string error;
   if (!ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     std::fprintf(stderr, "path-system: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (options.Help) {
     std::printf("usage: path-system [window options]\n%s", WindowUsage().c_str());
-    return 0;
+    return kExitOk;
   }
   if (options.PrintCommand) {
     TRunRecord record;
     if (!ReadRunRecordFile(options.ReplayPath, record, error)) {
       std::fprintf(stderr, "path-system: --replay: %s\n", error.c_str());
-      return 2;
+      return kExitBadInput;
     }
     return PrintReplayCommand(options.ReplayPath, record, record.Steps, false, stdout, stderr);
   }
@@ -232,7 +214,7 @@ int WindowMain(int argc, char** argv) {
   const std::string missing = MissingDisplayReason(probe);
   if (!missing.empty()) {
     PrintNoDisplay(missing);
-    return 2;
+    return kExitBadInput;
   }
 
   // The panel shows the layers' pixels one to one, so the window is laid

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/option_table.h"
+
 // What the window's command line asks for.
 struct TWindowOptions {
   std::optional<uint64_t> Seed;            // fills the seed field that setups use
@@ -16,6 +18,9 @@ struct TWindowOptions {
   bool PrintCommand = false;               // with ReplayPath: print its command line, no window
   bool Help = false;
 };
+
+// The window's options, one row each.
+const std::vector<TOptionRow<TWindowOptions>>& WindowOptionRows();
 
 // Parses the window's options. A repeated option takes its last value.
 // False with a one-line error naming the option and value on bad input.

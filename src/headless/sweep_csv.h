@@ -1,0 +1,55 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "headless/sweep_settings.h"
+
+// The sweep's CSV: one table of columns from which the header, the writer
+// and the reader follow.
+
+// One row of a sweep's CSV as read back, with its line number (from 1).
+struct TSweepCsvRow {
+  size_t Line = 0;
+  TSweepRun Run;
+  TSweepResult Result;
+  double Coverage = 0.0;  // as read; checked against visited_cells / cells
+};
+
+// A column: its name in the header, how a row writes it and how a field
+// is read back (false when the field is not one the column writes).
+struct TSweepCsvColumn {
+  std::string Name;
+  void (*Write)(const TSweepCsvColumn& column, const TSweepRun& run, const TSweepResult& result, std::string& out);
+  bool (*Read)(const TSweepCsvColumn& column, const std::string& field, TSweepCsvRow& row);
+  const TSweptSetting* Setting = nullptr;  // the swept setting the column holds, if any
+};
+
+// The columns in order. The last, sweep_seed, came after the others; files
+// without it are still read.
+const std::vector<TSweepCsvColumn>& SweepCsvColumns();
+
+// The CSV's header line and rows.
+std::string SweepCsvHeader();
+void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& result);
+
+// Reads the rows of a sweep's CSV text (one process's, the merged rows of
+// its shards, or the shards' CSVs concatenated, headers and all), in the
+// order they come; no rows is fine. False with "line N: ..." on anything a
+// sweep does not write: a field that does not parse or is out of range, a
+// bound that is not finite, a coverage that is not visited_cells / cells, a
+// row not written exactly as a sweep writes it, and on rows that cannot be
+// one sweep's: a run twice, two sweep seeds, two step counts or agent counts.
+bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std::string& error);
+
+// Reads a sweep's CSV back for plotting (as ParseSweepCsv): each row's run
+// and result in run order, and the settings lists in the order their values
+// first appear in run order. False also on a CSV without rows.
+bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
+                  std::vector<TSweepResult>& results, std::string& error);
+
+// The whole of a file, or of standard input for "-"; false with the
+// reason (a folder, a read error) in error.
+bool ReadWholeInput(const std::string& path, std::string& text, std::string& error);
+// "standard input" for "-", else the path.
+const char* InputName(const std::string& path);
