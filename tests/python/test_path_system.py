@@ -41,7 +41,7 @@ RUNS = [
     pytest.param(dict(seed=5), 300, id="defaults"),
     pytest.param(dict(seed=11, cell_size=1, angle=90, wiggle=30), 120, id="cell1_wiggle"),
     pytest.param(dict(seed=3, cell_size=7, angle=45, selection="roulette"), 300, id="cell7_roulette"),
-    pytest.param(dict(seed=2**64 - 1, cell_size=10, angle=180, wiggle=180, agents=3), 200, id="cell10_three_agents"),
+    pytest.param(dict(seed=2**64 - 1, cell_size=10, angle=180, wiggle=180, agents=3), 2600, id="cell10_three_agents"),
 ]
 
 
@@ -92,7 +92,7 @@ def png_pixels(data):
     return np.asarray(Image.open(io.BytesIO(data)).convert("RGB"))
 
 
-@pytest.mark.parametrize("cell_size,steps", [(1, 0), (1, 57), (4, 1), (4, 600), (7, 333), (10, 1000)],
+@pytest.mark.parametrize("cell_size,steps", [(1, 0), (1, 57), (4, 1), (4, 2500), (7, 333), (10, 1000)],
                          ids=lambda value: str(value))
 def test_picture_equals_the_snapshot(run, tmp_path, cell_size, steps):
     snapshot = tmp_path / "snapshot.png"
