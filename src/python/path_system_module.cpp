@@ -107,7 +107,7 @@ class TPythonWorld {
   // from the clock unless given.
   void Setup(const TArgs& args) {
     TArgs all;
-    if (world_) {
+    if (auto lock = Lock(); world_) {
       all = {"--cell-size", std::to_string(world_->CellSize), "--agents", std::to_string(world_->Agents.size()),
              "--angle",     std::to_string(step_.AngleThreshold), "--wiggle", std::to_string(step_.WiggleThreshold),
              "--selection", SelectionText(step_.SelectionMode)};
