@@ -9,6 +9,11 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth time
   xdotool imagemagick  # the window test on a real X server: clicks, screenshots
+  # the Python module (pip install .): pybind11 for the binding, numpy for its
+  # arrays, pandas for tables, PIL and pytest for its tests, matplotlib and
+  # Dask for the examples
+  pybind11-dev python3-dev python3-venv python3-numpy python3-pandas python3-pil python3-pytest
+  python3-matplotlib python3-dask python3-distributed
 )
 
 missing=()

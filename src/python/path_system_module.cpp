@@ -1,0 +1,548 @@
+// path_system._core: the world, its steps, its pictures and the sweep's runs
+// for Python, on the very core the window and the headless runner run.
+// Every setting arrives as the text the command line would carry and goes
+// through the command line's own parsers, so a bad one raises ValueError
+// with the command line's message. The package path_system wraps this with
+// keyword arguments and pandas.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "headless/options.h"
+#include "headless/sweep.h"
+#include "platform/random.h"
+#include "simulation/trace.h"
+#include "simulation/world.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+// Steps between two looks at a pending Ctrl-C, as the headless runner
+// checks for an interrupt.
+constexpr int64_t kStepsBetweenChecks = 1024;
+
+using TArgs = std::vector<std::string>;
+
+THeadlessOptions HeadlessOptionsOf(const TArgs& args) {
+  THeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(args, options, error)) throw py::value_error(error);
+  return options;
+}
+
+TSweepOptions SweepOptionsOf(const TArgs& args) {
+  TSweepOptions options;
+  std::string error;
+  if (!ParseSweepOptions(args, options, error)) throw py::value_error(error);
+  return options;
+}
+
+std::string SelectionText(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+
+// Raises KeyboardInterrupt (or whatever a signal handler raised) when
+// Ctrl-C came while the GIL was released.
+void CheckSignals() {
+  py::gil_scoped_acquire gil;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The trace's columns, one row per agent and step, named as the header
+// names them (checked when the module loads).
+struct TTraceRow {
+  int64_t step;
+  int64_t agent;
+  int32_t column;
+  int32_t row;
+  int32_t heading;
+  int32_t step_x;
+  int32_t step_y;
+  double scent_sum;
+  double field_max;
+  double field_min;
+};
+
+void AppendTraceRecords(std::vector<TTraceRow>& rows, const TWorld& world) {
+  for (size_t n = 0; n < world.Agents.size(); ++n) {
+    const TAgent& agent = world.Agents[n];
+    rows.push_back({world.StepCount, static_cast<int64_t>(n), agent.Column, agent.Row, agent.Heading, agent.StepX,
+                    agent.StepY, agent.ScentSum, world.FieldMax, world.FieldMin});
+  }
+}
+
+struct TAgentRow {
+  int32_t column;
+  int32_t row;
+  int32_t heading;
+};
+
+// One world with its step settings. The world sits behind a shared pointer
+// that every numpy view holds as well: a view keeps the world it shows
+// alive, and a new setup builds a new world rather than changing the one
+// older views point into. A step runs with the GIL released, under the
+// mutex; everything else that reads or changes the world takes the mutex
+// too, releasing the GIL while it waits.
+class TPythonWorld {
+ public:
+  explicit TPythonWorld(const TArgs& args) { Setup(args); }
+
+  // A new world: the given options over the present cell size, agents and
+  // step settings (a repeated option takes its last value). The seed comes
+  // from the clock unless given.
+  void Setup(const TArgs& args) {
+    TArgs all;
+    if (auto lock = Lock(); world_) {
+      all = {"--cell-size", std::to_string(world_->CellSize), "--agents", std::to_string(world_->Agents.size()),
+             "--angle",     std::to_string(step_.AngleThreshold), "--wiggle", std::to_string(step_.WiggleThreshold),
+             "--selection", SelectionText(step_.SelectionMode)};
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    const THeadlessOptions options = HeadlessOptionsOf(all);
+    TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+    setup.Layers = false;  // made by the first picture asked for
+    const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+    auto world = std::make_shared<TWorld>();
+    {
+      py::gil_scoped_release released;
+      try {
+        SetupWorld(*world, setup, seed);
+      } catch (const std::runtime_error& e) {
+        py::gil_scoped_acquire gil;
+        throw py::value_error(e.what());
+      }
+    }
+    auto lock = Lock();
+    world_ = std::move(world);
+    step_ = {options.Angle, options.Wiggle, options.SelectionMode};
+  }
+
+  void Step(const std::string& stepsText) {
+    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
+    auto lock = Lock();
+    py::gil_scoped_release released;
+    for (int64_t done = 0; done < steps;) {
+      const int64_t now = std::min(steps - done, kStepsBetweenChecks);
+      SimulationSteps(*world_, step_, now);
+      done += now;
+      if (done < steps) CheckSignals();
+    }
+  }
+
+  py::array Trace(const std::string& stepsText) {
+    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
+    std::vector<TTraceRow> rows;
+    {
+      auto lock = Lock();
+      py::gil_scoped_release released;
+      rows.reserve(static_cast<size_t>(steps) * world_->Agents.size());
+      // A trace row needs the bounds of its own step: one step a pass.
+      for (int64_t done = 0; done < steps; ++done) {
+        if (done > 0 && done % kStepsBetweenChecks == 0) CheckSignals();
+        SimulationSteps(*world_, step_, 1);
+        AppendTraceRecords(rows, *world_);
+      }
+    }
+    py::array_t<TTraceRow> out(static_cast<py::ssize_t>(rows.size()));
+    if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size() * sizeof(TTraceRow));
+    return out;
+  }
+
+  // The composed picture as the panel shows it: height x width x 3 bytes.
+  py::array Picture() {
+    std::vector<TColor> pixels;
+    int32_t width = 0, height = 0;
+    {
+      auto lock = Lock();
+      py::gil_scoped_release released;
+      pixels = ComposedPicture(*world_);
+      width = world_->PanelWidth;
+      height = world_->PanelHeight;
+    }
+    py::array_t<uint8_t> out({height, width, 3});
+    uint8_t* bytes = out.mutable_data();
+    for (const TColor color : pixels) {
+      *bytes++ = static_cast<uint8_t>(color >> 16);
+      *bytes++ = static_cast<uint8_t>(color >> 8);
+      *bytes++ = static_cast<uint8_t>(color);
+    }
+    return out;
+  }
+
+  // Read-only views of the field and the visited flags, rows x columns,
+  // without a copy. Each holds the world it was taken from.
+  py::array Field() { return View(py::dtype::of<double>(), [](TWorld& w) -> void* { return w.Chemical.data(); }); }
+  py::array Visited() { return View(py::dtype::of<bool>(), [](TWorld& w) -> void* { return w.Visited.data(); }); }
+
+  py::array Agents() {
+    auto lock = Lock();
+    py::array_t<TAgentRow> out(static_cast<py::ssize_t>(world_->Agents.size()));
+    TAgentRow* rows = out.mutable_data();
+    for (const TAgent& agent : world_->Agents) *rows++ = {agent.Column, agent.Row, agent.Heading};
+    return out;
+  }
+
+  template <typename Value>
+  Value Read(Value (*get)(const TWorld&)) {
+    auto lock = Lock();
+    return get(*world_);
+  }
+
+  // The step settings, read and changed between steps; a change takes
+  // effect at the next step.
+  int32_t StepSetting(int32_t TStepSettings::*member) {
+    auto lock = Lock();
+    return step_.*member;
+  }
+  void SetStepSetting(const std::string& option, const std::string& text) {
+    const THeadlessOptions parsed = HeadlessOptionsOf({option, text});
+    auto lock = Lock();
+    if (option == "--angle") step_.AngleThreshold = parsed.Angle;
+    if (option == "--wiggle") step_.WiggleThreshold = parsed.Wiggle;
+    if (option == "--selection") step_.SelectionMode = parsed.SelectionMode;
+  }
+
+ private:
+  std::unique_lock<std::mutex> Lock() {
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      py::gil_scoped_release released;
+      lock.lock();
+    }
+    return lock;
+  }
+
+  py::array View(const py::dtype& type, void* (*data)(TWorld&)) {
+    auto lock = Lock();
+    auto* keep = new std::shared_ptr<TWorld>(world_);
+    const py::capsule owner(keep, [](void* p) { delete static_cast<std::shared_ptr<TWorld>*>(p); });
+    const py::ssize_t item = type.itemsize();
+    py::array view(type, {static_cast<py::ssize_t>(world_->Rows), static_cast<py::ssize_t>(world_->Columns)},
+                   {world_->Columns * item, item}, data(*world_), owner);
+    // With a capsule beneath rather than a writable buffer, numpy refuses
+    // to make it writable again.
+    view.attr("flags").attr("writeable") = false;
+    return view;
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<TWorld> world_;
+  TStepSettings step_;
+};
+
+// ---- sweeps ----
+
+// The sweep CSV's columns with the value each takes from a run and back,
+// named as the header names them (checked when the module loads). coverage
+// follows from visited_cells and cells; first_full_coverage_step is -1 for
+// a run that never covered every cell (an empty field in the CSV).
+using TValue = std::variant<int64_t, uint64_t, double, std::string>;
+struct TSweepColumn {
+  const char* Name;
+  TValue (*Get)(const TSweepRun&, const TSweepResult&);
+  void (*Set)(TSweepRun&, TSweepResult&, const TValue&);
+};
+template <typename Field>
+Field As(const TValue& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<Field>(*i);
+  if (const auto* u = std::get_if<uint64_t>(&value)) return static_cast<Field>(*u);
+  throw py::type_error("a sweep column holds whole numbers");
+}
+double AsDouble(const TValue& value) {
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  return As<double>(value);
+}
+int32_t AsSelection(const TValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  int32_t mode = 0;
+  std::string error;
+  if (!text || !ParseSelectionOption("selection", *text, mode, error)) throw py::value_error(error);
+  return mode;
+}
+#define PS_RUN_INT(name, field)                                                        \
+  {                                                                                    \
+    name, [](const TSweepRun& r, const TSweepResult&) -> TValue { return int64_t{r.field}; }, \
+        [](TSweepRun& r, TSweepResult&, const TValue& v) { r.field = As<decltype(r.field)>(v); } \
+  }
+#define PS_RESULT_INT(name, field)                                                     \
+  {                                                                                    \
+    name, [](const TSweepRun&, const TSweepResult& s) -> TValue { return int64_t{s.field}; }, \
+        [](TSweepRun&, TSweepResult& s, const TValue& v) { s.field = As<decltype(s.field)>(v); } \
+  }
+const TSweepColumn kSweepColumns[] = {
+    PS_RUN_INT("run", Index),
+    PS_RUN_INT("angle", Angle),
+    PS_RUN_INT("wiggle", Wiggle),
+    PS_RUN_INT("cell_size", CellSize),
+    {"selection", [](const TSweepRun& r, const TSweepResult&) -> TValue { return SelectionText(r.SelectionMode); },
+     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.SelectionMode = AsSelection(v); }},
+    PS_RUN_INT("agents", Agents),
+    {"seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.Seed; },
+     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.Seed = As<uint64_t>(v); }},
+    PS_RUN_INT("steps", Steps),
+    PS_RESULT_INT("visited_cells", VisitedCells),
+    PS_RESULT_INT("cells", Cells),
+    {"coverage",
+     [](const TSweepRun&, const TSweepResult& s) -> TValue {
+       return s.Cells > 0 ? static_cast<double>(s.VisitedCells) / s.Cells : 0.0;
+     },
+     [](TSweepRun&, TSweepResult&, const TValue&) {}},
+    {"field_max", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMax; },
+     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMax = AsDouble(v); }},
+    {"field_min", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMin; },
+     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMin = AsDouble(v); }},
+    PS_RESULT_INT("first_full_coverage_step", FirstFullCoverageStep),
+    {"sweep_seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.BaseSeed; },
+     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.BaseSeed = As<uint64_t>(v); }},
+};
+#undef PS_RUN_INT
+#undef PS_RESULT_INT
+
+// The runs of a parsed sweep; the seed defaults as the command line's does.
+struct TSweepPlan {
+  TSweepOptions Options;
+  uint64_t BaseSeed = 0;
+  int64_t Count = 0;
+};
+TSweepPlan PlanOf(const TArgs& args) {
+  TSweepPlan plan;
+  plan.Options = SweepOptionsOf(args);
+  plan.BaseSeed = plan.Options.Seed ? *plan.Options.Seed : SeedFromClock();
+  plan.Count = SweepRunCount(plan.Options);
+  return plan;
+}
+
+// Set for the threads of one sweep: RunSweepPoint asks between its steps.
+thread_local const std::atomic<bool>* gSweepStop = nullptr;
+bool SweepStopRequested() { return gSweepStop && gSweepStop->load(std::memory_order_relaxed); }
+
+int32_t UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs the sweep's runs on `jobs` threads (each run on its own world, as
+// the command line's sweep does) with the GIL released.
+void RunAll(const TSweepPlan& plan, std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results) {
+  const int64_t count = plan.Count;
+  runs.resize(static_cast<size_t>(count));
+  results.resize(static_cast<size_t>(count));
+  const int32_t jobs =
+      static_cast<int32_t>(std::min<int64_t>(plan.Options.Jobs > 0 ? plan.Options.Jobs : UsableCores(), count));
+  std::atomic<int64_t> next{0};
+  std::atomic<bool> stop{false};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  auto work = [&] {
+    gSweepStop = &stop;
+    try {
+      TWorld world;
+      for (int64_t index = next++; index < count && !stop; index = next++) {
+        runs[index] = SweepRunAt(plan.Options, plan.BaseSeed, index);
+        RunSweepPoint(world, runs[index], results[index], SweepStopRequested);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> guard(failureMutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+    gSweepStop = nullptr;
+  };
+  // The calling thread only waits, looking for a Ctrl-C (Python runs
+  // signal handlers in the main thread alone) every 50 ms.
+  bool interrupted = false;
+  {
+    py::gil_scoped_release released;
+    std::vector<std::thread> threads;
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    int32_t running = jobs;
+    for (int32_t n = 0; n < jobs; ++n)
+      threads.emplace_back([&] {
+        work();
+        const std::lock_guard<std::mutex> guard(doneMutex);
+        --running;
+        doneChanged.notify_all();
+      });
+    std::unique_lock<std::mutex> lock(doneMutex);
+    while (!doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+      lock.unlock();
+      {
+        py::gil_scoped_acquire gil;
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          stop = true;
+        }
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    for (std::thread& thread : threads) thread.join();
+  }
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+}
+
+py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepResult>& results) {
+  py::dict columns;
+  const size_t count = runs.size();
+  for (const TSweepColumn& column : kSweepColumns) {
+    const TValue sample = column.Get(TSweepRun{}, TSweepResult{});
+    py::object array;
+    if (std::holds_alternative<std::string>(sample)) {
+      py::list names;
+      for (size_t n = 0; n < count; ++n) names.append(std::get<std::string>(column.Get(runs[n], results[n])));
+      array = py::module_::import("numpy").attr("array")(names, "dtype"_a = "object");
+    } else if (std::holds_alternative<double>(sample)) {
+      py::array_t<double> values(static_cast<py::ssize_t>(count));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<double>(column.Get(runs[n], results[n]));
+      array = values;
+    } else if (std::holds_alternative<uint64_t>(sample)) {
+      py::array_t<uint64_t> values(static_cast<py::ssize_t>(count));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<uint64_t>(column.Get(runs[n], results[n]));
+      array = values;
+    } else {
+      py::array_t<int64_t> values(static_cast<py::ssize_t>(count));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<int64_t>(column.Get(runs[n], results[n]));
+      array = values;
+    }
+    columns[column.Name] = array;
+  }
+  return columns;
+}
+
+py::dict Sweep(const TArgs& args) {
+  const TSweepPlan plan = PlanOf(args);
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  RunAll(plan, runs, results);
+  return ColumnsOf(runs, results);
+}
+
+py::dict SweepRun(const TArgs& args, int64_t index) {
+  const TSweepPlan plan = PlanOf(args);
+  if (index < 0 || index >= plan.Count)
+    throw py::index_error("run " + std::to_string(index) + " is not in the sweep (0 to " +
+                          std::to_string(plan.Count - 1) + ")");
+  std::vector<TSweepRun> runs{SweepRunAt(plan.Options, plan.BaseSeed, index)};
+  std::vector<TSweepResult> results(1);
+  {
+    py::gil_scoped_release released;
+    TWorld world;
+    RunSweepPoint(world, runs[0], results[0], nullptr);
+  }
+  return ColumnsOf(runs, results);
+}
+
+// Rows given as dicts of the sweep's columns (as sweep_run gives them),
+// back into runs and results, ordered by run.
+void RunsOfRows(const py::list& rows, std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results) {
+  std::vector<std::pair<TSweepRun, TSweepResult>> read;
+  for (const py::handle row : rows) {
+    TSweepRun run;
+    TSweepResult result;
+    for (const TSweepColumn& column : kSweepColumns) column.Set(run, result, row[column.Name].cast<TValue>());
+    read.emplace_back(run, result);
+  }
+  std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first.Index < b.first.Index; });
+  for (const auto& [run, result] : read) {
+    runs.push_back(run);
+    results.push_back(result);
+  }
+}
+
+py::dict SweepRows(const py::list& rows) {
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  RunsOfRows(rows, runs, results);
+  return ColumnsOf(runs, results);
+}
+
+// The CSV text of rows, written by the sweep's own writer.
+std::string SweepCsv(const py::list& rows) {
+  std::vector<TSweepRun> runs;
+  std::vector<TSweepResult> results;
+  RunsOfRows(rows, runs, results);
+  std::string out = SweepCsvHeader();
+  for (size_t n = 0; n < runs.size(); ++n) AppendSweepRow(out, runs[n], results[n]);
+  return out;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string line;
+  for (const std::string& name : names) line += (line.empty() ? "" : ",") + name;
+  return line + "\n";
+}
+
+}  // namespace
+
+void BindWorld(py::module_& m) {
+  py::class_<TPythonWorld>(m, "World")
+      .def(py::init<const TArgs&>())
+      .def("setup", &TPythonWorld::Setup)
+      .def("step", &TPythonWorld::Step)
+      .def("trace", &TPythonWorld::Trace)
+      .def("picture", &TPythonWorld::Picture)
+      .def_property_readonly("field", &TPythonWorld::Field)
+      .def_property_readonly("visited", &TPythonWorld::Visited)
+      .def_property_readonly("agents", &TPythonWorld::Agents)
+      .def_property_readonly("step_count", [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return x.StepCount; }); })
+      .def_property_readonly("visited_cells", [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return x.VisitedCells; }); })
+      .def_property_readonly("first_full_coverage_step",
+                             [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return x.FirstFullCoverageStep; }); })
+      .def_property_readonly("field_max", [](TPythonWorld& w) { return w.Read<double>([](const TWorld& x) { return x.FieldMax; }); })
+      .def_property_readonly("field_min", [](TPythonWorld& w) { return w.Read<double>([](const TWorld& x) { return x.FieldMin; }); })
+      .def_property_readonly("seed", [](TPythonWorld& w) { return w.Read<uint64_t>([](const TWorld& x) { return x.Seed; }); })
+      .def_property_readonly("cell_size", [](TPythonWorld& w) { return w.Read<int32_t>([](const TWorld& x) { return x.CellSize; }); })
+      .def_property_readonly("columns", [](TPythonWorld& w) { return w.Read<int32_t>([](const TWorld& x) { return x.Columns; }); })
+      .def_property_readonly("rows", [](TPythonWorld& w) { return w.Read<int32_t>([](const TWorld& x) { return x.Rows; }); })
+      .def_property_readonly("cells", [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.CellCount()); }); })
+      .def_property_readonly("agent_count",
+                             [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.Agents.size()); }); })
+      .def_property(
+          "angle", [](TPythonWorld& w) { return w.StepSetting(&TStepSettings::AngleThreshold); },
+          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--angle", py::str(value)); })
+      .def_property(
+          "wiggle", [](TPythonWorld& w) { return w.StepSetting(&TStepSettings::WiggleThreshold); },
+          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--wiggle", py::str(value)); })
+      .def_property(
+          "selection", [](TPythonWorld& w) { return SelectionText(w.StepSetting(&TStepSettings::SelectionMode)); },
+          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--selection", py::str(value)); });
+}
+
+PYBIND11_MODULE(_core, m) {
+  PYBIND11_NUMPY_DTYPE(TTraceRow, step, agent, column, row, heading, step_x, step_y, scent_sum, field_max, field_min);
+  PYBIND11_NUMPY_DTYPE(TAgentRow, column, row, heading);
+  // The numpy names must be the CSV's: a trace or sweep column renamed in
+  // the core fails the import rather than going out under an old name.
+  std::vector<std::string> traceNames, sweepNames;
+  for (const py::handle name : py::dtype::of<TTraceRow>().attr("names")) traceNames.push_back(name.cast<std::string>());
+  for (const TSweepColumn& column : kSweepColumns) sweepNames.push_back(column.Name);
+  if (JoinNames(traceNames) != TraceHeader()) throw std::logic_error("trace columns differ from TraceHeader()");
+  if (JoinNames(sweepNames) != SweepCsvHeader()) throw std::logic_error("sweep columns differ from SweepCsvHeader()");
+
+  BindWorld(m);
+  m.def("sweep", &Sweep);
+  m.def("sweep_run", &SweepRun);
+  m.def("sweep_run_count", [](const TArgs& args) { return PlanOf(args).Count; });
+  m.def("sweep_rows", &SweepRows);
+  m.def("sweep_csv", &SweepCsv);
+  m.attr("TRACE_HEADER") = TraceHeader();
+  m.attr("SWEEP_CSV_HEADER") = SweepCsvHeader();
+}
