@@ -11,11 +11,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/raster.h"
 #include "platform/rounding.h"
 #include "simulation/field_kernels.h"
+#include "simulation/field_threads.h"
 #include "simulation/world.h"
 
 namespace {
@@ -330,6 +332,77 @@ TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
     PaintWorld(world);
     PaintWorld(fresh);
     ExpectSamePixels(world.CellLayer, fresh.CellLayer);
+  }
+}
+
+// A second thread over the field takes half the rows of each pass: the
+// world, its bounds and its picture are bit for bit those of one thread,
+// for passes of every length, one step at a time, and a trace's steps.
+TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(GetParam());
+  setup.AgentCountText = "2";
+  TWorld one, two;
+  SetupWorld(one, setup, 400 + GetParam());
+  SetupWorld(two, setup, 400 + GetParam());
+  const TFieldPassThreads threads(2);
+  const TStepSettings settings{90, 20, kHillClimbing};
+  // The first world moves in a thread of its own, which has no helper.
+  auto inOneThread = [](const std::function<void()>& work) {
+    std::thread single(work);
+    single.join();
+  };
+  auto expectSame = [&](const std::string& after) {
+    SCOPED_TRACE(after + ", step " + std::to_string(one.StepCount));
+    ASSERT_EQ(one.Chemical.size(), two.Chemical.size());
+    EXPECT_EQ(std::memcmp(one.Chemical.data(), two.Chemical.data(), one.Chemical.size() * sizeof(double)), 0);
+    EXPECT_EQ(one.Visited, two.Visited);
+    EXPECT_EQ(one.FieldMax, two.FieldMax);
+    EXPECT_EQ(one.FieldMin, two.FieldMin);
+    EXPECT_EQ(one.ShadeMax, two.ShadeMax);
+    EXPECT_EQ(one.ShadeMin, two.ShadeMin);
+    EXPECT_EQ(ComposedPicture(one), ComposedPicture(two));
+  };
+  for (const int64_t run : {1, 8, 3, 17, 2, 9}) {
+    inOneThread([&] { SimulationSteps(one, settings, run); });
+    SimulationSteps(two, settings, run);
+    expectSame("a run of " + std::to_string(run));
+    inOneThread([&] { SimulationStep(one, settings); });
+    SimulationStep(two, settings);
+    expectSame("one step");
+    if (HasFailure()) return;
+  }
+}
+
+// The bounds of a pass with two threads are those of the whole field,
+// whichever half holds the largest and the smallest value: before the last
+// update of a pass and after it.
+TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
+  TSetupSettings setup;
+  setup.CellSizeText = std::to_string(GetParam());
+  TWorld start;
+  SetupWorld(start, setup, 500 + GetParam());
+  SimulationSteps(start, TStepSettings(), 5);
+  const std::pair<const char*, int32_t> halves[] = {{"upper half", 1}, {"lower half", start.Rows - 2}};
+  for (const auto& [half, row] : halves) {
+    for (const bool highInRow : {false, true}) {
+      SCOPED_TRACE(std::string(half) + (highInRow ? ": the largest value" : ": the smallest value"));
+      TWorld one = start;
+      // An extreme in this half and the opposite one in the middle row.
+      one.Chemical[one.CellIndex(3, row)] = highInRow ? 1.0e6 : -1.0e6;
+      one.Chemical[one.CellIndex(3, one.Rows / 2)] = highInRow ? -1.0e6 : 1.0e6;
+      TWorld two = one;
+      std::thread single([&] { SimulationSteps(one, TStepSettings(), 8); });
+      single.join();
+      {
+        const TFieldPassThreads threads(2);
+        SimulationSteps(two, TStepSettings(), 8);
+      }
+      EXPECT_EQ(one.FieldMax, two.FieldMax);
+      EXPECT_EQ(one.FieldMin, two.FieldMin);
+      EXPECT_EQ(one.ShadeMax, two.ShadeMax);
+      EXPECT_EQ(one.ShadeMin, two.ShadeMin);
+    }
   }
 }
 

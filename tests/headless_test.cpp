@@ -264,6 +264,8 @@ TEST_F(HeadlessRunner, BadValuesAreRefusedWithoutTouchingAnyFile) {
       {{"--agents", "0"}, "--agents", "0"},
       {{"--agents", "-1"}, "--agents", "-1"},
       {{"--agents", "2147483648"}, "--agents", "2147483648"},
+      {{"--threads", "0"}, "--threads", "0"},
+      {{"--threads", "3"}, "--threads", "3"},
       {{"--bogus", "1"}, "--bogus", "--bogus"},
       {{"stray"}, "stray", "stray"},
       // No value at all: the option is the last argument.
@@ -368,6 +370,26 @@ TEST_F(HeadlessRunner, KernelChosenByTheEnvironmentChangesNoResult) {
     EXPECT_NE(refused.Err.find("path-system: PATH_SYSTEM_KERNEL: no field kernel is called"), std::string::npos)
         << refused.Err;
     EXPECT_EQ(WorkFiles().count("refused.png"), 0u);
+  }
+}
+
+// Two threads over the field give the very trace and picture of one, where
+// the field is split (cell sizes 1 and 2) and where it is not (4).
+TEST_F(HeadlessRunner, TwoThreadsChangeNoResult) {
+  for (const char* cellSize : {"1", "2", "4"}) {
+    SCOPED_TRACE(std::string("cell size ") + cellSize);
+    auto run = [&](const char* threads) {
+      const std::string name = std::string("t") + threads;
+      const TProcessResult result = Run({"--seed", "12", "--cell-size", cellSize, "--steps", "203", "--threads",
+                                         threads, "--trace", Work(name + ".csv"), "--snapshot", Work(name + ".png")});
+      EXPECT_EQ(result.Status, 0) << result.Err;
+    };
+    run("1");
+    run("2");
+    auto files = WorkFiles();
+    EXPECT_EQ(files["t2.csv"], files["t1.csv"]);
+    EXPECT_EQ(files["t2.png"], files["t1.png"]);
+    EXPECT_GT(files["t1.csv"].size(), 1000u);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
+#include "simulation/field_threads.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -118,6 +119,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   TWorld world;
   SetupWorld(world, setup, seed);
+  const TFieldPassThreads threads(options.Threads);
 
   std::FILE* traceStream = traceToStdout ? out : traceFile.Stream();
   std::string trace;

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/int_parse.h"
+#include "simulation/field_threads.h"
 
 bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
                     int32_t& out, std::string& error) {
@@ -131,6 +132,10 @@ const std::vector<THeadlessRow> kHeadlessRows = {
      }},
     {"--every", nullptr, "K", "a frame every K steps, 1 to 2147483647 (default 1)",
      TakeIntOption<THeadlessOptions, &THeadlessOptions::Every, 1, kIntMax>},
+    {"--threads", nullptr, "N",
+     "threads over the field of the run, 1 or 2 (default 1); two pay\n"
+     "at cell sizes 1 to 3 where a core is free; the run is the same",
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Threads, 1, kMaxFieldPassThreads>},
     {"--replay", nullptr, "FILE",
      "run a saved run record: its seed, setup and every change of\n"
      "the settings at its step; --steps defaults to the steps saved",

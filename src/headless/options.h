@@ -63,6 +63,7 @@ struct THeadlessOptions {
   std::string SnapshotPath;  // PNG of the composed layers after the last step
   std::string FramesDir;     // frame-000000.png, ... for a movie
   int32_t Every = 1;         // a frame after every Every-th step
+  int32_t Threads = 1;       // over the field of the run (TFieldPassThreads)
   bool Help = false;
   // --replay FILE: the seed, setup and settings come from a run record,
   // the steps too unless --steps is given.

@@ -8,6 +8,7 @@
 #include "platform/rounding.h"
 #include "simulation/cell_rows.h"
 #include "simulation/field_kernels.h"
+#include "simulation/field_threads.h"
 #include "simulation/torus.h"
 
 namespace {
@@ -130,7 +131,7 @@ void RunFieldPass(TWorld& world, TFieldPass& pass, int steps, bool wantBounds, b
   pass.Increment = world.FieldTable->Increment.data();
   pass.WantBounds = wantBounds;
   pass.WantBefore = wantBefore;
-  ActiveFieldKernel().Advance(pass);
+  AdvanceFieldPass(pass);
 }
 
 // `steps` (1 .. kMaxStepsPerPass) time steps with one pass over the field.
