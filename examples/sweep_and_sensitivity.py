@@ -112,7 +112,7 @@ def sensitivity(samples):
                  yerr=[values - lo, hi - values], capsize=6)
     axes.set(xticks=x, xticklabels=[f"{n} threshold" for n in names], ylabel="share of the variance of coverage",
              ylim=(min(0.0, low.min()) - 0.05, max(1.0, high.max()) + 0.05),
-             title=f"Sobol indices of coverage after {STEPS} steps, {samples} samples ({runs} runs), 95 % bootstrap")
+             title=f"Sobol indices of coverage after {STEPS} steps\n{samples} samples ({runs} runs), 95 % bootstrap intervals")
     axes.axhline(0, color="black", linewidth=0.8)
     axes.grid(axis="y", alpha=0.3)
     axes.legend()

@@ -860,10 +860,10 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
 
 TEST(SweepInterruptTest, CtrlCLeavesTheFinishedRunsInOrderMarkedIncomplete) {
   TTestFolder folder;
-  // Seconds of work even for the fastest step, so that Ctrl-C lands well
-  // before the end.
+  // Seconds of work even for a step many times faster than today's (7.6
+  // million steps at cell size 2), so that Ctrl-C lands well before the end.
   const std::vector<std::string> common = {"--sweep", "--angle", "0:180:10", "--cell-size", "2", "--runs", "20",
-                                           "--steps", "4000", "--seed", "77", "--jobs", "2"};
+                                           "--steps", "20000", "--seed", "77", "--jobs", "2"};
   for (const bool toFile : {false, true}) {
     std::vector<std::string> args = common;
     if (toFile) args.insert(args.end(), {"--csv", folder.File("cut.csv")});
