@@ -133,16 +133,12 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
 void TCellRowPainter::PaintChangedSquares(const TColor* pens, const TColor* brushes, const TColor* shownPens,
                                           const TColor* shownBrushes, int32_t row) {
   if (columns_ <= 0) return;
-  SetDrawingState(pens, brushes);
-  const auto changed = [&](int32_t j) { return pens[j] != shownPens[j] || brushes[j] != shownBrushes[j]; };
-  if (width_ <= 0) {
-    const int y = row * cellSize_;
-    if (y < 0 || y >= layer_.Height()) return;
-    TColor* pixels = layer_.Row(y);
-    for (int32_t j = 0; j < columns_ && j * cellSize_ < layer_.Width(); ++j)
-      if (changed(j)) pixels[j * cellSize_] = brushes[j];
+  if (width_ <= 0 || SquaresOverlap()) {
+    PaintRow(pens, brushes, row);  // single pixels, or squares that depend on their neighbours
     return;
   }
+  SetDrawingState(pens, brushes);
+  const auto changed = [&](int32_t j) { return pens[j] != shownPens[j] || brushes[j] != shownBrushes[j]; };
   const int top = row * cellSize_, bottom = top + width_;
   const int y0 = std::max(top, 0), y1 = std::min(bottom, layer_.Height());
   if (begin_ >= end_ || y0 >= y1) return;

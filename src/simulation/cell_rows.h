@@ -30,8 +30,8 @@ class TCellRowPainter {
   // that a square depends on whether its neighbour was drawn after it.
   bool SquaresOverlap() const { return width_ > cellSize_; }
   // As PaintRow, on a layer that shows the row painted with shownPens and
-  // shownBrushes: draws only the squares whose pen or brush differs, which
-  // gives the same pixels where squares do not overlap.
+  // shownBrushes: draws only the squares whose pen or brush differs. Where
+  // squares overlap, or are single pixels, it draws the whole row.
   void PaintChangedSquares(const TColor* pens, const TColor* brushes, const TColor* shownPens,
                            const TColor* shownBrushes, int32_t row);
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -82,7 +83,7 @@ void AdvanceFieldPass(TFieldPass& pass) {
   upper.Rows = half;
   lower.Rows = pass.Rows - half;
   lower.Field = pass.Field + static_cast<size_t>(half) * pass.Columns;
-  for (int k = 0; k < pass.Steps && k < 8; ++k)
+  for (int k = 0; k < pass.Steps && k < static_cast<int>(std::size(pass.RowRuns)); ++k)
     if (pass.RowRuns[k]) lower.RowRuns[k] = pass.RowRuns[k] + half;
   helper->Work = &lower;
   const uint64_t ticket = helper->Posted.load(std::memory_order_relaxed) + 1;

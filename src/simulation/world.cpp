@@ -397,15 +397,22 @@ void PaintWorld(TWorld& world) {
   ClearAgentLayer(world);
   TCellRowPainter painter(world.CellLayer, world.CellSize, world.HalfCell, world.Columns);
   if (painter.PaintsAnything()) {
-    // Where squares do not overlap and the layer shows the last paint, only
-    // the squares whose colours changed are drawn again. That pays for large
-    // squares only: at the smaller cell sizes most cells change colour from
-    // one step to the next, and finding them costs more than drawing them.
-    const bool known = world.ShownVersion != 0 && world.ShownVersion == world.CellLayer.Version() &&
-                       world.ShownPens.size() == world.CellCount() && !painter.SquaresOverlap() &&
-                       2 * world.HalfCell >= kShortestChangedSquares;
-    world.ShownPens.resize(world.CellCount());
-    world.ShownBrushes.resize(world.CellCount());
+    // Where squares do not overlap, the world keeps the colours the layer
+    // shows, and while the layer shows the last paint only the squares whose
+    // colours changed are drawn again. That pays for large squares only: at
+    // the smaller cell sizes most cells change colour from one step to the
+    // next, and finding them costs more than drawing them.
+    const bool keepsColors = !painter.SquaresOverlap() && 2 * world.HalfCell >= kShortestChangedSquares;
+    if (!keepsColors) {
+      world.ShownPens.clear();
+      world.ShownBrushes.clear();
+    }
+    const bool known = keepsColors && world.ShownVersion != 0 && world.ShownVersion == world.CellLayer.Version() &&
+                       world.ShownPens.size() == world.CellCount();
+    if (keepsColors) {
+      world.ShownPens.resize(world.CellCount());
+      world.ShownBrushes.resize(world.CellCount());
+    }
     std::vector<TColor> pens(static_cast<size_t>(world.Columns)), brushes(pens.size());
     const double scale = ShadeScale(world.ShadeMin, world.ShadeMax);
     const auto shadeRow = ActiveFieldKernel().ShadeRow;
@@ -413,6 +420,10 @@ void PaintWorld(TWorld& world) {
       const size_t first = world.CellIndex(0, i);
       shadeRow(&world.Chemical[first], &world.Visited[first], world.Columns, world.ShadeMin, scale, pens.data(),
                brushes.data());
+      if (!keepsColors) {
+        painter.PaintRow(pens.data(), brushes.data(), i);
+        continue;
+      }
       TColor* const shownPens = &world.ShownPens[first];
       TColor* const shownBrushes = &world.ShownBrushes[first];
       if (known)
@@ -422,7 +433,7 @@ void PaintWorld(TWorld& world) {
       std::copy(pens.begin(), pens.end(), shownPens);
       std::copy(brushes.begin(), brushes.end(), shownBrushes);
     }
-    world.ShownVersion = world.CellLayer.Version();
+    world.ShownVersion = keepsColors ? world.CellLayer.Version() : 0;
   }
   for (const TAgentMark& mark : world.PaintedAgents) {
     TAgent agent;
