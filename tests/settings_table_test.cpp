@@ -150,12 +150,16 @@ TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
   const TSetupSettings texts;
   for (const TSetting& setting : kSettings) {
     SCOPED_TRACE(setting.Name);
-    if (setting.Reach == TSettingReach::Step) EXPECT_EQ(StepSettingValue(step, setting.Id), setting.Default);
+    if (setting.Reach == TSettingReach::Step) {
+      EXPECT_EQ(StepSettingValue(step, setting.Id), setting.Default);
+    }
     // Applying a value puts it where the world reads it.
     TSetup changedSetup;
     TStepSettings changedStep;
     ApplySetting(setting.Id, static_cast<int32_t>(setting.Min), changedSetup, changedStep);
-    if (setting.Reach == TSettingReach::Step) EXPECT_EQ(StepSettingValue(changedStep, setting.Id), setting.Min);
+    if (setting.Reach == TSettingReach::Step) {
+      EXPECT_EQ(StepSettingValue(changedStep, setting.Id), setting.Min);
+    }
   }
   EXPECT_EQ(setup.CellSize, SettingDefault(TSettingId::CellSize));
   EXPECT_EQ(setup.AgentCount, SettingDefault(TSettingId::Agents));
@@ -217,7 +221,8 @@ TEST(SettingsTableTest, ARunRecordReadsExactlyEachRowsRange) {
     for (const std::string& value : good) EXPECT_TRUE(ParseRunRecord(record(value), read, error)) << value << error;
     for (const std::string& value : bad) {
       EXPECT_FALSE(ParseRunRecord(record(value), read, error)) << value;
-      EXPECT_NE(error.find("(" + BoundsText(setting) + ")"), std::string::npos) << error;
+      const std::string bounds = BoundsText(setting);
+      EXPECT_NE(error.find(std::string("(") + bounds + ")"), std::string::npos) << error;
     }
   }
 }
