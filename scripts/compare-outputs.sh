@@ -163,7 +163,7 @@ print(ps.World.__init__.__doc__, inspect.signature(ps.World.__init__))
 w = ps.World(seed=7, angle=120, agents=2)
 t = w.trace(40, frame=False)
 print(t.dtype)
-print(t.tobytes().hex())
+print(t.tolist())
 print(repr(w))
 w.wiggle = 15
 w.selection = "roulette"
