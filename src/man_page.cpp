@@ -52,7 +52,6 @@ std::string OptionRowsPage(const std::vector<TOptionRow<Options>>& rows) {
     std::string tag = row.Alias ? "\\fB" + Roff(row.Alias) + "\\fR, " : "";
     tag += "\\fB" + Roff(row.Name) + "\\fR";
     if (row.Value) tag += " \\fI" + Roff(row.Value) + "\\fR";
-    if (row.Many) tag += " \\fI...\\fR";
     page += tag + "\n" + Roff(row.Help) + "\n";
   }
   return page;
