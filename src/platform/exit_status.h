@@ -1,7 +1,7 @@
 #pragma once
 
-// The exit statuses of every mode (window, headless runner, sweep), as the
-// documentation and the manual page give them.
+// The exit statuses of every mode (window, headless runner, sweep), as
+// docs/reliability.md and the manual page list them.
 constexpr int kExitOk = 0;
 // A file could not be completed, memory ran out, no thread could start.
 constexpr int kExitFailed = 1;
@@ -16,7 +16,7 @@ struct TExitStatusRow {
   const char* Meaning;
 };
 inline constexpr TExitStatusRow kExitStatusRows[] = {
-    {kExitOk, "success: the run, sweep or window finished and every file asked for is complete"},
+    {kExitOk, "done"},
     {kExitFailed, "a file could not be completed, memory ran out, or no thread could start"},
     {kExitBadInput,
      "bad input: an option or its value, a file to read (a run record, a CSV), or no display "
