@@ -76,11 +76,11 @@ entries=("$target"/usr/share/applications/*.desktop)
 entry=${entries[0]}
 echo "menu entry: ${entry#"$target"}"
 icon=$(sed -n 's/^Icon=//p' "$entry")
+app_id=$(basename "$entry" .desktop)
 for file in /usr/bin/path-system "/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
   "/usr/share/icons/hicolor/48x48/apps/$icon.png" /usr/share/man/man1/path-system.1.gz \
-  /usr/share/metainfo/*.metainfo.xml /usr/share/doc/path-system/copyright; do
-  # shellcheck disable=SC2086  # the metainfo's name is a pattern
-  ls "$target"$file >/dev/null 2>&1 && echo "present: $file" || fail "missing: $file"
+  "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/doc/path-system/copyright; do
+  [[ -f $target$file ]] && echo "present: $file" || fail "missing: $file"
 done
 
 echo "== headless"
