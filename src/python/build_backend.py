@@ -44,8 +44,6 @@ def _tag():
 def _metadata(project):
     lines = ["Metadata-Version: 2.1", f"Name: {project['name']}", f"Version: {project['version']}",
              f"Summary: {project['description']}", f"Requires-Python: {project['requires-python']}"]
-    if "license" in project:
-        lines.append(f"License: {project['license']['text']}")
     lines += [f"Requires-Dist: {requirement}" for requirement in project.get("dependencies", [])]
     for extra, requirements in project.get("optional-dependencies", {}).items():
         lines.append(f"Provides-Extra: {extra}")
@@ -92,7 +90,6 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     files[f"{info}/WHEEL"] = (f"Wheel-Version: 1.0\nGenerator: path-system build_backend\n"
                               f"Root-Is-Purelib: false\nTag: {_tag()}\n").encode()
     files[f"{info}/top_level.txt"] = b"path_system\n"
-    files[f"{info}/LICENSE"] = (ROOT / "LICENSE").read_bytes()
     record = io.StringIO()
     writer = csv.writer(record, lineterminator="\n")
     for name, data in files.items():
