@@ -226,6 +226,13 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
                  InputName(options.ResumePath));
     return kExitBadInput;
   }
+  // Without rows nor --seed the resumed sweep would take a new seed from
+  // the clock: other runs than those of the sweep it goes on with.
+  if (!merging && !options.ResumePath.empty() && !options.Seed) {
+    std::fprintf(err, "path-system: --resume: %s has no rows to take the sweep seed from; give --seed\n",
+                 InputName(options.ResumePath));
+    return kExitBadInput;
+  }
   if (merging && !options.Seed) {
     std::fprintf(err, "path-system: --merge: no rows in any file to take the sweep seed from; give --seed\n");
     return kExitBadInput;
