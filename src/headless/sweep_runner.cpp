@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -185,6 +186,45 @@ std::string MissingRuns(const std::vector<TSweepRun>& runs, const std::vector<ch
   return text;
 }
 
+// --verify: count of the merged runs, chosen at random, run again; each
+// must give its merged row byte for byte. False with one line on err for
+// the first that does not (or an interrupt).
+bool VerifyMergedRuns(int32_t count, const std::vector<TSweepRun>& runs, const std::vector<TSweepResult>& results,
+                      const std::vector<std::string>& takenFrom, std::FILE* err) {
+  std::vector<size_t> slots(runs.size());
+  for (size_t n = 0; n < slots.size(); ++n) slots[n] = n;
+  const size_t chosen = std::min(static_cast<size_t>(count), slots.size());
+  TRandom random(SeedFromClock());
+  for (size_t n = 0; n < chosen; ++n) {
+    const uint64_t left = slots.size() - n;
+    std::swap(slots[n], slots[n + static_cast<size_t>(random.Next() % left)]);
+  }
+  slots.resize(chosen);
+  std::sort(slots.begin(), slots.end());
+  TWorld world;
+  for (const size_t slot : slots) {
+    TSweepResult again;
+    if (!RunSweepPoint(world, runs[slot], again, InterruptRequested)) {
+      std::fprintf(err, "path-system: interrupted while verifying; nothing written\n");
+      return false;
+    }
+    std::string merged, rerun;
+    AppendSweepRow(merged, runs[slot], results[slot]);
+    AppendSweepRow(rerun, runs[slot], again);
+    if (merged != rerun) {
+      merged.pop_back();
+      rerun.pop_back();
+      std::fprintf(err, "path-system: --verify: %s: run %" PRId64 " run again gives another row: %s (run again: %s)\n",
+                   takenFrom[slot].c_str(), runs[slot].Index, merged.c_str(), rerun.c_str());
+      return false;
+    }
+  }
+  TearDownWorld(world);
+  std::fprintf(err, "verified: %zu of %zu runs, chosen at random, run again give their merged rows\n", chosen,
+               runs.size());
+  return true;
+}
+
 }  // namespace
 
 int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
@@ -278,6 +318,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(runs, finished).c_str());
     return kExitBadInput;
   }
+  if (merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, runs, results, takenFrom, err))
+    return InterruptRequested() ? kExitInterrupted : kExitBadInput;
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
   if (!merging && keptRowCount > 0)
     std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", keptRowCount, runs.size(),

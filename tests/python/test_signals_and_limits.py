@@ -111,11 +111,15 @@ def test_a_sweep_with_no_thread_to_run_on_raises():
     pytest.param("field_max", "big", TypeError, r"^field_max: a number, not a text$", id="field_max_text"),
 ])
 def test_rows_no_sweep_writes_are_refused_with_a_message(column, value, error, message):
-    row = ps.sweep_run(0, runs=2, steps=10)
-    row[column] = value
+    # Never cut to the field's low bits, never a row the sweep's reader refuses.
+    table = ps.sweep(runs=2, steps=10, frame=False)
+    table[column] = list(table[column])
+    table[column][0] = value
     with pytest.raises(error, match=message):
-        ps.sweep_csv([row])
+        ps.sweep_csv(table)
     if error is TypeError or "out of range" in message:
+        row = ps.sweep_run(0, runs=2, steps=10)
+        row[column] = value
         with pytest.raises(error, match=message):
             ps.sweep_rows([row])
 
