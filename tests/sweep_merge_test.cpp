@@ -250,10 +250,11 @@ TEST_F(SweepMergeTest, VerifyRunsRunsAgainAndRefusesAnEditedResult) {
     const size_t last = run.Err.rfind('\n', run.Err.size() - 2);
     EXPECT_EQ(run.Err.substr(last == std::string::npos ? 0 : last + 1).rfind(c.Err, 0), 0u) << run.Err;
     EXPECT_EQ(std::filesystem::exists(Path("merged.csv")), c.Status == 0);
-    if (c.Status == 0 && !c.Verify.empty())
+    if (c.Status == 0 && !c.Verify.empty()) {
       EXPECT_NE(run.Err.find("verified: 12 of 12 runs, chosen at random, run again give their merged rows\n"),
                 std::string::npos)
           << run.Err;
+    }
   }
 }
 

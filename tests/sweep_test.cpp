@@ -894,7 +894,9 @@ TEST(SweepInputTest, EndlessOrHostileCsvsAreRefusedWithOnePrintableLine) {
       EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
       EXPECT_TRUE(std::all_of(run.Err.begin(), run.Err.end() - 1, [](char c) { return c >= 32 && c < 127; }))
           << run.Err;
-      if (input == folder.File("hostile.csv")) EXPECT_NE(run.Err.find(",?]0;title?,"), std::string::npos) << run.Err;
+      if (input == folder.File("hostile.csv")) {
+        EXPECT_NE(run.Err.find(",?]0;title?,"), std::string::npos) << run.Err;
+      }
     }
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"hostile.csv", "long.csv", "longest.csv"}));
 }
