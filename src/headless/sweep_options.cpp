@@ -215,7 +215,7 @@ std::vector<TRow> MakeSweepOptionRows() {
       {"--verify", nullptr, "N",
        "with --merge: run N runs chosen at random again and refuse\n"
        "the merge when one gives another row (default 0)",
-       TakeIntOption<TSweepOptions, &TSweepOptions::Verify, 0, kIntMax>},
+       TakeIntOption<TSweepOptions, &TSweepOptions::Verify, 0, static_cast<int32_t>(kMaxRunsPerProcess)>},
       {"--help", "-h", nullptr, "this help", TakeSwitch<TSweepOptions, &TSweepOptions::Help>},
   };
   rows.insert(rows.end(), std::begin(rest), std::end(rest));
