@@ -126,7 +126,7 @@ TEST_F(SweepMergeTest, RefusesAMissingShardADuplicatedRunAndAnotherSweep) {
        "--merge: " + other[1] + ": line 2: a run of sweep seed 78, not of the sweep seed of " + shards[0] + " 77"},
       {"shard of other options", {shards[0], longer[1], shards[2], shards[3]}, kSweep,
        "--merge: " + longer[1] + ": line 2: run 1 is not this sweep's run 1 (angle 30, wiggle 0, cell size 10, hill, "
-       "1 agents, 60 steps"},
+       "1 agent, 60 steps"},
       {"options other than the shards'", shards, With({"--angle", "30,90"}, std::vector<std::string>(kSweep.begin() + 2, kSweep.end())),
        ": line 4: run 8 is not this sweep's run 8 (angle 90, wiggle 10,"},
   };

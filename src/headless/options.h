@@ -45,6 +45,15 @@ bool TakeFileOption(Options& options, const std::string& option, const std::stri
 // such as "a snapshot" or "a plot".
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
                                const char* what, std::string& error);
+// Option rows' writers: the value back as text, empty at the default.
+template <typename Options, int32_t Options::*Field>
+std::string WriteIntOption(const Options& options, const std::string&) {
+  return options.*Field == Options{}.*Field ? std::string() : std::to_string(options.*Field);
+}
+template <typename Options, std::optional<uint64_t> Options::*Field>
+std::string WriteSeedOption(const Options& options, const std::string&) {
+  return options.*Field ? std::to_string(*(options.*Field)) : std::string();
+}
 template <typename Options, bool Options::*Field>
 bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
   options.*Field = true;

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "headless/options.h"
+#include "headless/sweep_missing.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
+#include "platform/counted.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
 
@@ -119,7 +121,7 @@ int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter p
   if (!WritePlot(plotFile, SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true)), painter,
                  err))
     return kExitFailed;
-  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(), InputName(given.FromCsvPath));
+  std::fprintf(err, "done: plotted %s of %s\n", Counted(runs.size(), "run").c_str(), InputName(given.FromCsvPath));
   return kExitOk;
 }
 
@@ -143,7 +145,7 @@ bool TakeKeptRows(const TSweepOptions& options, const TKeptRows& kept, const cha
     const std::string where = at + ": ";
     if (got.Index >= total || got.Index % options.ShardCount != options.ShardIndex) {
       error = where + "run " + std::to_string(got.Index) + " is not a run of this sweep" +
-              (options.ShardCount > 1 ? " shard" : "") + " (" + std::to_string(total) + " runs)";
+              (options.ShardCount > 1 ? " shard" : "") + " (" + Counted(total, "run") + ")";
       return false;
     }
     const size_t slot = static_cast<size_t>((got.Index - options.ShardIndex) / options.ShardCount);
@@ -162,27 +164,6 @@ bool TakeKeptRows(const TSweepOptions& options, const TKeptRows& kept, const cha
     takenFrom[slot] = at;
   }
   return true;
-}
-
-// The runs missing from a merge, in a few words: how many, the first few,
-// and the shard they make up when they are every N-th run.
-std::string MissingRuns(const std::vector<TSweepRun>& runs, const std::vector<char>& finished) {
-  std::vector<int64_t> missing;
-  for (size_t n = 0; n < runs.size(); ++n)
-    if (!finished[n]) missing.push_back(runs[n].Index);
-  std::string text = std::to_string(missing.size()) + " of " + std::to_string(runs.size()) + " runs missing: ";
-  for (size_t n = 0; n < missing.size() && n < 5; ++n) text += (n ? ", " : "") + std::to_string(missing[n]);
-  if (missing.size() > 5) text += ", ...";
-  if (missing.size() > 1) {
-    const int64_t every = missing[1] - missing[0];
-    const int64_t total = static_cast<int64_t>(runs.size());
-    bool shard = every > 1 && missing[0] < every &&
-                 static_cast<int64_t>(missing.size()) == ShardRunCount(total, static_cast<int32_t>(missing[0]),
-                                                                      static_cast<int32_t>(every));
-    for (size_t n = 1; shard && n < missing.size(); ++n) shard = missing[n] - missing[n - 1] == every;
-    if (shard) text += " (the runs of shard " + std::to_string(missing[0]) + "/" + std::to_string(every) + ")";
-  }
-  return text;
 }
 
 }  // namespace
@@ -206,7 +187,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     kept.push_back({path, {}});
     std::string text;
     if (!ReadWholeInput(path, text, error) || !ParseSweepCsv(text, kept.back().Rows, error)) {
-      std::fprintf(err, "path-system: %s: %s: %s\n", keptOption, path.c_str(), error.c_str());
+      std::fprintf(err, "path-system: %s: %s: %s%s\n", keptOption, path.c_str(), error.c_str(),
+                   merging && error == kSweepCsvEmpty ? ": did the shard run?" : "");
       return kExitBadInput;
     }
     if (kept.back().Rows.empty()) continue;
@@ -268,12 +250,18 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       return kExitBadInput;
     }
   if (merging && keptRowCount != runs.size()) {
-    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(runs, finished).c_str());
+    std::vector<TMergedFile> files;
+    for (const TKeptRows& each : kept) {
+      files.push_back({each.Path, {}});
+      for (const TSweepCsvRow& row : each.Rows) files.back().Runs.push_back(row.Run.Index);
+    }
+    options.Seed = seed;
+    std::fprintf(err, "path-system: --merge: %s\n", MissingRunsMessage(options, finished, files).c_str());
     return kExitBadInput;
   }
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
   if (!merging && keptRowCount > 0)
-    std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", keptRowCount, runs.size(),
+    std::fprintf(err, "resuming: %zu of %s finished in %s\n", keptRowCount, Counted(runs.size(), "run").c_str(),
                  InputName(options.ResumePath));
 
   // The runs still to do, in run order.
@@ -409,8 +397,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       kept.clear();
       status = kExitFailed;
     }
-    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished", done,
-                 runs.size());
+    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %s finished", done,
+                 Counted(runs.size(), "run").c_str());
     if (!csvDirect) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
     if (!kept.empty())
       std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", kept.c_str(),
@@ -446,14 +434,16 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     status = kExitFailed;
 
   if (merging) {
-    std::fprintf(err, "done: merged %zu runs of %d steps from %zu files\n", runs.size(), options.Steps, kept.size());
+    std::fprintf(err, "done: merged %s of %s from %s\n", Counted(runs.size(), "run").c_str(),
+                 Counted(options.Steps, "step").c_str(), Counted(kept.size(), "file").c_str());
     return status;
   }
-  std::fprintf(err, "done: %zu runs", runs.size());
+  std::fprintf(err, "done: %s", Counted(runs.size(), "run").c_str());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, total);
   if (keptRowCount > 0) std::fprintf(err, ", %zu of them resumed", keptRowCount);
-  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, started, progress.Seconds());
+  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Steps, "step").c_str(),
+               Counted(started, "thread").c_str(), progress.Seconds());
   return status;
 }
 
