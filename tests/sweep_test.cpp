@@ -618,7 +618,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     std::string Message;
   };
   const TCase cases[] = {
-      {"", "line 1: not the header of a sweep CSV"},
+      {"", "empty file, no rows"},
       {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
       {header, "no rows"},
       {header + header, "no rows"},
