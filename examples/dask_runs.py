@@ -57,9 +57,8 @@ def check_workers(client, scheduler, wait):
     if lacking:
         lines = "\n".join(f"  {worker}: {type(error).__name__}: {error}" for worker, error in sorted(lacking.items()))
         sys.exit(f"dask_runs: {len(lacking)} of {len(where)} workers cannot import path_system:\n{lines}\n"
-                 "Start the workers with the Python the module is installed in (its venv's `python -m "
-                 "distributed.cli.dask_worker`, or `dask worker` with that venv's bin first on PATH), "
-                 "or install the module there: pip install <the source folder>")
+                 "Start the workers with the Python the module is installed in: VENV/bin/python -m dask worker "
+                 f"{scheduler} (Debian's `dask` command runs /usr/bin/python3, which lacks it)")
     workers = client.scheduler_info()["workers"]
     return len(workers), sum(worker["nthreads"] for worker in workers.values())
 
@@ -86,9 +85,11 @@ def main():
             sys.exit(f"dask_runs: no scheduler at {args.scheduler}: {error}")
         scheduler = args.scheduler
     else:
-        # Worker processes, one thread each, no dashboard (it needs bokeh).
+        # Worker processes, one thread each. Each of them and the scheduler
+        # also serve HTTP (a dashboard when bokeh is there; Debian 12's
+        # Dask has none), on every address unless given one: the host's.
         cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, host=args.host,
-                               dashboard_address=None)
+                               dashboard_address=f"{args.host}:0", worker_dashboard_address=f"{args.host}:0")
         client = Client(cluster)
         scheduler = cluster.scheduler_address
     try:
