@@ -50,8 +50,8 @@ def check_workers(client, scheduler, wait):
     try:
         client.wait_for_workers(1, timeout=wait)
     except TimeoutError:
-        sys.exit(f"dask_runs: no worker joined {scheduler} within {wait:g} s; start workers with "
-                 f"`dask worker {scheduler}` from the environment that has path_system")
+        sys.exit(f"dask_runs: no worker joined {scheduler} within {wait:g} s; start workers with the Python "
+                 f"the module is installed in: VENV/bin/python -m dask worker {scheduler}")
     where = client.run(module_on_worker, on_error="return")
     lacking = {worker: error for worker, error in where.items() if isinstance(error, BaseException)}
     if lacking:
