@@ -15,6 +15,11 @@ packages=(
   pybind11-dev python3-dev python3-venv python3-numpy python3-pandas python3-pil python3-pytest
   python3-matplotlib python3-dask python3-distributed
   emscripten  # the core as WebAssembly (scripts/wasm.sh)
+  # the desktop program and its Debian package: the icon's PNGs drawn from its
+  # SVG, the package (dpkg-shlibdeps) and its checks (the menu entry, the
+  # AppStream data, lintian, the manual page, the icons' sizes), and the clean
+  # Debian 12 root of scripts/clean-debian-install.sh
+  librsvg2-bin dpkg-dev desktop-file-utils appstream lintian man-db groff-base file debootstrap
 )
 # Node runs the WebAssembly core's tests and emscripten's tools; Debian's
 # nodejs only where no node is installed already.
