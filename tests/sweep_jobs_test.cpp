@@ -89,14 +89,17 @@ TEST(SweepPlanTest, KeptRowsAreTakenOrRefusedNamingFileAndLine) {
   EXPECT_EQ(plan.Kept, 4u);
   EXPECT_EQ(PendingRuns(plan), (std::vector<size_t>{3, 4, 5, 6, 7}));
   EXPECT_EQ(plan.Results[8].VisitedCells, 1008);
-  EXPECT_EQ(MissingRuns(plan), "5 of 9 runs missing: 3, 4, 5, 6, 7");
+  const std::string missing = MissingRuns(plan, cases[0].Kept);
+  EXPECT_EQ(missing.rfind("5 of 9 runs missing: 3, 4, 5, 6, 7; to run just those", 0), 0u) << missing;
 }
 
 TEST(SweepPlanTest, MissingRunsNameTheShardTheyMakeUp) {
   TSweepPlan plan = PlanSweep(SmallSweep(), 5);
   std::string error;
-  ASSERT_TRUE(TakeKeptRows(plan, {KeptOf("a.csv", plan, {0, 2, 3, 5, 6, 8})}, "", error)) << error;
-  EXPECT_EQ(MissingRuns(plan), "3 of 9 runs missing: 1, 4, 7 (the runs of shard 1/3)");
+  const std::vector<TKeptRows> kept = {KeptOf("a.csv", plan, {0, 2, 3, 5, 6, 8})};
+  ASSERT_TRUE(TakeKeptRows(plan, kept, "", error)) << error;
+  const std::string missing = MissingRuns(plan, kept);
+  EXPECT_EQ(missing.rfind("3 of 9 runs missing: 1, 4, 7 (the runs of shard 1/3); run it", 0), 0u) << missing;
 }
 
 // The sweep seed comes from the first file that has rows; a file with

@@ -10,35 +10,12 @@
 #include <vector>
 
 #include "headless/sweep.h"
+#include "headless/sweep_missing.h"
+#include "support/in_process.h"
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(std::FILE* stream) {
-  std::string text;
-  std::fflush(stream);
-  std::rewind(stream);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-  std::fclose(stream);
-  return text;
-}
-
-TRun Sweep(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TRun run;
-  run.Status = SweepMain(args, out, err, nullptr);
-  run.Out = Slurp(out);
-  run.Err = Slurp(err);
-  return run;
-}
+using TRun = TProcessResult;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -126,7 +103,7 @@ TEST_F(SweepMergeTest, RefusesAMissingShardADuplicatedRunAndAnotherSweep) {
        "--merge: " + other[1] + ": line 2: a run of sweep seed 78, not of the sweep seed of " + shards[0] + " 77"},
       {"shard of other options", {shards[0], longer[1], shards[2], shards[3]}, kSweep,
        "--merge: " + longer[1] + ": line 2: run 1 is not this sweep's run 1 (angle 30, wiggle 0, cell size 10, hill, "
-       "1 agents, 60 steps"},
+       "1 agent, 60 steps"},
       {"options other than the shards'", shards, With({"--angle", "30,90"}, std::vector<std::string>(kSweep.begin() + 2, kSweep.end())),
        ": line 4: run 8 is not this sweep's run 8 (angle 90, wiggle 10,"},
   };
@@ -142,6 +119,249 @@ TEST_F(SweepMergeTest, RefusesAMissingShardADuplicatedRunAndAnotherSweep) {
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(Path("merged.csv")));
   }
+}
+
+// The shell words of a command line a refusal prints (no quoting needed
+// in these tests' paths), with $I replaced by the shard index.
+std::vector<std::string> Words(const std::string& line, const std::string& index = "") {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) {
+    const size_t at = word.find("$I");
+    if (at != std::string::npos) word.replace(at, 2, index);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// A merge that lacks whole shards prints the command of each; run as
+// printed, the merge with their CSVs added is the whole sweep.
+TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
+  ASSERT_EQ(Sweep(With(kSweep, {"--csv", Path("whole.csv")})).Status, 0);
+  const std::string whole = ReadFile(Path("whole.csv"));
+  const std::vector<std::string> shards = Shards(kSweep, 4, "sweep");
+  struct TCase {
+    const char* Name;
+    std::vector<size_t> Given;  // the shards given to the merge
+    std::string Message;        // the refusal up to the command
+    std::vector<std::string> Indexes;  // the shards the command runs ($I)
+  };
+  const std::string command =
+      "path-system --sweep --angle 30,150 --wiggle 0:20:10 --cell-size 10 --runs 2 --steps 60 --seed 77";
+  const TCase cases[] = {
+      {"one shard missing", {0, 1, 3},
+       "3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); run it, then merge again with its CSV too: " +
+           command + " --shard 2/4 --csv " + Path("sweep-2.csv"),
+       {""}},
+      {"the last shard missing", {0, 1, 2},
+       "3 of 12 runs missing: 3, 7, 11 (the runs of shard 3/4); run it, then merge again with its CSV too: " +
+           command + " --shard 3/4 --csv " + Path("sweep-3.csv"),
+       {""}},
+      {"two shards missing", {1, 3},
+       "6 of 12 runs missing: 0, 2, 4, 6, 8, ... (the runs of shards 0/4, 2/4); run them, then merge again with "
+       "their CSVs too: for I in 0 2; do " + command + " --shard $I/4 --csv " + Path("sweep-$I.csv") + "; done",
+       {"0", "2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> files;
+    for (const size_t n : c.Given) files.push_back(shards[n]);
+    std::vector<std::string> merge = With(kSweep, {"--merge"});
+    merge.insert(merge.end(), files.begin(), files.end());
+    const TRun refused = Sweep(With(merge, {"--csv", Path("merged.csv")}));
+    EXPECT_EQ(refused.Status, 2);
+    const std::string prefix = "path-system: --merge: ";
+    ASSERT_EQ(refused.Err, prefix + c.Message + "\n");
+    // Run what it says (into fresh names), then merge again.
+    const std::string line = c.Message.substr(c.Message.find("path-system --sweep"));
+    for (const std::string& index : c.Indexes) {
+      std::vector<std::string> words = Words(line.substr(0, line.find("; done")), index);
+      words.erase(words.begin(), words.begin() + 2);  // path-system --sweep
+      words.back() += ".again";
+      ASSERT_EQ(Sweep(words).Status, 0) << line;
+      merge.push_back(words.back());
+    }
+    std::filesystem::remove(Path("merged.csv"));
+    const TRun merged = Sweep(With(merge, {"--csv", Path("merged.csv")}));
+    ASSERT_EQ(merged.Status, 0) << merged.Err;
+    EXPECT_EQ(ReadFile(Path("merged.csv")), whole);
+  }
+}
+
+// What the merge makes of runs missing in other ways: the shards worked out
+// from the runs alone, a name that would write over a file given, runs that
+// make no shard.
+TEST_F(SweepMergeTest, NamesTheShardsOfMissingRunsOrHowToRunThem) {
+  const std::vector<std::string> shards = Shards(kSweep, 4, "sweep");
+  const std::vector<std::string> odd = Shards(kSweep, 3, "odd");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  };
+  const std::string zeroOne = write("rows.csv", ReadFile(shards[0]) + ReadFile(shards[1]));
+  // Shard 2 of these written over by a header alone: no name may be its.
+  const std::vector<std::string> held = Shards(kSweep, 4, "held");
+  write("held-2.csv", SweepCsvHeader());
+  // Shard 2 but its last row.
+  std::string two = ReadFile(shards[2]);
+  two.erase(two.rfind('\n', two.size() - 2) + 1);
+  const std::string cut = write("cut.csv", two);
+  const std::string command =
+      "path-system --sweep --angle 30,150 --wiggle 0:20:10 --cell-size 10 --runs 2 --steps 60 --seed 77";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Files;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"shards concatenated: the split from the runs missing", {zeroOne},
+       "6 of 12 runs missing: 2, 3, 6, 7, 10, ... (the runs of shards 2/4, 3/4); run them, then merge again with "
+       "their CSVs too: for I in 2 3; do " + command + " --shard $I/4 --csv shard-$I.csv; done"},
+      {"a split in three", {odd[0], odd[2]},
+       "4 of 12 runs missing: 1, 4, 7, 10 (the runs of shard 1/3); run it, then merge again with its CSV too: " +
+           command + " --shard 1/3 --csv " + Path("odd-1.csv")},
+      {"a name that is a file given", {held[0], held[1], held[2], held[3]},
+       "3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); run it, then merge again with its CSV too: " +
+           command + " --shard 2/4 --csv FILE"},
+      {"a run cut off a shard", {shards[0], shards[1], cut, shards[3]},
+       "1 of 12 runs missing: 10; to run just those, put the rows of the files given here into one file (cat) "
+       "and go on from it: " + command + " --resume ROWS --csv " + Path("merged.csv")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> args = With(kSweep, {"--merge"});
+    args.insert(args.end(), c.Files.begin(), c.Files.end());
+    const TRun run = Sweep(With(args, {"--csv", Path("merged.csv")}));
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "path-system: --merge: " + c.Message + "\n");
+  }
+  // The way out the last one names: the rows there are, run on into the whole sweep.
+  ASSERT_EQ(Sweep(With(kSweep, {"--csv", Path("whole.csv")})).Status, 0);
+  write("rows-there.csv", ReadFile(shards[0]) + ReadFile(shards[1]) + two + ReadFile(shards[3]));
+  const TRun resumed = Sweep(With(kSweep, {"--resume", Path("rows-there.csv"), "--csv", Path("merged.csv")}));
+  ASSERT_EQ(resumed.Status, 0) << resumed.Err;
+  EXPECT_EQ(ReadFile(Path("merged.csv")), ReadFile(Path("whole.csv")));
+}
+
+// A file that is not a shard's CSV is named for what it holds: nothing at
+// all (the shard never ran, or its output went elsewhere), rows cut from
+// their header, or something else.
+TEST_F(SweepMergeTest, AnEmptyOrHeaderlessFileIsNamedAsSuch) {
+  const std::vector<std::string> shards = Shards(kSweep, 2);
+  const std::string rows = ReadFile(shards[1]);
+  const std::string header = rows.substr(0, rows.find('\n') + 1);
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Merge;   // the refusal of --merge with this file
+    std::string Resume;  // of --resume
+  };
+  const TCase cases[] = {
+      {"empty", "", "empty file, no rows: did the shard run?", "empty file, no rows"},
+      {"blank lines only", "\n\r\n\n", "empty file, no rows: did the shard run?", "empty file, no rows"},
+      {"rows without their header", rows.substr(header.size()),
+       "line 1: a row, no header before it (a sweep CSV starts with " + header.substr(0, header.size() - 1) + ")",
+       "line 1: a row, no header before it"},
+      {"something else", "run;angle\n1;2\n", "line 1: not the header of a sweep CSV",
+       "line 1: not the header of a sweep CSV"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Path("odd.csv");
+    std::ofstream(file, std::ios::binary) << c.Text;
+    const TRun merge = Sweep(With(kSweep, {"--merge", shards[0], file, "--csv", Path("merged.csv")}));
+    EXPECT_EQ(merge.Status, 2);
+    EXPECT_EQ(merge.Err, "path-system: --merge: " + file + ": " + c.Merge + "\n");
+    const TRun resume = Sweep(With(kSweep, {"--resume", file, "--csv", Path("merged.csv")}));
+    EXPECT_EQ(resume.Status, 2);
+    EXPECT_EQ(resume.Err.rfind("path-system: --resume: " + file + ": " + c.Resume, 0), 0u) << resume.Err;
+    EXPECT_FALSE(std::filesystem::exists(Path("merged.csv")));
+  }
+}
+
+// The closing lines count in the right number: one run, one file, one thread.
+TEST_F(SweepMergeTest, CountsAgreeWithTheirNouns) {
+  const std::vector<std::string> one = {"--runs", "1", "--steps", "1", "--seed", "5"};
+  ASSERT_EQ(Sweep(With(one, {"--csv", Path("one.csv")})).Status, 0);
+  const std::vector<std::string> two = {"--runs", "2", "--steps", "2", "--seed", "5"};
+  const std::vector<std::string> twoShards = Shards(two, 2, "two");
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Line;  // how standard error's last line begins
+  };
+  const TCase cases[] = {
+      {"one of each", With(one, {"--jobs", "1"}), "done: 1 run of 1 step on 1 thread, "},
+      {"two of each", With(two, {"--jobs", "2"}), "done: 2 runs of 2 steps on 2 threads, "},
+      {"a shard of one", With(two, {"--jobs", "1", "--shard", "1/2"}), "done: 1 run (shard 1/2 of 2) of 2 steps on 1 thread, "},
+      {"merged from one file", With(one, {"--merge", Path("one.csv")}), "done: merged 1 run of 1 step from 1 file\n"},
+      {"merged from two", With(two, {"--merge", twoShards[0], twoShards[1]}), "done: merged 2 runs of 2 steps from 2 files\n"},
+      {"missing from one run", {"--runs", "1", "--steps", "1", "--seed", "6", "--merge", Shards(two, 3, "none")[2]},
+       "path-system: --merge: 1 of 1 run missing: 0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Sweep(c.Args);
+    const size_t last = run.Err.rfind('\n', run.Err.size() - 2);
+    const std::string line = run.Err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(line.rfind(c.Line, 0), 0u) << run.Err;
+  }
+  const TProcessResult headless = Headless({"--steps", "1", "--seed", "3"});
+  EXPECT_NE(headless.Err.find("\ndone: 1 step, cell size 4"), std::string::npos) << headless.Err;
+}
+
+TEST(SweepMissingShardsTest, CountFromTheFilesOrTheMissingRuns) {
+  auto flags = [](const std::string& pattern) {  // '.' a run there, 'x' missing
+    std::vector<char> finished;
+    for (const char c : pattern) finished.push_back(c == '.');
+    return finished;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Finished;
+    std::vector<TMergedFile> Files;
+    int32_t Count;
+  };
+  const TCase cases[] = {
+      {"nothing missing", "........", {{"a", {0, 1, 2, 3, 4, 5, 6, 7}}}, 0},
+      {"shard 1/4 of one file each", ".x...x..", {{"a", {0, 4}}, {"b", {2, 6}}, {"c", {3, 7}}}, 4},
+      // Shards 0 and 2 of 4 missing are also shard 0/2; the files say 4.
+      {"the files' split before the smallest", "x.x.x.x.", {{"b", {1, 5}}, {"d", {3, 7}}}, 4},
+      {"no file split: the smallest", "x.x.x.x.", {{"all", {1, 3, 5, 7}}}, 2},
+      {"shard 2/4, each file one shard", "..x...x.", {{"a", {0, 4}}, {"b", {1, 5}}, {"c", {3, 7}}}, 4},
+      {"a run missing from a shard's file", ".x......", {{"a", {0, 4}}, {"b", {2, 6}}, {"c", {3, 7}}, {"d", {5}}}, 0},
+      {"one run missing", ".......x", {{"a", {0, 1, 2, 3, 4, 5, 6}}}, 0},
+      {"every run missing", "xxxxxxxx", {}, 0},
+      {"not every N-th", "x..x.x..", {{"a", {1, 2, 4, 6, 7}}}, 0},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(MissingShardCount(flags(c.Finished), c.Files), c.Count) << c.Name;
+}
+
+TEST(SweepOptionsTextTest, ListsReadBackAsGivenAndDefaultsAreLeftOut) {
+  struct TCase {
+    std::vector<int32_t> Values;
+    std::string Text;
+  };
+  const TCase lists[] = {
+      {{0, 10, 20, 30}, "0:30:10"}, {{5, 6, 7}, "5:7"},          {{30, 150}, "30,150"},
+      {{90, 30, 0}, "90,30,0"},     {{0, 45, 90, 120, 150, 180}, "0:90:45,120:180:30"},
+      {{1, 2, 4, 8, 16}, "1,2,4,8,16"}, {{7}, "7"},
+  };
+  for (const TCase& c : lists) {
+    EXPECT_EQ(IntListText(c.Values), c.Text);
+    std::vector<int32_t> back;
+    std::string error;
+    ASSERT_TRUE(ParseIntList("--angle", IntListText(c.Values), 0, 180, back, error)) << error;
+    EXPECT_EQ(back, c.Values) << c.Text;
+  }
+  TSweepOptions options;
+  EXPECT_EQ(SweepOptionsText(options), "");
+  std::string error;
+  ASSERT_TRUE(ParseSweepOptions({"--selection", "roulette,hill", "--wiggle", "0:60:20", "--agents", "3", "--runs",
+                                 "10", "--seed", "0", "--jobs", "2", "--csv", "x.csv"},
+                                options, error))
+      << error;
+  EXPECT_EQ(SweepOptionsText(options), "--wiggle 0:60:20 --selection roulette,hill --agents 3 --seed 0");
 }
 
 TEST(SweepOptionTableTest, HelpShowsEveryRowOfTheTable) {

@@ -618,7 +618,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
     std::string Message;
   };
   const TCase cases[] = {
-      {"", "line 1: not the header of a sweep CSV"},
+      {"", "empty file, no rows"},
       {"run,angle\n" + row, "line 1: not the header of a sweep CSV"},
       {header, "no rows"},
       {header + header, "no rows"},
@@ -817,7 +817,7 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
   const TCase cases[] = {
       {{"--seed", "9"}, "--resume: " + file + ": line 2: a run of sweep seed 8, not of --seed 9"},
       {{"--runs", "1"}, "--resume: " + file + ": line 3: run 1 is not this sweep's run 1 (angle 100, wiggle 0, cell "
-                        "size 10, hill, 1 agents, 30 steps, seed " + seed1 + "); give the options"},
+                        "size 10, hill, 1 agent, 30 steps, seed " + seed1 + "); give the options"},
       {{"--angle", "40"}, "--resume: " + file + ": line 4: run 4 is not a run of this sweep (3 runs)"},
       {{"--steps", "31"}, "--resume: " + file + ": line 2: run 0 is not this sweep's run 0"},
       {{"--shard", "1/2", "--seed", "8"}, "--resume: " + file + ": line 2: run 0 is not a run of this sweep shard"},

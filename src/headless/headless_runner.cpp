@@ -14,6 +14,7 @@
 #include "headless/replay.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
+#include "platform/counted.h"
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
 #include "simulation/field_threads.h"
@@ -206,9 +207,9 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   const TAgent& lead = world.Agents.front();
   std::fprintf(err,
-               "done: %" PRId64 " steps, cell size %d (%d x %d cells), lead agent at column %d row %d, "
+               "done: %s, cell size %d (%d x %d cells), lead agent at column %d row %d, "
                "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
-               world.StepCount, world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
+               Counted(world.StepCount, "step").c_str(), world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
                world.CellCount(), world.FieldMax, world.FieldMin, progress.Seconds());
   return status;
 }

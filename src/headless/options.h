@@ -64,6 +64,15 @@ bool TakeFileOption(Options& options, const std::string& option, const std::stri
 // such as "a snapshot" or "a plot".
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
                                const char* what, std::string& error);
+// Option rows' writers: the value back as text, empty at the default.
+template <typename Options, int32_t Options::*Field>
+std::string WriteIntOption(const Options& options, const std::string&) {
+  return options.*Field == Options{}.*Field ? std::string() : std::to_string(options.*Field);
+}
+template <typename Options, std::optional<uint64_t> Options::*Field>
+std::string WriteSeedOption(const Options& options, const std::string&) {
+  return options.*Field ? std::to_string(*(options.*Field)) : std::string();
+}
 template <typename Options, bool Options::*Field>
 bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
   options.*Field = true;
@@ -76,7 +85,7 @@ template <typename Options, int32_t Options::*Field>
 TOptionRow<Options> SettingOptionRow(TSettingId id, const std::string& before = "") {
   const TSetting& setting = SettingOf(id);
   return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
-          TakeSettingOption<Options, Field>};
+          TakeSettingOption<Options, Field>, false, WriteIntOption<Options, Field>};
 }
 template <typename Options, std::optional<uint64_t> Options::*Field>
 TOptionRow<Options> SeedOptionRow(const std::string& before = "") {

@@ -249,8 +249,18 @@ bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std
   const std::string header = HeaderLine(false);
   // Files written before the sweep_seed column came.
   const std::string oldHeader = HeaderLine(true);
-  if (lines.empty() || (lines.front() != header && lines.front() != oldHeader)) {
-    error = "line 1: not the header of a sweep CSV";
+  if (lines.empty()) {
+    error = kSweepCsvEmpty;
+    return false;
+  }
+  if (lines.front() != header && lines.front() != oldHeader) {
+    // A row where the header belongs: the header was cut off.
+    TSweepCsvRow row;
+    const std::vector<std::string> f = SplitAt(lines.front(), ',');
+    const size_t count = SweepCsvColumns().size();
+    const bool rowFirst = (f.size() == count || f.size() == count - 1) && SweepRowFault(f, lines.front(), row).empty();
+    error = rowFirst ? "line 1: a row, no header before it (a sweep CSV starts with " + header + ")"
+                     : "line 1: not the header of a sweep CSV";
     return false;
   }
   std::map<int64_t, size_t> lineOfRun;

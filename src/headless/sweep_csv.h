@@ -43,6 +43,8 @@ void AppendSweepRow(std::string& out, const TSweepRun& run, const TSweepResult& 
 // row not written exactly as a sweep writes it, and on rows that cannot be
 // one sweep's: a run twice, two sweep seeds, two step counts or agent counts.
 bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std::string& error);
+// ParseSweepCsv's error for a text with no line at all, not even the header.
+constexpr const char* kSweepCsvEmpty = "empty file, no rows";
 
 // Reads a sweep's CSV back for plotting (as ParseSweepCsv): each row's run
 // and result in run order, and the settings lists in the order their values

@@ -139,6 +139,31 @@ bool ParseShard(const std::string& option, const std::string& text, int32_t& ind
   return true;
 }
 
+std::string IntListText(const std::vector<int32_t>& values) {
+  std::string text;
+  for (size_t n = 0; n < values.size();) {
+    // The longest evenly rising stretch from here; three values or more
+    // are written as a range.
+    size_t end = n + 1;
+    const int64_t step = end < values.size() ? int64_t{values[end]} - values[n] : 0;
+    while (step > 0 && end < values.size() && int64_t{values[end]} - values[end - 1] == step) ++end;
+    if (!text.empty()) text += ',';
+    if (end - n >= 3) {
+      text += std::to_string(values[n]);
+      text += ':';
+      text += std::to_string(values[end - 1]);
+      if (step != 1) {
+        text += ':';
+        text += std::to_string(step);
+      }
+      n = end;
+    } else {
+      text += std::to_string(values[n]);
+      ++n;
+    }
+  }
+  return text;
+}
 
 namespace {
 
@@ -148,6 +173,19 @@ bool TakeSweptList(TSweepOptions& options, const std::string& option, const std:
   const TSweptSetting& setting = *SweptSettingNamed(option);
   return setting.Named ? ParseSelectionList(option, value, options.*setting.Values, error)
                        : ParseIntList(option, value, setting.Min, setting.Max, options.*setting.Values, error);
+}
+
+std::string WriteSweptList(const TSweepOptions& options, const std::string& option) {
+  const TSweptSetting& setting = *SweptSettingNamed(option);
+  const std::vector<int32_t>& values = options.*setting.Values;
+  if (values == TSweepOptions{}.*setting.Values) return "";
+  if (!setting.Named) return IntListText(values);
+  std::string text;
+  for (const int32_t value : values) {
+    if (!text.empty()) text += ',';
+    text += SweptValueText(setting, value);
+  }
+  return text;
 }
 
 // What a LIST is, after the last swept setting's help.
@@ -160,17 +198,19 @@ std::vector<TRow> MakeSweepOptionRows() {
   std::vector<TRow> rows;
   for (const TSweptSetting& setting : kSweptSettings)
     rows.push_back({setting.Option, nullptr, "LIST",
-                    KeptText(setting.Help + (&setting == &kSweptSettings.back() ? kListHelp : "")), TakeSweptList});
+                    KeptText(setting.Help + (&setting == &kSweptSettings.back() ? kListHelp : "")), TakeSweptList, false,
+                    WriteSweptList});
   const TSetting& runs = SettingOf(TSettingId::Runs);
   const TRow rest[] = {
       SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
       {runs.Option, nullptr, runs.Placeholder,
        KeptText(std::string(runs.Title) + " (default " + SettingValueText(runs, runs.Default) + ")"),
-       TakeSettingOption<O, &O::Runs>},
+       TakeSettingOption<O, &O::Runs>, false, WriteIntOption<O, &O::Runs>},
       {SettingOf(TSettingId::Steps).Option, nullptr, SettingOf(TSettingId::Steps).Placeholder,
-       KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps))), TakeSettingOption<O, &O::Steps>},
+       KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps))), TakeSettingOption<O, &O::Steps>, false,
+       WriteIntOption<O, &O::Steps>},
       {"--seed", nullptr, "S", "base seed of the sweep (default: from the clock)",
-       TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>},
+       TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>, false, WriteSeedOption<TSweepOptions, &TSweepOptions::Seed>},
       {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},
       {"--shard", nullptr, "I/N", "run only the runs whose index is I modulo N",
        [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
@@ -235,6 +275,11 @@ const std::vector<TOptionRow<TSweepOptions>>& SweepOptionRows() {
 }
 
 std::string SweepUsage() { return OptionRowsUsage(SweepOptionRows()); }
+
+std::string SweepOptionsText(const TSweepOptions& options) {
+  const std::string text = OptionRowsText(SweepOptionRows(), options);
+  return text.empty() ? text : text.substr(1);
+}
 
 bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& options, std::string& error) {
   std::vector<std::string> given;

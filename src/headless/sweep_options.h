@@ -31,6 +31,14 @@ const std::vector<TOptionRow<TSweepOptions>>& SweepOptionRows();
 // with nothing swept, the CSV and the plot at one path).
 bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& options, std::string& error);
 std::string SweepUsage();
+// The options that say which sweep this is, as the command line takes them
+// back: the swept lists, agents, runs, steps and seed, each left out at its
+// default ("--angle 0:180:10 --runs 5 --seed 7").
+std::string SweepOptionsText(const TSweepOptions& options);
+// A list as ParseIntList reads it back into the same values in the same
+// order: each evenly rising stretch of three or more values as a range
+// ("0:180:10"), the rest one by one.
+std::string IntListText(const std::vector<int32_t>& values);
 
 constexpr const char* kShardNeedsSeed =
     "--shard: needs --seed S, so that every shard derives the same seeds for the same runs";

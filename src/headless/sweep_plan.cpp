@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "headless/sweep_missing.h"
 #include "headless/sweep_runs.h"
+#include "platform/counted.h"
 
 bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, std::string& error) {
   const bool given = options.Seed.has_value();
@@ -47,7 +49,7 @@ bool TakeKeptRows(TSweepPlan& plan, const std::vector<TKeptRows>& kept, const ch
       const std::string where = kept[file].Path + ": line " + std::to_string(row.Line) + ": ";
       if (got.Index >= plan.Total || got.Index % options.ShardCount != options.ShardIndex) {
         error = where + "run " + std::to_string(got.Index) + " is not a run of this sweep" +
-                (options.ShardCount > 1 ? " shard" : "") + " (" + std::to_string(plan.Total) + " runs)";
+                (options.ShardCount > 1 ? " shard" : "") + " (" + Counted(plan.Total, "run") + ")";
         return false;
       }
       const size_t slot = static_cast<size_t>((got.Index - options.ShardIndex) / options.ShardCount);
@@ -71,24 +73,13 @@ bool TakeKeptRows(TSweepPlan& plan, const std::vector<TKeptRows>& kept, const ch
   return true;
 }
 
-std::string MissingRuns(const TSweepPlan& plan) {
-  std::vector<int64_t> missing;
-  for (size_t n = 0; n < plan.Runs.size(); ++n)
-    if (!plan.Finished[n]) missing.push_back(plan.Runs[n].Index);
-  std::string text =
-      std::to_string(missing.size()) + " of " + std::to_string(plan.Runs.size()) + " runs missing: ";
-  for (size_t n = 0; n < missing.size() && n < 5; ++n) text += (n ? ", " : "") + std::to_string(missing[n]);
-  if (missing.size() > 5) text += ", ...";
-  if (missing.size() > 1) {
-    const int64_t every = missing[1] - missing[0];
-    const int64_t total = static_cast<int64_t>(plan.Runs.size());
-    bool shard = every > 1 && missing[0] < every &&
-                 static_cast<int64_t>(missing.size()) ==
-                     ShardRunCount(total, static_cast<int32_t>(missing[0]), static_cast<int32_t>(every));
-    for (size_t n = 1; shard && n < missing.size(); ++n) shard = missing[n] - missing[n - 1] == every;
-    if (shard) text += " (the runs of shard " + std::to_string(missing[0]) + "/" + std::to_string(every) + ")";
+std::string MissingRuns(const TSweepPlan& plan, const std::vector<TKeptRows>& kept) {
+  std::vector<TMergedFile> files;
+  for (const TKeptRows& each : kept) {
+    files.push_back({each.Path, {}});
+    for (const TSweepCsvRow& row : each.Rows) files.back().Runs.push_back(row.Run.Index);
   }
-  return text;
+  return MissingRunsMessage(plan.Options, plan.Finished, files);
 }
 
 std::vector<size_t> PendingRuns(const TSweepPlan& plan) {

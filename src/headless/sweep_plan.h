@@ -45,9 +45,10 @@ TSweepPlan PlanSweep(const TSweepOptions& options, uint64_t seed);
 bool TakeKeptRows(TSweepPlan& plan, const std::vector<TKeptRows>& kept, const char* giveOptions,
                   std::string& error);
 
-// The runs missing from a merge, in a few words: how many, the first few,
-// and the shard they make up when they are every N-th run.
-std::string MissingRuns(const TSweepPlan& plan);
+// The refusal of a merge (a plan of the whole sweep) that lacks runs: how
+// many, the first few, the shards they make up and the commands that run
+// them (sweep_missing).
+std::string MissingRuns(const TSweepPlan& plan, const std::vector<TKeptRows>& kept);
 
 // The runs still to do, by their place in plan.Runs, in run order.
 std::vector<size_t> PendingRuns(const TSweepPlan& plan);

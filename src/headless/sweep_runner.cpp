@@ -13,6 +13,7 @@
 #include "headless/sweep_plan.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
+#include "platform/counted.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
 #include "platform/random.h"
@@ -87,7 +88,7 @@ int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter p
   if (!WritePlot(plotFile, SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true)), painter,
                  err))
     return kExitFailed;
-  std::fprintf(err, "done: plotted %zu runs of %s\n", runs.size(), InputName(given.FromCsvPath));
+  std::fprintf(err, "done: plotted %s of %s\n", Counted(runs.size(), "run").c_str(), InputName(given.FromCsvPath));
   return kExitOk;
 }
 
@@ -170,7 +171,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     kept.push_back({path, {}});
     std::string text;
     if (!ReadWholeInput(path, text, error) || !ParseSweepCsv(text, kept.back().Rows, error)) {
-      std::fprintf(err, "path-system: %s: %s: %s\n", keptOption, path.c_str(), error.c_str());
+      std::fprintf(err, "path-system: %s: %s: %s%s\n", keptOption, path.c_str(), error.c_str(),
+                   merging && error == kSweepCsvEmpty ? ": did the shard run?" : "");
       return kExitBadInput;
     }
   }
@@ -219,14 +221,14 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   }
   const size_t count = plan.Runs.size();
   if (merging && plan.Kept != count) {
-    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan).c_str());
+    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan, kept).c_str());
     return kExitBadInput;
   }
   if (merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept, err))
     return InterruptRequested() ? kExitInterrupted : kExitBadInput;
   std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Seed);
   if (!merging && plan.Kept > 0)
-    std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", plan.Kept, count,
+    std::fprintf(err, "resuming: %zu of %s finished in %s\n", plan.Kept, Counted(count, "run").c_str(),
                  InputName(options.ResumePath));
 
   TSweepProgress progress(err, static_cast<int64_t>(count));
@@ -279,8 +281,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
       status = kExitFailed;
     }
-    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished", jobs.Done,
-                 count);
+    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %s finished", jobs.Done,
+                 Counted(count, "run").c_str());
     if (!csv.Direct()) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
     if (!keptPath.empty())
       std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", keptPath.c_str(),
@@ -310,15 +312,16 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     status = kExitFailed;
 
   if (merging) {
-    std::fprintf(err, "done: merged %zu runs of %d steps from %zu files\n", count, options.Steps, kept.size());
+    std::fprintf(err, "done: merged %s of %s from %s\n", Counted(count, "run").c_str(),
+                 Counted(options.Steps, "step").c_str(), Counted(kept.size(), "file").c_str());
     return status;
   }
-  std::fprintf(err, "done: %zu runs", count);
+  std::fprintf(err, "done: %s", Counted(count, "run").c_str());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, plan.Total);
   if (plan.Kept > 0) std::fprintf(err, ", %zu of them resumed", plan.Kept);
-  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, jobs.Started,
-               progress.Seconds());
+  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Steps, "step").c_str(),
+               Counted(jobs.Started, "thread").c_str(), progress.Seconds());
   return status;
 }
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/counted.h"
 #include "platform/random.h"
 
 int64_t SweepRunCount(const TSweepOptions& options) {
@@ -80,9 +81,8 @@ std::string DescribeRun(const TSweepRun& run) {
     text += ", ";
   }
   std::replace(text.begin(), text.end(), '_', ' ');
-  char rest[96];
-  std::snprintf(rest, sizeof rest, "%d agents, %d steps, seed %" PRIu64, run.Agents, run.Steps, run.Seed);
-  return text + rest;
+  return text + Counted(run.Agents, "agent") + ", " + Counted(run.Steps, "step") + ", seed " +
+         std::to_string(run.Seed);
 }
 
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {

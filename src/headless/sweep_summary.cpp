@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/counted.h"
+
 bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string& seriesName,
                    std::string& error) {
   xName.clear();
@@ -82,11 +84,11 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
     }
   }
   const std::string runCount =
-      fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
-  summary.Title = summary.Heat ? "Mean coverage after " + std::to_string(options.Steps) + " steps, " + runCount +
-                                     " runs per cell"
-                               : "Coverage after " + std::to_string(options.Steps) + " steps: mean of " + runCount +
-                                     " runs, band from min to max";
+      fewest == most ? Counted(most, "run") : std::to_string(fewest) + " to " + Counted(most, "run");
+  summary.Title = summary.Heat ? "Mean coverage after " + Counted(options.Steps, "step") + ", " + runCount +
+                                     " per cell"
+                               : "Coverage after " + Counted(options.Steps, "step") + ": mean of " + runCount +
+                                     ", band from min to max";
   if (!summary.PooledNames.empty()) {
     summary.Title += " (pooled over";
     for (const std::string& name : summary.PooledNames) summary.Title += " " + name;

@@ -20,6 +20,9 @@ struct TOptionRow {
   // Takes every argument up to the next option ("--..."), at least one,
   // each through Take (shell globs: --merge sweep-*.csv).
   bool Many = false;
+  // The value as Take would take it back, empty when the option is left
+  // at its default; nullptr for options that are not written back.
+  std::string (*Write)(const Options& options, const std::string& option) = nullptr;
 };
 
 // The help column: option and value on the left, the help from here on.
@@ -60,6 +63,20 @@ bool ParseOptionRowsAsGiven(const std::vector<TOptionRow<Options>>& rows, const 
     given.push_back(row->Name);
   }
   return true;
+}
+
+// The options of the rows that write themselves back, each with its value,
+// after a space each: " --runs 5 --seed 7". Options at their defaults are
+// left out.
+template <typename Options>
+std::string OptionRowsText(const std::vector<TOptionRow<Options>>& rows, const Options& options) {
+  std::string text;
+  for (const TOptionRow<Options>& row : rows) {
+    if (!row.Write) continue;
+    const std::string value = row.Write(options, row.Name);
+    if (!value.empty()) text += std::string(" ") + row.Name + " " + value;
+  }
+  return text;
 }
 
 // Parses args against the rows. A repeated option takes its last value.
