@@ -116,8 +116,9 @@ function fitPicture(canvas, width, height) {
   canvas.dataset.zoom = String(zoom);
 }
 function layout() {
-  const panel = $('ZeichenPanel');
-  fitPicture($('picture'), panel.clientWidth, panel.clientHeight);
+  // The picture takes the space of its column above the legend.
+  const area = $('picture_area');
+  fitPicture($('picture'), area.clientWidth, area.clientHeight - $('Lbl_legend').offsetHeight - 6);
   if (!$('MagnifiedView').hidden) fitPicture($('magnified'), window.innerWidth - 16, window.innerHeight - 16);
 }
 
@@ -178,13 +179,15 @@ async function savePicture(moment) {
 }
 
 function linkToMoment(moment) {
-  const fragment = fragmentFor(moment.record);
-  history.replaceState(null, '', fragment);
+  // The page's address without its own options (?seed=, ?paused, ...):
+  // the record says all.
+  const link = location.origin + location.pathname + fragmentFor(moment.record);
+  history.replaceState(null, '', link);
   const field = $('Edit_link');
-  field.value = location.href;
+  field.value = link;
   field.hidden = false;
   field.select();
-  navigator.clipboard?.writeText(location.href).catch(() => {});
+  navigator.clipboard?.writeText(link).catch(() => {});
 }
 
 // A link opened in this page: "#run=..." replays the run to its step and
@@ -302,7 +305,7 @@ $('MagnifiedView').addEventListener('dblclick', closeView);
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && !$('MagnifiedView').hidden) closeView();
 });
-new ResizeObserver(layout).observe($('ZeichenPanel'));
+new ResizeObserver(layout).observe($('picture_area'));
 window.addEventListener('resize', layout);
 
 // For tests and for the curious: the time, when the page was opened with

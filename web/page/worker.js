@@ -111,8 +111,10 @@ function runForBudget(limit = Infinity) {
     if (did === 0 || !running) break;
     const elapsed = performance.now() - start;
     if (elapsed >= RUN_BUDGET_MS) break;
-    const perStep = Math.max(elapsed / done, 1e-6);
-    run = Math.max(1, Math.floor((RUN_BUDGET_MS - elapsed) / perStep / 2));
+    // The clock of a page is coarse (a tenth of a millisecond or more), so
+    // a run at most doubles what was done so far.
+    const perStep = elapsed / done;
+    run = Math.max(1, Math.min(done, Math.floor((RUN_BUDGET_MS - elapsed) / perStep / 2)));
   }
   return done;
 }
