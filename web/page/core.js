@@ -1,58 +1,56 @@
 // The core's WebAssembly module as the worker uses it: the only file that
-// knows the module's bindings.
-import createPathSystem from './path_system.js';
-
-export async function loadCore() {
+// knows the module's bindings. createPathSystem is the module's factory
+// (path-system-core.js, loaded by worker.js).
+export async function loadCore(createPathSystem) {
   const ps = await createPathSystem();
   const settings = JSON.parse(ps.settingsJson());
+  const w = new ps.WebWorld();
+  const setters = {
+    angle: (value) => w.setAngle(value),
+    wiggle: (value) => w.setWiggle(value),
+    selection: (value) => w.setSelection(value),
+  };
 
-  function wrap(world) {
-    return {
-      step: (n) => world.step(n),
-      stepCount: () => world.stepCount(),
-      seed: () => world.seed(),
-      cellSize: () => world.cellSize(),
-      agents: () => world.agents(),
-      visited: () => world.visited(),
-      cells: () => world.cells(),
-      picture: () => world.picture(),
-      replayEnd: () => world.replayEnd(),
-      endReplay: () => world.endReplay(),
-      angle: () => world.angle(),
-      wiggle: () => world.wiggle(),
-      selection: () => world.selection(),
-      set(key, value) {
-        if (key === 'angle') world.setAngle(value);
-        else if (key === 'wiggle') world.setWiggle(value);
-        else if (key === 'selection') world.setSelection(value);
-      },
-      record: () => world.record(),
-      delete: () => world.delete(),
-    };
-  }
-
-  const made = (result) => (result.error ? { error: result.error } : { world: wrap(result.world) });
-  const byKey = new Map(settings.map((s) => [s.key, s]));
+  // The one world of the page; setup and openRecord replace what it holds.
+  const world = {
+    exists: () => w.exists(),
+    step: (n) => w.step(n),
+    stepCount: () => w.stepCount(),
+    seed: () => w.seed(),
+    cellSize: () => w.cellSize(),
+    agents: () => w.agents(),
+    visited: () => w.visited(),
+    cells: () => w.cells(),
+    // RGBA bytes, a view that the next call on the module may move.
+    picture: () => w.picture(),
+    // The step count the replayed record was saved at; -1 when not replaying.
+    replayEnd: () => (w.replaying() ? w.replaySteps() : -1),
+    angle: () => w.angle(),
+    wiggle: () => w.wiggle(),
+    selection: () => w.selection(),
+    // From the next step on; "" or the message, and then nothing changes.
+    set: (key, value) => setters[key](value),
+    record: () => w.record(),
+    recordFileName: () => w.recordFileName(),
+    imageFileName: () => w.imageFileName(),
+  };
 
   return {
+    world,
     settings: () => settings,
-    newWorld(cellSizeText, agentsText, seedText, stepSettings) {
-      const result = made(ps.newWorld(cellSizeText, agentsText, seedText));
-      if (result.world) for (const [key, value] of Object.entries(stepSettings)) result.world.set(key, value);
-      return result;
+    // A new world from the texts as typed, with the step settings shown;
+    // "" or the message, and then the world stays as it was.
+    setup(cellSizeText, agentsText, seedText, stepSettings) {
+      const error = w.setup(cellSizeText, agentsText, seedText);
+      if (error) return error;
+      for (const [key, value] of Object.entries(stepSettings))
+        if (world[key]() !== value) world.set(key, value);
+      return '';
     },
-    openRecord: (text) => made(ps.openRecord(text)),
-    recordFileName: (world) => ps.recordFileName(world.seed(), world.stepCount()),
-    imageFileName: (world) => ps.imageFileName(world.seed(), world.stepCount()),
-    // The cell-size field as the window keeps it: above the largest size it
-    // becomes the largest, at 0 or below the smallest; a text that is not a
-    // whole number is left as typed, with the conversion error.
-    clampCellSize(text) {
-      const error = ps.strToIntError(text);
-      if (error) return { text, error };
-      const { min, max } = byKey.get('cell-size');
-      const value = ps.strToInt(text);
-      return { text: value > max ? String(max) : value <= 0 ? String(min) : text };
-    },
+    // A run record set up, to be replayed as the world steps.
+    openRecord: (text) => w.openRecord(text, 0),
+    // The cell-size field as the window keeps it: { text } to show, or
+    // { text, error } for a text that is not a whole number.
+    clampCellSize: (text) => JSON.parse(ps.cellSizeFieldText(text)),
   };
 }

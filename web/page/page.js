@@ -16,7 +16,7 @@ const PICTURE_SIZE = 404;
 const query = new URLSearchParams(location.search);
 const startPace = query.has('pace') ? parsePace(query.get('pace')) ?? DEFAULT_PACE : DEFAULT_PACE;
 
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+const worker = new Worker(new URL('./worker.js', import.meta.url));
 const post = (message) => worker.postMessage(message);
 
 const pictureContext = $('picture').getContext('2d');
@@ -207,10 +207,15 @@ function openFragment() {
   return true;
 }
 
+// Until the world's module has loaded, the controls wait.
+const waitingControls = [...document.querySelectorAll('#controls button, #controls input')].filter((c) => !c.disabled);
+for (const control of waitingControls) control.disabled = true;
+
 const handlers = {
   ready({ settings }) {
     applySettingsTable(settings);
     ready = true;
+    for (const control of waitingControls) control.disabled = false;
     // The page's own world first, so a link that cannot be opened leaves
     // a page that works.
     setup();

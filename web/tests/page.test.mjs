@@ -30,6 +30,8 @@ after(async () => {
 async function openPage(suffix = '') {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
+  // A busy machine may take long; no check here depends on how long.
+  page.setDefaultTimeout(180000);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
@@ -131,6 +133,7 @@ test('page: a record the desktop wrote opens in the page and replays to its step
   await runNative(['--headless', '--replay', file, '--snapshot', native]);
 
   const page = await openPage('?pace=max');
+  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'running');
   await page.setInputFiles('#open_file', file);
   await waitForStep(page, 700);
   await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
