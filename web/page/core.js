@@ -50,7 +50,7 @@ export async function loadCore(createPathSystem) {
     // A run record set up, to be replayed as the world steps.
     openRecord: (text) => w.openRecord(text, 0),
     // The cell-size field as the window keeps it: { text } to show, or
-    // { text, error } for a text that is not a whole number.
-    clampCellSize: (text) => JSON.parse(ps.cellSizeFieldText(text)),
+    // { error } for a text that is not a whole number.
+    clampCellSize: (text) => ps.cellSizeField(text),
   };
 }

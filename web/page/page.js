@@ -53,29 +53,28 @@ function clearMessage(source) {
   $('messages').querySelector(`[data-source="${source}"]`)?.remove();
 }
 
-// The settings' ranges, defaults and help, from the core's table.
-let settingsByKey = new Map();
+// The settings' ranges, defaults and help, from the core's table (each
+// row: name, min, max, default, help, and for a choice its names and
+// values).
+let settingsByName = new Map();
 function applySettingsTable(settings) {
-  settingsByKey = new Map(settings.map((s) => [s.key, s]));
-  const bar = (id, labelIds, key) => {
-    const setting = settingsByKey.get(key);
+  settingsByName = new Map(settings.map((s) => [s.name, s]));
+  const setting = (name) => settingsByName.get(name);
+  for (const [id, name] of [['TrB_thresh', 'angle'], ['SB_wiggle', 'wiggle']]) {
     const input = $(id);
-    input.min = setting.min;
-    input.max = setting.max;
-    input.value = setting.default;
-    for (const label of [id, ...labelIds]) $(label).closest('.threshold').title = setting.help;
-  };
-  bar('TrB_thresh', ['Lbl_B'], 'angle');
-  bar('SB_wiggle', ['Lbl_wiggle'], 'wiggle');
-  const cellSize = settingsByKey.get('cell-size');
-  $('Edit_size').value = query.get('cell-size') ?? String(cellSize.default);
-  $('Edit_size').title = cellSize.help;
-  const agents = settingsByKey.get('agents');
-  $('Edit_anzAg').value = String(agents.default);
-  $('Edit_anzAg').title = agents.help;
-  const selection = settingsByKey.get('selection');
+    input.min = setting(name).min;
+    input.max = setting(name).max;
+    input.value = setting(name).default;
+    input.closest('.threshold').title = setting(name).help;
+  }
+  $('Edit_size').value = query.get('cell-size') ?? String(setting('cell_size').default);
+  $('Edit_size').closest('label').title = setting('cell_size').help;
+  $('Edit_anzAg').value = String(setting('agents').default);
+  $('Edit_anzAg').closest('label').title = setting('agents').help;
+  $('Edit_seed').closest('label').title = setting('seed').help;
+  const selection = setting('selection');
   $('RadioGroup1').title = selection.help;
-  showSelection(selection.default);
+  showSelection(selection.choices.find((choice) => choice.value === selection.default).name);
   showThresholdLabels();
 }
 
