@@ -15,6 +15,7 @@ packages=(
   pybind11-dev python3-dev python3-venv python3-numpy python3-pandas python3-pil python3-pytest
   python3-matplotlib python3-dask python3-distributed
   emscripten  # the core as WebAssembly (scripts/wasm.sh)
+  chromium  # the browser page's tests (scripts/web-test.sh), headless
 )
 # Node runs the WebAssembly core's tests and emscripten's tools; Debian's
 # nodejs only where no node is installed already.

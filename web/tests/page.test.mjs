@@ -40,6 +40,12 @@ async function openPage(suffix = '') {
   return page;
 }
 
+// Waits until the page shows its first world (the module loaded, the
+// controls working).
+async function waitForWorld(page) {
+  await page.waitForFunction(() => document.getElementById('picture').dataset.step !== undefined);
+}
+
 async function shownText(page, id) {
   return page.locator(`#${id}`).textContent();
 }
@@ -67,7 +73,8 @@ async function download(page, buttonId) {
 
 test('page: seed 7, stopped, three presses of "one step" show the native picture, and save it as PNG', async () => {
   const page = await openPage();
-  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'running');
+  await waitForWorld(page);
+  assert.equal(await shownText(page, 'Lbl_state'), 'running');
   await page.click('#B_stop');
   await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
   await page.fill('#Edit_seed', '7');
@@ -133,7 +140,7 @@ test('page: a record the desktop wrote opens in the page and replays to its step
   await runNative(['--headless', '--replay', file, '--snapshot', native]);
 
   const page = await openPage('?pace=max');
-  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'running');
+  await waitForWorld(page);
   await page.setInputFiles('#open_file', file);
   await waitForStep(page, 700);
   await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
@@ -194,9 +201,9 @@ test('page: bad links and bad records show their message and the page keeps work
 
 test('page: at the default pace the count grows a step per millisecond of the clock the test drives', async () => {
   const page = await openPage('?seed=4&manual-clock');
-  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'running');
   // The first tick steps at once.
   await waitForStep(page, 1);
+  assert.equal(await shownText(page, 'Lbl_state'), 'running');
   for (let ms = 1; ms <= 20; ++ms) await page.evaluate(() => pathSystem.advanceClock(1));
   await waitForStep(page, 21);
   assert.equal(await shownText(page, 'lbl_Steps'), '21');
