@@ -140,8 +140,9 @@ void CheckSetupSettings(const TSetupSettings& settings);
 
 // The cell-size field as a front end keeps it while it is typed in: a value
 // above the largest cell size becomes the largest, one below the smallest
-// the smallest, any other integer text stays as typed ("007" too). Throws ConvertError for a text that is
-// not an integer (the field then stays as typed).
+// the smallest, any other integer text stays as typed ("007" too). Throws
+// ConvertError for a text that is not an integer (the field then stays as
+// typed).
 std::string CellSizeFieldText(const std::string& text);
 
 // Builds a new world from the settings, reseeding from seed, and paints its
