@@ -167,3 +167,46 @@ test('a seed from the clock is shown, and setting it up again repeats the run', 
     again.delete();
   }
 }));
+
+// The page takes ranges and choices from the module's settings table: the
+// world must accept exactly what the table offers.
+test('the settings table of the module holds what its world accepts', async (t) => {
+  const ps = await loadCore();
+  const table = JSON.parse(ps.settingsJson());
+  const row = (name) => {
+    const found = table.find((setting) => setting.name === name);
+    assert.ok(found, `the table has no setting ${name}`);
+    return found;
+  };
+  for (const [name, set, get] of [['angle', 'setAngle', 'angle'], ['wiggle', 'setWiggle', 'wiggle']]) {
+    await t.test(name, () => withWorld((w) => {
+      const { min, max } = row(name);
+      w.setup('4', '1', '1');
+      assert.equal(w[set](min), '');
+      assert.equal(w[get](), min);
+      assert.equal(w[set](max), '');
+      assert.equal(w[get](), max);
+      assert.match(w[set](max + 1), /out of range/);
+      assert.match(w[set](min - 1), /out of range/);
+      assert.equal(w[get](), max);
+    }));
+  }
+  await t.test('selection', () => withWorld((w) => {
+    const choices = row('selection').choices.map((choice) => choice.name);
+    assert.ok(choices.length >= 2);
+    for (const choice of choices) {
+      assert.equal(w.setSelection(choice), '');
+      assert.equal(w.selection(), choice);
+    }
+    assert.match(w.setSelection(`${choices[0]}x`), /is not a selection method/);
+  }));
+  await t.test('cell size', () => withWorld((w) => {
+    const { min, max } = row('cell_size');
+    assert.equal(w.setup(`${min}`, '1', '1'), '');
+    assert.equal(w.cellSize(), min);
+    assert.equal(w.setup(`${max}`, '1', '1'), '');
+    assert.equal(w.cellSize(), max);
+    assert.match(w.setup(`${max + 1}`, '1', '1'), /out of range/);
+    assert.match(w.setup(`${min - 1}`, '1', '1'), /out of range/);
+  }));
+});
