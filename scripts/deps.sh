@@ -16,6 +16,11 @@ packages=(
   python3-matplotlib python3-dask python3-distributed
   emscripten  # the core as WebAssembly (scripts/wasm.sh)
   chromium  # the browser page's tests (scripts/web-test.sh), headless
+  # the desktop program and its Debian package: the icon's PNGs drawn from its
+  # SVG, the package (dpkg-shlibdeps) and its checks (the menu entry, the
+  # AppStream data, lintian, the manual page, the icons' sizes), and the clean
+  # Debian 12 root of scripts/clean-debian-install.sh
+  librsvg2-bin dpkg-dev desktop-file-utils appstream lintian man-db groff-base file debootstrap
 )
 # Node runs the WebAssembly core's tests and emscripten's tools; Debian's
 # nodejs only where no node is installed already.

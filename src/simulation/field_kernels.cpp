@@ -75,6 +75,12 @@ std::vector<TFieldKernel> AvailableFieldKernels() {
   return kernels;
 }
 
+std::vector<std::string> FieldKernelNames() {
+  std::vector<std::string> names;
+  for (const TFieldKernel& kernel : kKernels) names.push_back(kernel.Name);
+  return names;
+}
+
 const TFieldKernel& ActiveFieldKernel() {
   std::call_once(g_chosen, ChooseKernel);
   return *g_active.load(std::memory_order_relaxed);

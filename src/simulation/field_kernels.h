@@ -53,6 +53,9 @@ struct TFieldKernel {
 // The kernels this processor can run, the plain scalar one first and the
 // widest last.
 std::vector<TFieldKernel> AvailableFieldKernels();
+// The names of every kernel this program has, whether this processor can
+// run it or not ("scalar" first).
+std::vector<std::string> FieldKernelNames();
 // The kernel the world uses: the widest available, or the one named by the
 // environment variable PATH_SYSTEM_KERNEL, or by SelectFieldKernel.
 const TFieldKernel& ActiveFieldKernel();
