@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
       {"--sweep --seed 18446744073709551616", "path-system: --seed: '18446744073709551616' is not a valid seed"},
       {"--sweep --merge a.csv --shard 0/2 --seed 1", "path-system: --merge: merges finished shards; --shard does not apply\n"},
       {"--sweep --from-csv a.csv --plot p.png --csv b.csv", "path-system: --from-csv: plots a finished sweep; --csv does not apply\n"},
+      // A value's control bytes are shown as '?', never sent to the terminal.
+      {"--headless --steps \"$(printf '1\\n0')\"", "path-system: --steps: '1?0' is not a valid integer value\n"},
+      {"--sweep --plot-kind \"$(printf '\\033]0;title\\007')\"",
+       "path-system: --plot-kind: '?]0;title?' is not a kind of plot (line or heat)\n"},
+      {"--headless \"$(printf -- '--\\033[2J')\"", "path-system: --?[2J: unknown option (see --help)\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -84,6 +90,7 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(err.rfind(c.Message, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(std::all_of(err.begin(), err.end() - 1, [](char c) { return c >= 32 && c < 127; })) << err;
   }
 }
 

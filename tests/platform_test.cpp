@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/int_parse.h"
+#include "platform/printable_text.h"
 #include "platform/random.h"
 #include "platform/rounding.h"
 
@@ -151,3 +152,32 @@ TEST(IntegerParsing, UnsignedSeedTakesDigitsOnlyUpTo64Bits) {
 }
 
 }  // namespace
+
+TEST(PrintableText, ControlBytesAndBrokenUtf8BecomeQuestionMarks) {
+  struct TCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const TCase cases[] = {
+      {"plain ASCII", "run 7, angle 157", "run 7, angle 157"},
+      {"a title sequence", "a\x1b]0;title\x07" "b", "a?]0;title?b"},
+      {"a line end, a carriage return, a tab", "1\n2\r3\t4", "1?2?3?4"},
+      {"NUL and DEL", std::string("x\0y\x7f", 4), "x?y?"},
+      {"letters of other scripts", "gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x90\x9c",
+       "gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x90\x9c"},
+      {"the 8-bit CSI written in UTF-8", "\xc2\x9b" "2J", "??2J"},
+      {"the first printable of its block", "\xc2\xa0", "\xc2\xa0"},
+      {"the 8-bit CSI as a bare byte", "\x9b" "2J", "?2J"},
+      {"a sequence cut short", "ab\xe2\x82", "ab??"},
+      {"an overlong slash", "\xc0\xaf", "??"},
+      {"an overlong three-byte form", "\xe0\x80\xaf", "???"},
+      {"a surrogate", "\xed\xa0\x80", "???"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "????"},
+      {"a lead byte never used", "\xf5\x80\x80\x80", "????"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PrintableText(c.text), c.shown);
+  }
+}

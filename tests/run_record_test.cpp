@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,13 @@ TEST(RunRecord, BadRecordsAreRefusedNamingTheLine) {
        "line 10: a change at step 20 after one at step 50 (changes come by step)"},
       {"same setting twice at a step", head + "at 50 angle 90\nat 50 angle 91\nend\n",
        "line 10: a second change of angle at step 50"},
+      // A line that changes nothing still has its place in the order.
+      {"a change to the value in force, then an earlier one", head + "at 80 angle 157\nat 50 angle 90\nend\n",
+       "line 10: a change at step 50 after one at step 80 (changes come by step)"},
+      {"a change to the value in force, then the same setting at its step",
+       head + "at 50 angle 157\nat 50 angle 60\nend\n", "line 10: a second change of angle at step 50"},
+      {"a real change, then the value back at its step", head + "at 50 wiggle 9\nat 50 wiggle 9\nend\n",
+       "line 10: a second change of wiggle at step 50"},
       {"change at step 1", head + "at 1 angle 90\nend\n", "line 9: step '1' is out of range (2 to 101)"},
       {"change after the saved step", head + "at 102 angle 90\nend\n", "line 9: step '102' is out of range (2 to 101)"},
       {"change out of range", head + "at 50 wiggle 200\nend\n", "line 9: wiggle '200' is out of range (0 to 180)"},
@@ -334,6 +342,13 @@ TEST(RunRecordReplay, BadRecordOrOptionsAreRefusedWithOneLineAndNoFile) {
   WriteWholeFile(bad, std::string(kExampleText).replace(std::string(kExampleText).find("at 9"), 4, "at 2"));
   const std::string good = folder.File("good.run");
   WriteWholeFile(good, kExampleText);
+  // 3000 steps: frames 0 to 3 a thousand steps apart, where the default
+  // step count would give 0 and 1 alone.
+  const std::string longer = folder.File("longer.run");
+  WriteWholeFile(longer, std::string(kExampleText).replace(std::string(kExampleText).find("steps 30"), 8, "steps 3000"));
+  const std::string frames = folder.File("frames");
+  const std::string amongFrames = folder.File("frame-000001.png");
+  WriteWholeFile(amongFrames, kExampleText);
   struct TCase {
     const char* name;
     std::vector<std::string> args;
@@ -350,6 +365,21 @@ TEST(RunRecordReplay, BadRecordOrOptionsAreRefusedWithOneLineAndNoFile) {
       {"print-command alone", {"--print-command"},
        "path-system: --print-command: only means something with --replay FILE\n"},
       {"no file name", {"--replay", ""}, "path-system: --replay: missing file name\n"},
+      {"the snapshot onto a frame of the record's steps",
+       {"--replay", longer, "--frames", frames, "--every", "1000", "--snapshot", frames + "/frame-000002.png"},
+       "path-system: --snapshot: " + frames + "/frame-000002.png is one of the frames written to " + frames + "\n"},
+      {"the trace onto a frame of the record's steps",
+       {"--replay", longer, "--frames", frames, "--every", "1000", "--trace", frames + "/frame-000003.png"},
+       "path-system: --trace: " + frames + "/frame-000003.png is one of the frames written to " + frames + "\n"},
+      {"the trace onto the record", {"--replay", good, "--trace", good},
+       "path-system: --trace: " + good + " is the --replay record\n"},
+      {"the trace onto the record by another name", {"--replay", good, "--trace", folder.Path() + "/./good.run"},
+       "path-system: --trace: " + folder.Path() + "/./good.run is the --replay record\n"},
+      {"the snapshot onto the record", {"--replay", good, "--snapshot", good, "--steps", "5"},
+       "path-system: --snapshot: " + good + " is the --replay record\n"},
+      {"the record among the frames", {"--replay", amongFrames, "--frames", folder.Path(), "--every", "10"},
+       "path-system: --frames: the --replay record " + amongFrames + " is one of the frames written to " +
+           folder.Path() + "\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +389,24 @@ TEST(RunRecordReplay, BadRecordOrOptionsAreRefusedWithOneLineAndNoFile) {
     EXPECT_EQ(run.Err, c.err);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(folder.Names(), before);
+    EXPECT_EQ(ReadWholeFile(good), kExampleText);
   }
+}
+
+TEST(RunRecordReplay, FramesFollowTheRecordsStepsNotTheDefault) {
+  // The record's 30 steps at one frame every 10 give frames 0 to 3: frame 8,
+  // a frame of a default 1,000-step run, is free for the snapshot.
+  TTestFolder folder;
+  const std::string record = folder.File("run.run");
+  WriteWholeFile(record, kExampleText);
+  const std::string frames = folder.File("frames");
+  std::filesystem::create_directory(frames);
+  const TProcessResult run =
+      Headless({"--replay", record, "--frames", frames, "--every", "10", "--snapshot", frames + "/frame-000008.png"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::set<std::string> names = {"frame-000000.png", "frame-000001.png", "frame-000002.png",
+                                       "frame-000003.png", "frame-000008.png"};
+  EXPECT_EQ(NamesIn(frames), names);
 }
 
 }  // namespace

@@ -206,4 +206,56 @@ TEST(SweepHeatMapTest, NeedsTwoSweptSettingsAndSummarizesThePlane) {
     for (size_t x = 0; x < 2; ++x) EXPECT_EQ(summary.Points[y][x].Mean, (30 + 60 * x + 10 * y) / 1000.0) << x << "," << y;
 }
 
+// The merge checks that every row is one a sweep writes and the very run of
+// this sweep, but not its results: a shard with one result edited merges.
+// --verify runs the chosen runs again; asked for every run, it finds the
+// edited one whatever the random choice.
+TEST_F(SweepMergeTest, VerifyRunsRunsAgainAndRefusesAnEditedResult) {
+  const std::vector<std::string> shards = Shards(kSweep, 3);
+  std::string edited = ReadFile(shards[1]);
+  // The field_max of the shard's second row (run 4), its first digit one
+  // higher: still at least field_min, a row as a sweep writes one.
+  size_t line = edited.find('\n', edited.find('\n') + 1) + 1;
+  size_t field = line;
+  for (int n = 0; n < 11; ++n) field = edited.find(',', field) + 1;
+  ASSERT_TRUE(edited[field] >= '1' && edited[field] < '9') << edited;
+  ++edited[field];
+  std::ofstream(Path("edited.csv"), std::ios::binary) << edited;
+  const std::string editedLine = edited.substr(line, edited.find('\n', line) - line);
+
+  struct TCase {
+    const char* Name;
+    std::string Middle;
+    std::vector<std::string> Verify;
+    int Status;
+    std::string Err;  // the last line of standard error
+  };
+  const TCase cases[] = {
+      {"edited, not verified", Path("edited.csv"), {}, 0, "done: merged 12 runs of 60 steps from 3 files\n"},
+      {"edited, every run verified", Path("edited.csv"), {"--verify", "12"}, 2,
+       "path-system: --verify: " + Path("edited.csv") + ": line 3: run 4 run again gives another row: " + editedLine},
+      {"edited, more runs asked for than there are", Path("edited.csv"), {"--verify", "1000"}, 2,
+       "path-system: --verify: " + Path("edited.csv") + ": line 3: run 4 run again gives another row: " + editedLine},
+      {"as written, every run verified", shards[1], {"--verify", "12"}, 0,
+       "done: merged 12 runs of 60 steps from 3 files\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(Path("merged.csv"));
+    std::vector<std::string> args = With(kSweep, {"--merge", shards[0], c.Middle, shards[2]});
+    args = With(args, c.Verify);
+    args = With(args, {"--csv", Path("merged.csv")});
+    const TRun run = Sweep(args);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    const size_t last = run.Err.rfind('\n', run.Err.size() - 2);
+    EXPECT_EQ(run.Err.substr(last == std::string::npos ? 0 : last + 1).rfind(c.Err, 0), 0u) << run.Err;
+    EXPECT_EQ(std::filesystem::exists(Path("merged.csv")), c.Status == 0);
+    if (c.Status == 0 && !c.Verify.empty()) {
+      EXPECT_NE(run.Err.find("verified: 12 of 12 runs, chosen at random, run again give their merged rows\n"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+}
+
 }  // namespace

@@ -842,6 +842,9 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
       {{"--resume", folder.File("header.csv"), "--shard", "0/2"},
        "--shard: needs --seed S, so that every shard derives the same seeds for the same runs (" +
            folder.File("header.csv") + " has no rows to take it from)"},
+      // Its seed would come from the clock: not the sweep the file began.
+      {{"--resume", folder.File("header.csv")},
+       "--resume: " + folder.File("header.csv") + " has no rows to take the sweep seed from; give --seed"},
   };
   for (const auto& [extra, message] : bad) {
     const TProcessResult run = Sweep(extra, BlankPlot);
@@ -853,6 +856,49 @@ TEST(SweepResumeTest, RefusesRowsOfAnotherSweep) {
   EXPECT_EQ(junk.Err, "path-system: --resume: " + folder.File("junk.csv") + ": line 1: not the header of a sweep CSV\n");
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"header.csv", "junk.csv", "kept.csv"}));
   EXPECT_EQ(ReadWholeFile(file), kept);
+}
+
+// A CSV that never ends, or one whose bad row drives the terminal, is
+// refused by every reader of sweep CSVs with one line of printable text.
+TEST(SweepInputTest, EndlessOrHostileCsvsAreRefusedWithOnePrintableLine) {
+  TTestFolder folder;
+  const TProcessResult whole = Sweep({"--angle", "40", "--runs", "2", "--steps", "20", "--seed", "5"});
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  // The second row's selection holds an escape sequence that retitles a terminal.
+  std::string hostile = whole.Out;
+  const size_t hill = hostile.rfind(",hill,");
+  hostile.replace(hill + 1, 4, "\x1b]0;title\x07");
+  WriteWholeFile(folder.File("hostile.csv"), hostile);
+  WriteWholeFile(folder.File("long.csv"), std::string(kHeader) + "\n" + std::string(1025, '7') + "\n");
+  WriteWholeFile(folder.File("longest.csv"), std::string(kHeader) + "\n" + std::string(1024, '7') + "\n");
+  const std::string plot = folder.File("p.png");
+  const std::pair<std::string, std::vector<std::string>> readers[] = {
+      {"--merge", {"--angle", "40", "--runs", "2", "--steps", "20", "--merge"}},
+      {"--resume", {"--angle", "40", "--runs", "2", "--steps", "20", "--resume"}},
+      {"--from-csv", {"--plot", plot, "--from-csv"}},
+  };
+  const std::pair<std::string, std::string> inputs[] = {
+      {"/dev/zero", "line 1 is longer than 1024 bytes, which no sweep CSV line is"},
+      {folder.File("long.csv"), "line 2 is longer than 1024 bytes, which no sweep CSV line is"},
+      {folder.File("longest.csv"), "line 2: 1 fields, a sweep row has 15 (14 before sweep_seed)"},
+      {folder.File("hostile.csv"), "line 3: not a sweep row: "},
+  };
+  for (const auto& [option, args] : readers)
+    for (const auto& [input, message] : inputs) {
+      SCOPED_TRACE(option + " " + input);
+      std::vector<std::string> all = args;
+      all.push_back(input);
+      const TProcessResult run = Sweep(all, BlankPlot);
+      EXPECT_EQ(run.Status, 2);
+      EXPECT_EQ(run.Err.rfind("path-system: " + option + ": " + input + ": " + message, 0), 0u) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+      EXPECT_TRUE(std::all_of(run.Err.begin(), run.Err.end() - 1, [](char c) { return c >= 32 && c < 127; }))
+          << run.Err;
+      if (input == folder.File("hostile.csv")) {
+        EXPECT_NE(run.Err.find(",?]0;title?,"), std::string::npos) << run.Err;
+      }
+    }
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"hostile.csv", "long.csv", "longest.csv"}));
 }
 
 // ---------------------------------------------------------------------------

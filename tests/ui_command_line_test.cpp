@@ -185,6 +185,47 @@ TEST(WindowProgramTest, OffscreenRunQuitsAndPrintsTheStepsShown) {
       << fastest.Out;
 }
 
+// A record that cannot be replayed ends the program with one line and exit
+// status 2 before the window opens, as --quit-after promises for scripted
+// use; a box would wait for a click. (Killed at the limit, a hang shows as
+// status 137.)
+TEST(WindowProgramTest, OffscreenReplayOfABadRecordExitsWithOneLine) {
+  TTestFolder folder;
+  const std::string head = "path-system run version 1\nseed 3\ncell-size 6\n";
+  WriteWholeFile(folder.File("cut.run"), head);
+  WriteWholeFile(folder.File("huge.run"), head + "agents 2147483647\nsteps 5\nangle 90\nwiggle 4\nselection hill\nend\n");
+  WriteWholeFile(folder.File("escape.run"), head + "agents \x1b]0;title\x07\n");
+  struct TCase {
+    const char* name;
+    std::string path;
+    std::string message;
+  };
+  const std::string unread = "The run could not be opened: ";
+  const TCase cases[] = {
+      {"truncated", folder.File("cut.run"),
+       unread + folder.File("cut.run") + ": line 4: the record ends early: its 'agents' line is missing"},
+      {"missing", folder.File("none.run"), unread + folder.File("none.run") + ": No such file or directory"},
+      {"a folder", folder.Path(), unread + folder.Path() + ": "},
+      {"empty", "/dev/null", unread + "/dev/null: line 1: the record is empty"},
+      {"more agents than memory holds", folder.File("huge.run"),
+       "out of memory (too many agents or cells for this machine)"},
+      {"terminal codes in the record", folder.File("escape.run"),
+       unread + folder.File("escape.run") + ": line 4: agents '?]0;title?' is out of range"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TProcessResult run =
+        RunWithoutDisplay({"--replay", c.path, "--quit-after", "1"}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_EQ(run.Err.rfind("path-system: --replay: " + c.message, 0), 0u)
+        << run.Err;
+    EXPECT_EQ(LineCount(run.Err), 1u) << run.Err;
+    EXPECT_TRUE(std::all_of(run.Err.begin(), run.Err.end() - 1, [](char ch) { return ch >= 32 && ch < 127; }))
+        << run.Err;
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
 }  // namespace
 
 // Every row of the window's option table is in its help, with its value

@@ -190,6 +190,13 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
     error = "--print-command: only means something with --replay FILE";
     return false;
   }
+  // A replay without --steps runs the record's steps, which decide the
+  // frames: its outputs are checked once the record is read.
+  if (!options.ReplayPath.empty() && !options.StepsGiven) return true;
+  return CheckHeadlessOutputs(options, error);
+}
+
+bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
   // Both written to one file, the trace would be lost under the picture.
   if (options.TracePath != "-" && NameTheSameFile(options.SnapshotPath, options.TracePath)) {
     error = "--snapshot: " + options.SnapshotPath + " is also the --trace file";
@@ -209,6 +216,21 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
         error = std::string(name) + ": " + *path + " is one of the frames written to " + options.FramesDir;
         return false;
       }
+    }
+  }
+  // The record a replay reads is the user's own: no output may replace it.
+  if (!options.ReplayPath.empty() && options.ReplayPath != "-") {
+    const std::pair<const char*, const std::string*> files[] = {{"--trace", &options.TracePath},
+                                                                {"--snapshot", &options.SnapshotPath}};
+    for (const auto& [name, path] : files)
+      if (!path->empty() && *path != "-" && NameTheSameFile(*path, options.ReplayPath)) {
+        error = std::string(name) + ": " + *path + " is the --replay record";
+        return false;
+      }
+    if (!options.FramesDir.empty() && IsFrameOfTheRun(options.ReplayPath, options)) {
+      error = "--frames: the --replay record " + options.ReplayPath + " is one of the frames written to " +
+              options.FramesDir;
+      return false;
     }
   }
   return true;

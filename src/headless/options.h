@@ -114,6 +114,12 @@ const std::vector<TOptionRow<THeadlessOptions>>& HeadlessOptionRows();
 
 // Parses the runner's options (without the leading --headless). A repeated
 // option takes its last value. False with a one-line error on bad input.
+// The outputs of a run apart from one another and from its --replay record:
+// the trace and the snapshot not one file, neither the frames folder nor a
+// frame the run writes, none the record. ParseHeadlessOptions checks them,
+// and a replay again once the record has given the step count.
+bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error);
+
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error);
 

@@ -73,7 +73,7 @@ int ReplayMain(THeadlessOptions options, std::FILE* out, std::FILE* err) {
     const int64_t steps = options.StepsGiven ? options.Steps : record.Steps;
     return PrintReplayCommand(options.ReplayPath, record, steps, options.StepsGiven, out, err);
   }
-  if (!ApplyRunRecord(record, options, error)) {
+  if (!ApplyRunRecord(record, options, error) || !CheckHeadlessOutputs(options, error)) {
     std::fprintf(err, "path-system: %s\n", error.c_str());
     return kExitBadInput;
   }

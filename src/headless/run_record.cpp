@@ -264,6 +264,8 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
   size_t headRead = 0;  // lines of kKeys read so far
   bool versionRead = false;
   bool ended = false;
+  int64_t lastAt = 0;                            // the step of the last 'at' line
+  std::vector<TRecordedSetting> settingsAtLast;  // the settings it and the lines before at its step change
   auto fail = [&](const std::string& message) {
     error = "line " + std::to_string(lineNumber) + ": " + message;
     return false;
@@ -319,12 +321,15 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
     std::string why;
     if (!ReadValue(*KeyOf(setting), words[3], value, why)) return fail(why);
     const int64_t at = static_cast<int64_t>(step);
-    if (!record.Changes.empty() && record.Changes.back().Step > at)
-      return fail("a change at step " + std::to_string(at) + " after one at step " +
-                  std::to_string(record.Changes.back().Step) + " (changes come by step)");
-    for (const TSettingChange& change : record.Changes)
-      if (change.Step == at && change.Setting == setting)
-        return fail("a second change of " + std::string(words[2]) + " at step " + std::to_string(at));
+    // Order and repeats count every 'at' line, also one that changes nothing.
+    if (at < lastAt)
+      return fail("a change at step " + std::to_string(at) + " after one at step " + std::to_string(lastAt) +
+                  " (changes come by step)");
+    if (at > lastAt) settingsAtLast.clear();
+    lastAt = at;
+    if (std::find(settingsAtLast.begin(), settingsAtLast.end(), setting) != settingsAtLast.end())
+      return fail("a second change of " + std::string(words[2]) + " at step " + std::to_string(at));
+    settingsAtLast.push_back(setting);
     // A change to the value already in force changes nothing: not kept.
     if (SettingIn(SettingsAtStep(record, at), setting) != static_cast<int32_t>(value))
       record.Changes.push_back({at, setting, static_cast<int32_t>(value)});

@@ -13,6 +13,7 @@
 
 #include "headless/sweep_options.h"
 #include "headless/sweep_runs.h"
+#include "platform/printable_text.h"
 #include "simulation/trace.h"
 
 namespace {
@@ -124,8 +125,6 @@ std::string HeaderLine(bool old) {
 
 }  // namespace
 
-// The whole of a file, or of standard input for "-"; false with the
-// reason (a folder, a read error) in error.
 bool ReadWholeInput(const std::string& path, std::string& text, std::string& error) {
   const bool standardInput = path == "-";
   const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -139,6 +138,11 @@ bool ReadWholeInput(const std::string& path, std::string& text, std::string& err
     error = "is a folder";
     ok = false;
   }
+  // Checked as the bytes come, so that an endless input (/dev/zero, a pipe
+  // that never ends) is refused at once rather than read until memory
+  // runs out.
+  int64_t lines = 0;
+  size_t lineStart = 0;
   char buffer[65536];
   while (ok) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -149,7 +153,21 @@ bool ReadWholeInput(const std::string& path, std::string& text, std::string& err
       ok = false;
       break;
     }
+    const size_t before = text.size();
     text.append(buffer, static_cast<size_t>(n));
+    for (size_t at = text.find('\n', before); ok; at = text.find('\n', at + 1)) {
+      const size_t end = at == std::string::npos ? text.size() : at;
+      if (end - lineStart > kMaxSweepCsvLineBytes) {
+        error = "line " + std::to_string(lines + 1) + " is longer than " + std::to_string(kMaxSweepCsvLineBytes) +
+                " bytes, which no sweep CSV line is";
+        ok = false;
+      } else if (at != std::string::npos && ++lines > kMaxSweepCsvLines) {
+        error = "more than " + std::to_string(kMaxSweepCsvLines) + " lines, more than a sweep CSV holds";
+        ok = false;
+      }
+      if (at == std::string::npos) break;
+      lineStart = at + 1;
+    }
   }
   if (!standardInput) close(fd);
   return ok;
@@ -250,7 +268,8 @@ bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std
     row.Line = n + 1;
     const std::string fault = SweepRowFault(f, lines[n], row);
     if (!fault.empty()) {
-      error = where + fault;
+      // The row's own text, shown without its control bytes.
+      error = where + PrintableText(fault);
       return false;
     }
     if (!rows.empty()) {

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "headless/sweep_options.h"
 #include "headless/sweep_settings.h"
 
 // The sweep's CSV: one table of columns from which the header, the writer
@@ -48,8 +50,17 @@ bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std
 bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<TSweepRun>& runs,
                   std::vector<TSweepResult>& results, std::string& error);
 
+// What a sweep CSV may hold: a line no longer than any row a sweep writes
+// (about 200 bytes at most), and no more lines than the rows of one
+// process's sweep plus a header for each of up to 10,000 shards. An
+// endless input is refused at its first long line (/dev/zero: the first
+// kilobyte) or its line past the count.
+inline constexpr size_t kMaxSweepCsvLineBytes = 1024;
+inline constexpr int64_t kMaxSweepCsvLines = kMaxRunsPerProcess + 10000;
+
 // The whole of a file, or of standard input for "-"; false with the
-// reason (a folder, a read error) in error.
+// reason (a folder, a read error, a line or a line count past the caps
+// above) in error.
 bool ReadWholeInput(const std::string& path, std::string& text, std::string& error);
 // "standard input" for "-", else the path.
 const char* InputName(const std::string& path);

@@ -212,6 +212,10 @@ std::vector<TRow> MakeSweepOptionRows() {
          return true;
        },
        true},
+      {"--verify", nullptr, "N",
+       "with --merge: run N runs chosen at random again and refuse\n"
+       "the merge when one gives another row (default 0)",
+       TakeIntOption<TSweepOptions, &TSweepOptions::Verify, 0, static_cast<int32_t>(kMaxRunsPerProcess)>},
       {"--help", "-h", nullptr, "this help", TakeSwitch<TSweepOptions, &TSweepOptions::Help>},
   };
   rows.insert(rows.end(), std::begin(rest), std::end(rest));
@@ -252,6 +256,10 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       return false;
     }
     return true;
+  }
+  if (options.MergePaths.empty() && std::find(given.begin(), given.end(), "--verify") != given.end()) {
+    error = "--verify: only means something with --merge FILE...";
+    return false;
   }
   if (!options.MergePaths.empty()) {
     for (const char* option : {"--shard", "--jobs", "--resume"})

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <new>
@@ -14,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -103,6 +105,50 @@ std::string FailureText(const TSweepJobsOutcome& outcome) {
   }
 }
 
+// --verify: count of the merged runs, chosen at random, run again; each
+// must give its merged row byte for byte. False with one line on err for
+// the first that does not (or an interrupt).
+bool VerifyMergedRuns(int32_t count, const TSweepPlan& plan, const std::vector<TKeptRows>& kept, std::FILE* err) {
+  const std::vector<TSweepRun>& runs = plan.Runs;
+  std::vector<size_t> slots(runs.size());
+  for (size_t n = 0; n < slots.size(); ++n) slots[n] = n;
+  const size_t chosen = std::min(static_cast<size_t>(count), slots.size());
+  TRandom random(SeedFromClock());
+  for (size_t n = 0; n < chosen; ++n) {
+    const uint64_t left = slots.size() - n;
+    std::swap(slots[n], slots[n + static_cast<size_t>(random.Next() % left)]);
+  }
+  slots.resize(chosen);
+  std::sort(slots.begin(), slots.end());
+  TWorld world;
+  for (const size_t slot : slots) {
+    TSweepResult again;
+    if (!RunSweepPoint(world, runs[slot], again, InterruptRequested)) {
+      std::fprintf(err, "path-system: interrupted while verifying; nothing written\n");
+      return false;
+    }
+    std::string merged, rerun;
+    AppendSweepRow(merged, runs[slot], plan.Results[slot]);
+    AppendSweepRow(rerun, runs[slot], again);
+    if (merged != rerun) {
+      merged.pop_back();
+      rerun.pop_back();
+      std::string where;
+      for (const TKeptRows& file : kept)
+        for (const TSweepCsvRow& row : file.Rows)
+          if (where.empty() && row.Run.Index == runs[slot].Index)
+            where = file.Path + ": line " + std::to_string(row.Line);
+      std::fprintf(err, "path-system: --verify: %s: run %" PRId64 " run again gives another row: %s (run again: %s)\n",
+                   where.c_str(), runs[slot].Index, merged.c_str(), rerun.c_str());
+      return false;
+    }
+  }
+  TearDownWorld(world);
+  std::fprintf(err, "verified: %zu of %zu runs, chosen at random, run again give their merged rows\n", chosen,
+               runs.size());
+  return true;
+}
+
 }  // namespace
 
 int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
@@ -134,6 +180,13 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   }
   if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Seed) {
     std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
+                 InputName(options.ResumePath));
+    return kExitBadInput;
+  }
+  // Without rows nor --seed the resumed sweep would take a new seed from
+  // the clock: other runs than those of the sweep it goes on with.
+  if (!merging && !options.ResumePath.empty() && !options.Seed) {
+    std::fprintf(err, "path-system: --resume: %s has no rows to take the sweep seed from; give --seed\n",
                  InputName(options.ResumePath));
     return kExitBadInput;
   }
@@ -169,6 +222,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan).c_str());
     return kExitBadInput;
   }
+  if (merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept, err))
+    return InterruptRequested() ? kExitInterrupted : kExitBadInput;
   std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Seed);
   if (!merging && plan.Kept > 0)
     std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", plan.Kept, count,

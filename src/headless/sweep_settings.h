@@ -29,6 +29,7 @@ struct TSweepOptions {
   std::string FromCsvPath;  // plot this finished sweep's CSV ("-": standard input) instead of running
   std::string ResumePath;   // rows of an interrupted run of this sweep: run only the others
   std::vector<std::string> MergePaths;  // shards' CSVs to merge into the whole sweep's CSV instead of running
+  int32_t Verify = 0;  // with MergePaths: runs chosen at random, run again and compared with their merged rows
   bool Help = false;
 };
 

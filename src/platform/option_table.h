@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/printable_text.h"
+
 // A command line as a table: one row per option, from which the parser,
 // its error messages and the --help text all follow.
 template <typename Options>
@@ -30,13 +32,9 @@ const TOptionRow<Options>* FindOptionRow(const std::vector<TOptionRow<Options>>&
   return nullptr;
 }
 
-// Parses args against the rows. A repeated option takes its last value.
-// given receives the rows' names in the order given (for checks between
-// options). False with one line on an unknown option, a stray argument, a
-// missing value or a value the row refuses.
 template <typename Options>
-bool ParseOptionRows(const std::vector<TOptionRow<Options>>& rows, const std::vector<std::string>& args,
-                     Options& options, std::vector<std::string>& given, std::string& error) {
+bool ParseOptionRowsAsGiven(const std::vector<TOptionRow<Options>>& rows, const std::vector<std::string>& args,
+                            Options& options, std::vector<std::string>& given, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     const TOptionRow<Options>* row = FindOptionRow(rows, option);
@@ -62,6 +60,19 @@ bool ParseOptionRows(const std::vector<TOptionRow<Options>>& rows, const std::ve
     given.push_back(row->Name);
   }
   return true;
+}
+
+// Parses args against the rows. A repeated option takes its last value.
+// given receives the rows' names in the order given (for checks between
+// options). False with one line on an unknown option, a stray argument, a
+// missing value or a value the row refuses; the arguments it quotes have
+// their control bytes shown as '?' (PrintableText).
+template <typename Options>
+bool ParseOptionRows(const std::vector<TOptionRow<Options>>& rows, const std::vector<std::string>& args,
+                     Options& options, std::vector<std::string>& given, std::string& error) {
+  if (ParseOptionRowsAsGiven(rows, args, options, given, error)) return true;
+  error = PrintableText(error);
+  return false;
 }
 
 // The help text of the rows: "  --name VALUE" padded to the help column,

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +23,7 @@
 #include "headless/options.h"
 #include "headless/sweep.h"
 #include "platform/random.h"
+#include "simulation/field_kernels.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
@@ -51,13 +54,6 @@ TSweepOptions SweepOptionsOf(const TArgs& args) {
 }
 
 std::string SelectionText(int32_t mode) { return ChoiceName(SettingOf(TSettingId::Selection), mode); }
-
-// Raises KeyboardInterrupt (or whatever a signal handler raised) when
-// Ctrl-C came while the GIL was released.
-void CheckSignals() {
-  py::gil_scoped_acquire gil;
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-}
 
 // The trace's columns, one row per agent and step, named as the header
 // names them (checked when the module loads).
@@ -131,31 +127,44 @@ class TPythonWorld {
     step_ = {options.Angle, options.Wiggle, options.SelectionMode};
   }
 
+  // Runs the steps in blocks, each under the world's lock with the GIL
+  // released. Between blocks the lock is let go before Python's signal
+  // handlers run, so a handler may read or step this very world (it would
+  // wait for the lock for good otherwise). The steps go to the world and
+  // with the settings of the call's start, whatever a handler changes.
   void Step(const std::string& stepsText) {
     const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
-    auto lock = Lock();
-    py::gil_scoped_release released;
+    auto [world, step] = Current();
     for (int64_t done = 0; done < steps;) {
       const int64_t now = std::min(steps - done, kStepsBetweenChecks);
-      SimulationSteps(*world_, step_, now);
+      {
+        auto lock = Lock();
+        py::gil_scoped_release released;
+        SimulationSteps(*world, step, now);
+      }
       done += now;
-      if (done < steps) CheckSignals();
+      if (done < steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
   }
 
   py::array Trace(const std::string& stepsText) {
     const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
+    auto [world, step] = Current();
     std::vector<TTraceRow> rows;
-    {
-      auto lock = Lock();
-      py::gil_scoped_release released;
-      rows.reserve(static_cast<size_t>(steps) * world_->Agents.size());
-      // A trace row needs the bounds of its own step: one step a pass.
-      for (int64_t done = 0; done < steps; ++done) {
-        if (done > 0 && done % kStepsBetweenChecks == 0) CheckSignals();
-        SimulationSteps(*world_, step_, 1);
-        AppendTraceRecords(rows, *world_);
+    rows.reserve(static_cast<size_t>(std::min<int64_t>(steps, kStepsBetweenChecks)) * world->Agents.size());
+    for (int64_t done = 0; done < steps;) {
+      const int64_t now = std::min(steps - done, kStepsBetweenChecks);
+      {
+        auto lock = Lock();
+        py::gil_scoped_release released;
+        // A trace row needs the bounds of its own step: one step a pass.
+        for (int64_t n = 0; n < now; ++n) {
+          SimulationSteps(*world, step, 1);
+          AppendTraceRecords(rows, *world);
+        }
       }
+      done += now;
+      if (done < steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
     py::array_t<TTraceRow> out(static_cast<py::ssize_t>(rows.size()));
     if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size() * sizeof(TTraceRow));
@@ -219,6 +228,12 @@ class TPythonWorld {
   }
 
  private:
+  // The world and the step settings of this moment.
+  std::pair<std::shared_ptr<TWorld>, TStepSettings> Current() {
+    auto lock = Lock();
+    return {world_, step_};
+  }
+
   std::unique_lock<std::mutex> Lock() {
     std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -253,37 +268,57 @@ class TPythonWorld {
 // follows from visited_cells and cells; first_full_coverage_step is -1 for
 // a run that never covered every cell (an empty field in the CSV).
 using TValue = std::variant<int64_t, uint64_t, double, std::string>;
+std::string ValueTypeName(const TValue& value) {
+  if (std::holds_alternative<std::string>(value)) return "a text";
+  if (std::holds_alternative<double>(value)) return "a fraction";
+  return "a whole number";
+}
 struct TSweepColumn {
   const char* Name;
   TValue (*Get)(const TSweepRun&, const TSweepResult&);
   void (*Set)(TSweepRun&, TSweepResult&, const TValue&);
 };
+// A whole number of a row as the column's field holds it; one the field
+// cannot hold is refused, never cut to its low bits.
 template <typename Field>
-Field As(const TValue& value) {
-  if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<Field>(*i);
-  if (const auto* u = std::get_if<uint64_t>(&value)) return static_cast<Field>(*u);
-  throw py::type_error("a sweep column holds whole numbers");
+Field As(const TValue& value, const char* name) {
+  if (const auto* i = std::get_if<int64_t>(&value)) {
+    if (std::in_range<Field>(*i)) return static_cast<Field>(*i);
+    throw py::value_error(std::string(name) + ": " + std::to_string(*i) + " is out of range (" +
+                          std::to_string(std::numeric_limits<Field>::min()) + " to " +
+                          std::to_string(std::numeric_limits<Field>::max()) + ")");
+  }
+  if (const auto* u = std::get_if<uint64_t>(&value)) {
+    if (std::in_range<Field>(*u)) return static_cast<Field>(*u);
+    throw py::value_error(std::string(name) + ": " + std::to_string(*u) + " is out of range (" +
+                          std::to_string(std::numeric_limits<Field>::min()) + " to " +
+                          std::to_string(std::numeric_limits<Field>::max()) + ")");
+  }
+  throw py::type_error(std::string(name) + ": a whole number, not " + ValueTypeName(value));
 }
-double AsDouble(const TValue& value) {
+double AsDouble(const TValue& value, const char* name) {
   if (const auto* d = std::get_if<double>(&value)) return *d;
-  return As<double>(value);
+  if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
+  if (const auto* u = std::get_if<uint64_t>(&value)) return static_cast<double>(*u);
+  throw py::type_error(std::string(name) + ": a number, not " + ValueTypeName(value));
 }
 int32_t AsSelection(const TValue& value) {
   const auto* text = std::get_if<std::string>(&value);
+  if (!text) throw py::type_error("selection: 'hill' or 'roulette', not " + ValueTypeName(value));
   int32_t mode = 0;
   std::string error;
-  if (!text || !ParseSelectionOption("selection", *text, mode, error)) throw py::value_error(error);
+  if (!ParseSelectionOption("selection", *text, mode, error)) throw py::value_error(error);
   return mode;
 }
 #define PS_RUN_INT(name, field)                                                        \
   {                                                                                    \
     name, [](const TSweepRun& r, const TSweepResult&) -> TValue { return int64_t{r.field}; }, \
-        [](TSweepRun& r, TSweepResult&, const TValue& v) { r.field = As<decltype(r.field)>(v); } \
+        [](TSweepRun& r, TSweepResult&, const TValue& v) { r.field = As<decltype(r.field)>(v, name); } \
   }
 #define PS_RESULT_INT(name, field)                                                     \
   {                                                                                    \
     name, [](const TSweepRun&, const TSweepResult& s) -> TValue { return int64_t{s.field}; }, \
-        [](TSweepRun&, TSweepResult& s, const TValue& v) { s.field = As<decltype(s.field)>(v); } \
+        [](TSweepRun&, TSweepResult& s, const TValue& v) { s.field = As<decltype(s.field)>(v, name); } \
   }
 const TSweepColumn kSweepColumns[] = {
     PS_RUN_INT("run", Index),
@@ -294,7 +329,7 @@ const TSweepColumn kSweepColumns[] = {
      [](TSweepRun& r, TSweepResult&, const TValue& v) { r.SelectionMode = AsSelection(v); }},
     PS_RUN_INT("agents", Agents),
     {"seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.Seed; },
-     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.Seed = As<uint64_t>(v); }},
+     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.Seed = As<uint64_t>(v, "seed"); }},
     PS_RUN_INT("steps", Steps),
     PS_RESULT_INT("visited_cells", VisitedCells),
     PS_RESULT_INT("cells", Cells),
@@ -304,12 +339,12 @@ const TSweepColumn kSweepColumns[] = {
      },
      [](TSweepRun&, TSweepResult&, const TValue&) {}},
     {"field_max", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMax; },
-     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMax = AsDouble(v); }},
+     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMax = AsDouble(v, "field_max"); }},
     {"field_min", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMin; },
-     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMin = AsDouble(v); }},
+     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMin = AsDouble(v, "field_min"); }},
     PS_RESULT_INT("first_full_coverage_step", FirstFullCoverageStep),
     {"sweep_seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.BaseSeed; },
-     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.BaseSeed = As<uint64_t>(v); }},
+     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.BaseSeed = As<uint64_t>(v, "sweep_seed"); }},
 };
 #undef PS_RUN_INT
 #undef PS_RESULT_INT
@@ -435,6 +470,10 @@ std::string SweepCsv(const py::list& rows) {
   RunsOfRows(rows, runs, results);
   std::string out = SweepCsvHeader();
   for (size_t n = 0; n < runs.size(); ++n) AppendSweepRow(out, runs[n], results[n]);
+  // Only what the sweep's own reader takes back: no row that no sweep writes.
+  std::vector<TSweepCsvRow> check;
+  std::string error;
+  if (!ParseSweepCsv(out, check, error)) throw py::value_error("sweep_csv: the CSV's " + error);
   return out;
 }
 
@@ -490,6 +529,9 @@ void BindWorld(py::module_& m) {
 }
 
 PYBIND11_MODULE(_core, m) {
+  // A kernel forced by name that is not there is refused, as the program
+  // refuses it, rather than the best one taken in silence.
+  if (std::string error; !CheckKernelEnvironment(error)) throw py::import_error(error);
   PYBIND11_NUMPY_DTYPE(TTraceRow, step, agent, column, row, heading, step_x, step_y, scent_sum, field_max, field_min);
   PYBIND11_NUMPY_DTYPE(TAgentRow, column, row, heading);
   // The numpy names must be the CSV's: a trace or sweep column renamed in

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -259,21 +260,26 @@ void TForm1::ShowSettingsTable() {
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
+  std::string message;
   try {
     handler();
+    return;
+  } catch (const std::bad_alloc&) {
+    message = "out of memory (too many agents or cells for this machine)";
   } catch (const std::exception& error) {
-    // One box at a time: while one is open (its loop still runs the timer),
-    // a further error is not shown on top of it.
-    if (showingError_) return;
-    showingError_ = true;
-    try {
-      ShowError(error.what());
-    } catch (...) {
-      showingError_ = false;
-      throw;
-    }
-    showingError_ = false;
+    message = error.what();
   }
+  // One box at a time: while one is open (its loop still runs the timer),
+  // a further error is not shown on top of it.
+  if (showingError_) return;
+  showingError_ = true;
+  try {
+    ShowError(message);
+  } catch (...) {
+    showingError_ = false;
+    throw;
+  }
+  showingError_ = false;
 }
 
 uint64_t TForm1::SetupSeed() const {

@@ -13,6 +13,7 @@
 
 #include "headless/options.h"
 #include "headless/replay.h"
+#include "platform/printable_text.h"
 #include "ui/CellForm.h"
 
 namespace {
@@ -233,7 +234,21 @@ int WindowMain(int argc, char** argv) {
   formOptions.CellSizeText = std::to_string(options.CellSize);
   formOptions.Pace = options.Pace;
   formOptions.ReplayPath = options.ReplayPath;
+  // An error while the form starts (a --replay record that cannot be read
+  // or set up) ends the program with one line: a box there would wait for
+  // a click before any --quit-after timer exists. Later errors get a box.
+  std::string startError;
+  formOptions.ShowError = [&startError](const std::string& message) {
+    if (startError.empty()) startError = message;
+  };
   TForm1 form(formOptions);
+  if (!startError.empty()) {
+    qInstallMessageHandler(qtHandler);
+    std::fprintf(stderr, "path-system: %s%s\n", options.ReplayPath.empty() ? "" : "--replay: ",
+                 PrintableText(startError).c_str());
+    return kExitBadInput;
+  }
+  form.ShowError = [&form](const std::string& message) { ShowErrorBox(&form, message); };
   form.show();
   if (options.Magnified) form.B_viewClick();  // beside the form, once it is placed
   qInstallMessageHandler(qtHandler);
