@@ -15,6 +15,7 @@ packages=(
   pybind11-dev python3-dev python3-venv python3-numpy python3-pandas python3-pil python3-pytest
   python3-matplotlib python3-dask python3-distributed
   emscripten  # the core as WebAssembly (scripts/wasm.sh)
+  chromium  # the browser page's tests (scripts/web-test.sh), headless
   # the desktop program and its Debian package: the icon's PNGs drawn from its
   # SVG, the package (dpkg-shlibdeps) and its checks (the menu entry, the
   # AppStream data, lintian, the manual page, the icons' sizes), and the clean

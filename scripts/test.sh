@@ -4,7 +4,8 @@
 # and the test runs are the presets of CMakePresets.json. The Debian package
 # is built from the release build and checked with what it installs. The
 # Python module's tests run on the module installed by pip into build-venv/;
-# the WebAssembly core's (build-wasm/) under Node.
+# the WebAssembly core's (build-wasm/) under Node, the browser page's in
+# headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -15,4 +16,6 @@ bash scripts/python-test.sh
 # The WebAssembly core under Node, against the release build's runner.
 bash scripts/wasm.sh
 ctest --preset wasm
+# The browser page (build-web/) in headless Chromium, against the same.
+bash scripts/web-test.sh
 bash scripts/sanitize.sh

@@ -233,6 +233,7 @@ TEST(RunRecord, FilesAreWrittenWholeAndReadWithTheirName) {
   EXPECT_EQ(error, path + ": line 2: seed 'x' is out of range (0 to 18446744073709551615)");
   EXPECT_FALSE(WriteRunRecordFile(folder.File("no/such/folder.run"), ExampleRecord(), error));
   EXPECT_EQ(RunRecordFileName(7, 30), "path-system-7-step-30.run");
+  EXPECT_EQ(ImageFileName(18446744073709551615u, 0), "path-system-18446744073709551615-step-0.png");
 }
 
 // The trace and the picture of stepping the record's changes by hand, one

@@ -176,6 +176,26 @@ TEST(SetupWorld, RefusesCellSizesOutsideOneToTen) {
   }
 }
 
+// The cell-size field while it is typed in, as the window and the browser
+// page keep it: out-of-range values snap to the nearest end, other integer
+// texts stay as typed, anything else is the conversion error.
+TEST(CellSizeFieldText, SnapsOutOfRangeValuesAndKeepsOtherTexts) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } rows[] = {{"4", "4"},   {"1", "1"},     {"10", "10"}, {"11", "10"}, {"25", "10"}, {"2147483647", "10"},
+              {"0", "1"},   {"-3", "1"},    {"-0", "1"},  {"007", "007"}, {"+5", "+5"}};
+  for (const auto& row : rows) EXPECT_EQ(CellSizeFieldText(row.text), row.shown) << row.text;
+  for (const char* text : {"", "-", "4a", " 4", "1e1", "99999999999"}) {
+    try {
+      CellSizeFieldText(text);
+      ADD_FAILURE() << "no error for '" << text << "'";
+    } catch (const ConvertError& error) {
+      EXPECT_EQ(error.what(), "'" + std::string(text) + "' is not a valid integer value");
+    }
+  }
+}
+
 TEST(SetupWorld, RefusesAPanelTooSmallForOneCell) {
   struct Case {
     const char* cellSize;

@@ -373,9 +373,17 @@ bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::
   return WriteFileAtomically(path, RunRecordText(record), error);
 }
 
-std::string RunRecordFileName(uint64_t seed, int64_t stepCount) {
-  return "path-system-" + std::to_string(seed) + "-step-" + std::to_string(stepCount) + ".run";
+namespace {
+
+std::string MomentFileStem(uint64_t seed, int64_t stepCount) {
+  return "path-system-" + std::to_string(seed) + "-step-" + std::to_string(stepCount);
 }
+
+}  // namespace
+
+std::string RunRecordFileName(uint64_t seed, int64_t stepCount) { return MomentFileStem(seed, stepCount) + ".run"; }
+
+std::string ImageFileName(uint64_t seed, int64_t stepCount) { return MomentFileStem(seed, stepCount) + ".png"; }
 
 std::string PlainRunCommand(const TRunRecord& record, int64_t steps) {
   // The record's settings in the order of its head, then the steps to run.

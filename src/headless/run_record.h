@@ -82,8 +82,10 @@ bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string&
 // Writes the record to a file whole (a temporary file renamed into place).
 bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::string& error);
 
-// The suggested file name of a saved run.
+// The file names "save run" and "save image" propose for a moment of a
+// run: path-system-<seed>-step-<count>.run and .png.
 std::string RunRecordFileName(uint64_t seed, int64_t stepCount);
+std::string ImageFileName(uint64_t seed, int64_t stepCount);
 
 // The headless command line that runs the record's setup and starting
 // settings for steps steps: the whole run when nothing changes up to then.

@@ -225,6 +225,13 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, boo
 
 void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
 
+std::string CellSizeFieldText(const std::string& text) {
+  const int32_t value = StrToInt(text);
+  if (value > kMaxCellSize) return std::to_string(kMaxCellSize);
+  if (value < kMinCellSize) return std::to_string(kMinCellSize);
+  return text;
+}
+
 void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
   SetupWorld(world, ParseSetup(settings), seed);
 }

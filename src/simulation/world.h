@@ -138,6 +138,13 @@ struct TWorld {
 // that is not an integer, SetupError for a value out of range.
 void CheckSetupSettings(const TSetupSettings& settings);
 
+// The cell-size field as a front end keeps it while it is typed in: a value
+// above the largest cell size becomes the largest, one below the smallest
+// the smallest, any other integer text stays as typed ("007" too). Throws
+// ConvertError for a text that is not an integer (the field then stays as
+// typed).
+std::string CellSizeFieldText(const std::string& text);
+
 // Builds a new world from the settings, reseeding from seed, and paints its
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.

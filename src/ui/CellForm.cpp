@@ -109,10 +109,6 @@ QString VisitedText(int64_t visitedCells, int64_t allCells) {
   return QString::asprintf("visited %.1f %%", percent);
 }
 
-std::string ImageFileName(uint64_t seed, int64_t stepCount) {
-  return "path-system-" + std::to_string(seed) + "-step-" + std::to_string(stepCount) + ".png";
-}
-
 void ShowErrorBox(QWidget* parent, const std::string& message) {
   QMessageBox box(QMessageBox::Critical, "path system", QString::fromStdString(message),
                   QMessageBox::Ok, parent);
@@ -534,8 +530,9 @@ void TForm1::SB_wiggleChange() {
 void TForm1::Edit_sizeChange() {
   // Setting the text raises this handler again; that run finds the value in
   // range and changes nothing.
-  if (StrToInt(Edit_size->text().toStdString()) > kMaxCellSize) Edit_size->setText(QString::number(kMaxCellSize));
-  if (StrToInt(Edit_size->text().toStdString()) < kMinCellSize) Edit_size->setText(QString::number(kMinCellSize));
+  const std::string text = Edit_size->text().toStdString();
+  const std::string shown = CellSizeFieldText(text);
+  if (shown != text) Edit_size->setText(QString::fromStdString(shown));
 }
 
 int32_t TForm1::Pace() const {

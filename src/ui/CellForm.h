@@ -229,8 +229,6 @@ class TForm1 : public QWidget {
 
 // The share of visited cells as the window shows it: "visited 23.4 %".
 QString VisitedText(int64_t visitedCells, int64_t allCells);
-// The suggested file name of a saved picture.
-std::string ImageFileName(uint64_t seed, int64_t stepCount);
 
 // The application's way of showing an error: a critical message box with
 // the message, over parent.

@@ -37,6 +37,8 @@
 //       // from the next step on, recorded in the run record at that step;
 //       // "" or a message (out of range, unknown name) and nothing changes
 //   w.replaying()                // true while stepping follows an opened record
+//   w.replaySteps()              // the step count the record was saved at (where
+//                                // its replay ends); -1 when not replaying
 //   w.picture()                  // Uint8Array, RGBA, pictureWidth() x pictureHeight()
 //       // (404 x 404): exactly the pixels of --headless --snapshot. A view
 //       // into the module's memory, valid until the next call on the
@@ -47,6 +49,10 @@
 //   w.firstFullCoverageStep()    // -1 until every cell was visited
 //   w.record()                   // the run since the setup as run record text
 //   w.recordFileName()           // the name "save run" proposes
+//   w.imageFileName()            // the name "save image" proposes
+//   ps.cellSizeField(text)       // the cell-size field as the window keeps it while
+//                                // typed: { text } to show ("25" -> "10", "0" -> "1",
+//                                // "007" stays) or { error } (not an integer)
 //   w.delete()                   // frees the world (embind objects are not collected)
 //
 // Counts (steps, cells) are Numbers, exact up to 2^53; the seed is a string.
@@ -55,6 +61,7 @@
 
 #include <string>
 
+#include "platform/int_parse.h"
 #include "simulation/field_kernels.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
@@ -89,6 +96,7 @@ std::string SetAngle(TWebWorld& w, int value) { return w.SetAngle(value); }
 std::string SetWiggle(TWebWorld& w, int value) { return w.SetWiggle(value); }
 std::string SetSelection(TWebWorld& w, const std::string& name) { return w.SetSelection(name); }
 bool Replaying(const TWebWorld& w) { return w.Replaying(); }
+double ReplaySteps(const TWebWorld& w) { return static_cast<double>(w.ReplaySteps()); }
 emscripten::val Picture(TWebWorld& w) {
   const std::vector<uint8_t>& bytes = w.Picture();
   return emscripten::val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
@@ -100,6 +108,19 @@ double Cells(const TWebWorld& w) { return static_cast<double>(w.World().CellCoun
 double FirstFullCoverageStep(const TWebWorld& w) { return static_cast<double>(w.World().FirstFullCoverageStep); }
 std::string Record(const TWebWorld& w) { return w.Record(); }
 std::string RecordFileName(const TWebWorld& w) { return RunRecordFileName(w.World().Seed, w.World().StepCount); }
+std::string ImageName(const TWebWorld& w) { return ImageFileName(w.World().Seed, w.World().StepCount); }
+
+// The cell-size field as the window keeps it: { text } to show, or
+// { error } for a text that is not an integer.
+emscripten::val CellSizeField(const std::string& text) {
+  emscripten::val result = emscripten::val::object();
+  try {
+    result.set("text", CellSizeFieldText(text));
+  } catch (const ConvertError& error) {
+    result.set("error", std::string(error.what()));
+  }
+  return result;
+}
 
 std::string KernelName() { return ActiveFieldKernel().Name; }
 
@@ -143,6 +164,7 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("setWiggle", &SetWiggle)
       .function("setSelection", &SetSelection)
       .function("replaying", &Replaying)
+      .function("replaySteps", &ReplaySteps)
       .function("picture", &Picture)
       .function("pictureWidth", &PictureWidth)
       .function("pictureHeight", &PictureHeight)
@@ -150,5 +172,7 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("cells", &Cells)
       .function("firstFullCoverageStep", &FirstFullCoverageStep)
       .function("record", &Record)
-      .function("recordFileName", &RecordFileName);
+      .function("recordFileName", &RecordFileName)
+      .function("imageFileName", &ImageName);
+  function("cellSizeField", &CellSizeField);
 }

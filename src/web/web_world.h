@@ -45,6 +45,9 @@ class TWebWorld {
   const TWorld& World() const { return world_; }
   const TStepSettings& Settings() const { return settings_; }
   bool Replaying() const { return replay_.has_value(); }
+  // The step count the replayed record was saved at, where its replay
+  // ends; -1 when not replaying.
+  int64_t ReplaySteps() const { return replay_ ? replay_->Steps : -1; }
 
  private:
   void Replace(TWorld& world, const TRunRecord& record, const std::optional<TRunRecord>& replay);

@@ -1,0 +1,100 @@
+// The share of visited cells over the steps of one run, in bounded memory,
+// and its plot. Sample i holds the share after step (i + 1) * stride. When
+// the samples fill their capacity, every second one goes and the stride
+// doubles, so a run of any length keeps at most `capacity` samples spread
+// evenly over it.
+export class CoverageHistory {
+  constructor(capacity = 512) {
+    this.capacity = Math.max(2, capacity & ~1);
+    this.clear();
+  }
+
+  clear() {
+    this.samples = [];
+    this.stride = 1;
+    this.untilNext = 1;
+    this.steps = 0;
+    this.latest = 0;
+  }
+
+  // Steps until the next one that stores a sample, that one included.
+  stepsToNextSample() {
+    return this.untilNext;
+  }
+
+  // Records `steps` steps at once with the share after the last of them:
+  // the same as recording after each step as long as 1 <= steps <=
+  // stepsToNextSample().
+  recordSteps(steps, share) {
+    this.steps += steps;
+    this.latest = share;
+    this.untilNext -= steps;
+    if (this.untilNext === 0) this.store(share);
+  }
+
+  store(share) {
+    this.samples.push(share);
+    this.untilNext = this.stride;
+    if (this.samples.length < this.capacity) return;
+    // Keep the samples at even multiples of the stride (indices 1, 3, 5 ...).
+    const kept = [];
+    for (let i = 1; i < this.samples.length; i += 2) kept.push(this.samples[i]);
+    this.samples = kept;
+    this.stride *= 2;
+    this.untilNext = this.stride;
+  }
+
+  // A plain copy for a message between the worker and the page.
+  snapshot() {
+    return { samples: this.samples.slice(), stride: this.stride, steps: this.steps, latest: this.latest };
+  }
+}
+
+// The plot's vertical scale: tenths of the whole grid, at least one, the top
+// at the next tenth above the latest share.
+export function topTenths(share) {
+  return Math.min(10, Math.max(1, Math.ceil(share * 10 - 1e-9)));
+}
+
+// The plot's points in a width x height inside: from the setup (nothing
+// visited) through every sample to the latest step, compressed to the width.
+export function plotPoints(history, width, height) {
+  const tenths = topTenths(history.latest);
+  const points = [];
+  if (history.steps === 0 || width < 2 || height < 2) return { tenths, points };
+  const add = (step, share) => {
+    const x = Math.round((step / history.steps) * (width - 1));
+    const y = Math.round(height - 1 - ((share * 10) / tenths) * (height - 1));
+    const last = points[points.length - 1];
+    if (!last || last[0] !== x || last[1] !== y) points.push([x, y]);
+  };
+  add(0, 0);
+  history.samples.forEach((share, i) => add((i + 1) * history.stride, share));
+  add(history.steps, history.latest);
+  return { tenths, points };
+}
+
+// Draws the plot on a 2D context of a canvas of the plot's size: white
+// inside, a grey line every tenth, the share in green.
+export function drawCoverage(context, history) {
+  const { width, height } = context.canvas;
+  const { tenths, points } = plotPoints(history, width, height);
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, width, height);
+  context.fillStyle = 'rgb(208, 208, 208)';
+  for (let tenth = 1; tenth < tenths; ++tenth) {
+    const y = Math.round(height - 1 - (tenth / tenths) * (height - 1));
+    context.fillRect(0, y, width, 1);
+  }
+  if (points.length === 0) return;
+  context.strokeStyle = 'rgb(0, 128, 0)';
+  context.lineWidth = 1;
+  context.beginPath();
+  points.forEach(([x, y], i) => (i === 0 ? context.moveTo(x + 0.5, y + 0.5) : context.lineTo(x + 0.5, y + 0.5)));
+  context.stroke();
+}
+
+export function visitedText(visited, cells) {
+  const percent = cells > 0 ? (100 * visited) / cells : 0;
+  return `visited ${percent.toFixed(1)} %`;
+}

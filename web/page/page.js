@@ -1,0 +1,323 @@
+// The page: the window's controls and picture, wired to the world that runs
+// in worker.js. Handlers only turn events into messages to the worker; the
+// worker's frames come back at most once per screen refresh and are shown
+// at the next one.
+import { PACES, PACE_MAX, DEFAULT_PACE, paceAt, positionOf, paceCaption, parsePace } from './pace.js';
+import { drawCoverage, visitedText } from './coverage.js';
+import { fragmentFor, recordOfFragment, decodeRecord } from './link.js';
+
+const $ = (id) => document.getElementById(id);
+const PICTURE_SIZE = 404;
+
+// The page's own options, as the window has them on its command line:
+// ?seed=S fills the seed field, ?paused starts stopped, ?pace=P (one of the
+// paces, or max), ?cell-size=K; ?manual-clock lets a test drive the time
+// (pathSystem.advanceClock(ms)) instead of the clock.
+const query = new URLSearchParams(location.search);
+const startPace = query.has('pace') ? parsePace(query.get('pace')) ?? DEFAULT_PACE : DEFAULT_PACE;
+
+const worker = new Worker(new URL('./worker.js', import.meta.url));
+const post = (message) => worker.postMessage(message);
+
+const pictureContext = $('picture').getContext('2d');
+const magnifiedContext = $('magnified').getContext('2d');
+const coverageContext = $('PB_coverage').getContext('2d');
+
+let ready = false;
+let running = false;
+let frameAsked = false;
+let frameToShow = null;
+let shown = null;  // the state of the picture on screen
+let stepsShown = false;  // "lbl_Steps" until the first step or setup
+
+// Messages: one line each, with a button that closes it; a newer message
+// from the same source replaces the older one.
+function showMessage(text, source = 'error') {
+  const box = $('messages');
+  let line = box.querySelector(`[data-source="${source}"]`);
+  if (!line) {
+    line = document.createElement('div');
+    line.className = 'message';
+    line.dataset.source = source;
+    const words = document.createElement('span');
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.textContent = 'OK';
+    close.addEventListener('click', () => line.remove());
+    line.append(words, close);
+    box.append(line);
+  }
+  line.firstChild.textContent = text;
+}
+function clearMessage(source) {
+  $('messages').querySelector(`[data-source="${source}"]`)?.remove();
+}
+
+// The settings' ranges, defaults and help, from the core's table (each
+// row: name, min, max, default, help, and for a choice its names and
+// values).
+let settingsByName = new Map();
+function applySettingsTable(settings) {
+  settingsByName = new Map(settings.map((s) => [s.name, s]));
+  const setting = (name) => settingsByName.get(name);
+  for (const [id, name] of [['TrB_thresh', 'angle'], ['SB_wiggle', 'wiggle']]) {
+    const input = $(id);
+    input.min = setting(name).min;
+    input.max = setting(name).max;
+    input.value = setting(name).default;
+    input.closest('.threshold').title = setting(name).help;
+  }
+  $('Edit_size').value = query.get('cell-size') ?? String(setting('cell_size').default);
+  $('Edit_size').closest('label').title = setting('cell_size').help;
+  $('Edit_anzAg').value = String(setting('agents').default);
+  $('Edit_anzAg').closest('label').title = setting('agents').help;
+  $('Edit_seed').closest('label').title = setting('seed').help;
+  const selection = setting('selection');
+  $('RadioGroup1').title = selection.help;
+  showSelection(selection.choices.find((choice) => choice.value === selection.default).name);
+  showThresholdLabels();
+}
+
+const degrees = (value) => `${value} Grad`;
+function showThresholdLabels() {
+  $('Lbl_B').textContent = degrees($('TrB_thresh').value);
+  $('Lbl_wiggle').textContent = degrees($('SB_wiggle').value);
+}
+function showSelection(name) {
+  (name === 'roulette' ? $('rb_rulette') : $('rb_hill')).checked = true;
+}
+const selectionShown = () => ($('rb_rulette').checked ? 'roulette' : 'hill');
+
+function stepSettings() {
+  return { angle: Number($('TrB_thresh').value), wiggle: Number($('SB_wiggle').value), selection: selectionShown() };
+}
+
+function setup() {
+  post({
+    type: 'setup',
+    cellSizeText: $('Edit_size').value,
+    agentsText: $('Edit_anzAg').value,
+    seedText: $('Edit_seed').value.trim(),
+    settings: stepSettings(),
+  });
+}
+
+// The picture at the largest whole number of device pixels per picture
+// pixel that fits the space given (at least one), so every pixel is a
+// crisp square.
+function fitPicture(canvas, width, height) {
+  const ratio = window.devicePixelRatio || 1;
+  const border = canvas.id === 'picture' ? 4 : 0;
+  const zoom = Math.max(1, Math.floor((Math.min(width, height) - border) * ratio / PICTURE_SIZE));
+  const size = (PICTURE_SIZE * zoom) / ratio;
+  canvas.style.width = `${size}px`;
+  canvas.style.height = `${size}px`;
+  canvas.dataset.zoom = String(zoom);
+}
+function layout() {
+  // The picture takes the space of its column above the legend.
+  const area = $('picture_area');
+  fitPicture($('picture'), area.clientWidth, area.clientHeight - $('Lbl_legend').offsetHeight - 6);
+  if (!$('MagnifiedView').hidden) fitPicture($('magnified'), window.innerWidth - 16, window.innerHeight - 16);
+}
+
+function showFrame(frame) {
+  const image = new ImageData(new Uint8ClampedArray(frame.picture), PICTURE_SIZE, PICTURE_SIZE);
+  pictureContext.putImageData(image, 0, 0);
+  if (!$('MagnifiedView').hidden) magnifiedContext.putImageData(image, 0, 0);
+  $('picture').dataset.step = String(frame.step);
+  $('picture').dataset.seed = frame.seed;
+  if (frame.step > 0) stepsShown = true;
+  $('lbl_Steps').textContent = stepsShown ? String(frame.step) : 'lbl_Steps';
+  $('Lbl_seed').textContent = `seed ${frame.seed}`;
+  $('Lbl_visited').textContent = visitedText(frame.visited, frame.cells);
+  drawCoverage(coverageContext, frame.history);
+  running = frame.running;
+  $('Lbl_state').textContent = frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped';
+  // The controls show the settings of the next step (a replay moves them).
+  const { angle, wiggle, selection } = frame.settings;
+  if (Number($('TrB_thresh').value) !== angle) $('TrB_thresh').value = angle;
+  if (Number($('SB_wiggle').value) !== wiggle) $('SB_wiggle').value = wiggle;
+  if (selectionShown() !== selection) showSelection(selection);
+  showThresholdLabels();
+  shown = frame;
+}
+
+function screenRefresh() {
+  if (frameToShow) {
+    showFrame(frameToShow);
+    frameToShow = null;
+  }
+  if (ready && !frameAsked) {
+    frameAsked = true;
+    post({ type: 'frame' });
+  }
+  requestAnimationFrame(screenRefresh);
+}
+
+function download(blob, fileName) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+async function savePicture(moment) {
+  const canvas = document.createElement('canvas');
+  canvas.width = PICTURE_SIZE;
+  canvas.height = PICTURE_SIZE;
+  canvas.getContext('2d').putImageData(
+    new ImageData(new Uint8ClampedArray(moment.picture), PICTURE_SIZE, PICTURE_SIZE), 0, 0);
+  const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+  if (!blob) return showMessage('The image could not be saved: the browser made no PNG.');
+  download(blob, moment.fileName);
+}
+
+function linkToMoment(moment) {
+  // The page's address without its own options (?seed=, ?paused, ...):
+  // the record says all.
+  const link = location.origin + location.pathname + fragmentFor(moment.record);
+  history.replaceState(null, '', link);
+  const field = $('Edit_link');
+  field.value = link;
+  field.hidden = false;
+  field.select();
+  navigator.clipboard?.writeText(link).catch(() => {});
+}
+
+// A link opened in this page: "#run=..." replays the run to its step and
+// stops there. Anything else after "#" is not ours and is left alone.
+function openFragment() {
+  const encoded = recordOfFragment(location.hash);
+  if (encoded === null || encoded === '') return false;
+  let text;
+  try {
+    text = decodeRecord(encoded);
+  } catch (error) {
+    showMessage(`This link could not be opened: ${error.message}`, 'link');
+    return false;
+  }
+  clearMessage('link');
+  post({ type: 'open', text, source: 'link', toEnd: true });
+  return true;
+}
+
+// Until the world's module has loaded, the controls wait.
+const waitingControls = [...document.querySelectorAll('#controls button, #controls input')].filter((c) => !c.disabled);
+for (const control of waitingControls) control.disabled = true;
+
+const handlers = {
+  ready({ settings }) {
+    applySettingsTable(settings);
+    ready = true;
+    for (const control of waitingControls) control.disabled = false;
+    // The page's own world first, so a link that cannot be opened leaves
+    // a page that works.
+    setup();
+    if (!query.has('paused')) post({ type: 'run', on: true });
+    openFragment();
+    layout();
+  },
+  frame(frame) {
+    frameAsked = false;
+    if (frame.changed) frameToShow = frame;
+  },
+  error({ message }) {
+    showMessage(message);
+  },
+  opened(state) {
+    $('Edit_size').value = String(state.cellSize);
+    $('Edit_anzAg').value = String(state.agents);
+    stepsShown = true;
+  },
+  moment(moment) {
+    if (moment.purpose === 'image') savePicture(moment);
+    else if (moment.purpose === 'record') download(new Blob([moment.record], { type: 'text/plain' }), moment.fileName);
+    else if (moment.purpose === 'link') linkToMoment(moment);
+  },
+  cellSizeText({ text, error }) {
+    if (error) return showMessage(error, 'cell-size');
+    clearMessage('cell-size');
+    if (text !== $('Edit_size').value) $('Edit_size').value = text;
+  },
+};
+
+worker.onmessage = (event) => handlers[event.data.type]?.(event.data);
+worker.onerror = (event) => showMessage(`The world stopped working: ${event.message}`);
+
+$('B_setup').addEventListener('click', () => {
+  stepsShown = true;
+  setup();
+});
+$('B_stop').addEventListener('click', () => post({ type: 'toggleRun' }));
+$('B_oneStep').addEventListener('click', () => post({ type: 'oneStep' }));
+$('Edit_size').addEventListener('input', () => post({ type: 'cellSizeText', text: $('Edit_size').value }));
+$('TrB_thresh').addEventListener('input', () => {
+  showThresholdLabels();
+  post({ type: 'setting', name: 'angle', value: Number($('TrB_thresh').value) });
+});
+$('SB_wiggle').addEventListener('input', () => {
+  showThresholdLabels();
+  post({ type: 'setting', name: 'wiggle', value: Number($('SB_wiggle').value) });
+});
+for (const id of ['rb_hill', 'rb_rulette'])
+  $(id).addEventListener('change', () => post({ type: 'setting', name: 'selection', value: selectionShown() }));
+$('SB_pace').max = String(PACES.length);
+$('SB_pace').value = String(positionOf(startPace));
+$('Lbl_pace').textContent = paceCaption(startPace);
+$('SB_pace').addEventListener('input', () => {
+  const pace = paceAt(Number($('SB_pace').value));
+  $('Lbl_pace').textContent = paceCaption(pace);
+  post({ type: 'pace', pace });
+});
+if (query.has('seed')) $('Edit_seed').value = query.get('seed');
+$('B_saveImage').addEventListener('click', () => post({ type: 'moment', purpose: 'image' }));
+$('B_saveRun').addEventListener('click', () => post({ type: 'moment', purpose: 'record' }));
+$('B_link').addEventListener('click', () => post({ type: 'moment', purpose: 'link' }));
+$('B_openRun').addEventListener('click', () => $('open_file').click());
+$('open_file').addEventListener('change', async () => {
+  const file = $('open_file').files[0];
+  $('open_file').value = '';
+  if (!file) return;
+  let text;
+  try {
+    text = await file.text();
+  } catch (error) {
+    return showMessage(`The run could not be opened: ${file.name}: ${error.message}`);
+  }
+  post({ type: 'open', text, name: file.name, source: 'file', toEnd: false });
+});
+window.addEventListener('hashchange', openFragment);
+
+function openView() {
+  $('MagnifiedView').hidden = false;
+  layout();
+  if (shown) magnifiedContext.drawImage($('picture'), 0, 0);
+  $('B_closeView').focus();
+}
+function closeView() {
+  $('MagnifiedView').hidden = true;
+}
+$('B_view').addEventListener('click', openView);
+$('picture').addEventListener('dblclick', openView);
+$('B_closeView').addEventListener('click', closeView);
+$('MagnifiedView').addEventListener('dblclick', closeView);
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && !$('MagnifiedView').hidden) closeView();
+});
+new ResizeObserver(layout).observe($('picture_area'));
+window.addEventListener('resize', layout);
+
+// For tests and for the curious: the time, when the page was opened with
+// ?manual-clock, moves only when told.
+window.pathSystem = {
+  advanceClock: (ms) => post({ type: 'advanceClock', ms }),
+  shown: () => shown && { step: shown.step, seed: shown.seed, running: shown.running },
+};
+
+post({ type: 'init', manualClock: query.has('manual-clock'), pace: startPace });
+requestAnimationFrame(screenRefresh);

@@ -1,0 +1,270 @@
+// The world of the page, in its Web Worker (worker.js): the core's
+// WebAssembly module steps it at the pace the page asks for, single-threaded, in runs
+// short enough that the page's messages are answered between them. The page
+// asks for a picture when the screen can show one; the worker composes it
+// then, so steps in between paint nothing.
+import { Pacer, PACE_MAX, DEFAULT_PACE } from './pace.js';
+import { CoverageHistory } from './coverage.js';
+import { loadCore } from './core.js';
+
+// A run of steps lasts about this long before the worker looks at its
+// messages again.
+const RUN_BUDGET_MS = 8;
+
+let core = null;
+let world = null;  // the core's one world; exists() once set up
+let running = false;
+let pace = DEFAULT_PACE;
+const pacer = new Pacer(DEFAULT_PACE);
+let owed = 0;
+let manualClock = null;  // milliseconds, when the page drives the clock
+let fastForward = false;  // a link replays to its step as fast as it goes
+let version = 0;  // counts changes the page has to show
+let sentVersion = -1;
+const history = new CoverageHistory();
+let scheduled = null;
+
+const now = () => (manualClock === null ? performance.now() : manualClock);
+
+const yieldChannel = new MessageChannel();
+yieldChannel.port1.onmessage = () => {
+  scheduled = null;
+  loop();
+};
+
+function post(message, transfer = []) {
+  self.postMessage(message, transfer);
+}
+
+function fail(message) {
+  post({ type: 'error', message });
+}
+
+function schedule(delayMs) {
+  if (scheduled !== null) {
+    if (scheduled === 'now' || delayMs > 0) return;
+    clearTimeout(scheduled);
+  }
+  if (delayMs <= 0) {
+    scheduled = 'now';
+    yieldChannel.port2.postMessage(null);
+  } else if (manualClock === null) {
+    scheduled = setTimeout(() => {
+      scheduled = null;
+      loop();
+    }, delayMs);
+  }
+}
+
+function setRunning(on) {
+  if (on === running) return;
+  running = on;
+  if (on) {
+    pacer.start(now());
+    owed = 0;
+    schedule(0);
+  }
+  ++version;
+}
+
+// Steps the world n steps, in runs that end where the coverage history
+// takes a sample and where a replay ends; at the step a replayed run was
+// saved at, the run stops and the user takes over. Returns the steps done.
+function stepWorld(n) {
+  let left = n;
+  while (left > 0) {
+    let run = Math.min(left, history.stepsToNextSample());
+    const end = world.replayEnd();
+    if (end >= 0) run = Math.min(run, end - world.stepCount());
+    if (run <= 0) break;
+    world.step(run);
+    history.recordSteps(run, world.visited() / world.cells());
+    left -= run;
+    if (end >= 0 && world.stepCount() >= end) {
+      replayDone();
+      break;
+    }
+  }
+  if (n > left) ++version;
+  return n - left;
+}
+
+function replayDone() {
+  fastForward = false;
+  setRunning(false);
+}
+
+// As many steps as fit a run's budget, sized from the time the steps so far
+// took, so the clock is read only a few times.
+function runForBudget(limit = Infinity) {
+  const start = performance.now();
+  let run = 1;
+  let done = 0;
+  while (done < limit) {
+    const did = stepWorld(Math.min(run, limit - done));
+    done += did;
+    if (did === 0 || !running) break;
+    const elapsed = performance.now() - start;
+    if (elapsed >= RUN_BUDGET_MS) break;
+    // The clock of a page is coarse (a tenth of a millisecond or more), so
+    // a run at most doubles what was done so far.
+    const perStep = elapsed / done;
+    run = Math.max(1, Math.min(done, Math.floor((RUN_BUDGET_MS - elapsed) / perStep / 2)));
+  }
+  return done;
+}
+
+function loop() {
+  if (!world || !world.exists() || !running) return;
+  if (fastForward || pace === PACE_MAX) {
+    runForBudget();
+    if (running) schedule(0);
+    return;
+  }
+  const due = pacer.due(now());
+  owed = Math.min(owed + due, pacer.maxBacklog());
+  if (owed > 0) owed -= runForBudget(owed);
+  if (!running) return;
+  schedule(owed > 0 ? 0 : pacer.untilNextStep(now()));
+}
+
+function frame() {
+  if (!world || !world.exists()) return { type: 'frame', changed: false };
+  if (version === sentVersion) return { type: 'frame', changed: false };
+  sentVersion = version;
+  return { type: 'frame', changed: true, ...worldState(), history: history.snapshot() };
+}
+
+function worldState() {
+  return {
+    seed: world.seed(),
+    cellSize: world.cellSize(),
+    agents: world.agents(),
+    step: world.stepCount(),
+    visited: world.visited(),
+    cells: world.cells(),
+    running,
+    replaying: world.replayEnd() >= 0,
+    replayEnd: world.replayEnd(),
+    settings: { angle: world.angle(), wiggle: world.wiggle(), selection: world.selection() },
+  };
+}
+
+function takePicture() {
+  return world.picture().slice().buffer;
+}
+
+// A new world on screen: its history starts afresh.
+function newWorld() {
+  history.clear();
+  fastForward = false;
+  ++version;
+}
+
+function setup({ cellSizeText, agentsText, seedText, settings }) {
+  const error = core.setup(cellSizeText, agentsText, seedText, settings);
+  if (error) return fail(error);
+  newWorld();
+}
+
+// A run record from a file replays as the world steps, as the window's
+// "open run" does; one from a link replays to its step at once, in runs
+// like those of the fastest pace, and stops there.
+function open({ text, source, toEnd }) {
+  const error = core.openRecord(text);
+  if (error)
+    return fail(source === 'link' ? `This link could not be opened: ${error}` : `The run could not be opened: ${error}`);
+  newWorld();
+  post({ type: 'opened', source, ...worldState() });
+  // A record saved right after its setup ends here.
+  if (world.replayEnd() < 0) return replayDone();
+  if (toEnd) {
+    fastForward = true;
+    setRunning(true);
+  }
+}
+
+const handlers = {
+  async init(message) {
+    manualClock = message.manualClock ? 0 : null;
+    core = await loadCore(self.createPathSystem);
+    world = core.world;
+    pace = message.pace;
+    pacer.setPace(pace, now());
+    post({ type: 'ready', settings: core.settings() });
+  },
+  setup(message) {
+    setup(message);
+  },
+  open(message) {
+    open(message);
+  },
+  run({ on }) {
+    if (fastForward) return;
+    setRunning(on);
+  },
+  toggleRun() {
+    if (fastForward) return;
+    setRunning(!running);
+  },
+  pace(message) {
+    pace = message.pace;
+    pacer.setPace(pace, now());
+    owed = 0;
+    if (running) schedule(0);
+  },
+  oneStep() {
+    if (world.exists() && !fastForward) stepWorld(1);
+  },
+  setting({ name, value }) {
+    if (fastForward) return;
+    const error = world.set(name, value);
+    if (error) fail(error);
+    ++version;
+  },
+  frame() {
+    const reply = frame();
+    if (reply.changed) {
+      reply.picture = takePicture();
+      post(reply, [reply.picture]);
+    } else {
+      post(reply);
+    }
+  },
+  // The picture or the record of this very moment, for "save image",
+  // "save run" and "a link to this moment".
+  moment({ purpose }) {
+    if (!world.exists()) return;
+    const reply = { type: 'moment', purpose, seed: world.seed(), step: world.stepCount() };
+    if (purpose === 'image') {
+      reply.picture = takePicture();
+      reply.fileName = world.imageFileName();
+      post(reply, [reply.picture]);
+    } else {
+      reply.record = world.record();
+      reply.fileName = world.recordFileName();
+      post(reply);
+    }
+  },
+  cellSizeText({ text }) {
+    post({ type: 'cellSizeText', ...core.clampCellSize(text) });
+  },
+  advanceClock({ ms }) {
+    if (manualClock === null) return;
+    manualClock += ms;
+    loop();
+  },
+};
+
+let queue = Promise.resolve();
+export function onMessage(event) {
+  const message = event.data;
+  // One message at a time, in order, the first (loading the module) included.
+  queue = queue.then(async () => {
+    try {
+      await handlers[message.type](message);
+    } catch (error) {
+      fail(String(error && error.message ? error.message : error));
+    }
+  });
+}

@@ -1,0 +1,47 @@
+// The coverage history in runs of steps, as the worker records it, against
+// one sample per step; and the plot's points.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { CoverageHistory, plotPoints, topTenths, visitedText } from '../page/coverage.js';
+
+// A share that grows with the step, as visited cells do.
+const shareAfter = (step) => Math.min(1, step / 3000);
+
+function recordedOneByOne(steps, capacity) {
+  const history = new CoverageHistory(capacity);
+  for (let step = 1; step <= steps; ++step) history.recordSteps(1, shareAfter(step));
+  return history;
+}
+
+test('coverage: runs that end at the samples give the history of single steps', () => {
+  for (const [steps, capacity] of [[1, 4], [7, 4], [1000, 8], [5000, 512]]) {
+    const history = new CoverageHistory(capacity);
+    let done = 0;
+    while (done < steps) {
+      const run = Math.min(steps - done, history.stepsToNextSample(), 1 + (done % 5) * 37);
+      done += run;
+      history.recordSteps(run, shareAfter(done));
+    }
+    assert.deepEqual(history.snapshot(), recordedOneByOne(steps, capacity).snapshot(), `${steps} steps`);
+  }
+});
+
+test('coverage: the samples stay within the capacity, spread over the run', () => {
+  const history = recordedOneByOne(1000, 8);
+  assert.ok(history.samples.length <= 8);
+  assert.equal(history.stride, 128);
+  assert.deepEqual(history.samples, [1, 2, 3, 4, 5, 6, 7].map((i) => shareAfter(i * 128)));
+});
+
+test('coverage: the plot scale and points', () => {
+  const tenths = [[0, 1], [0.05, 1], [0.1, 1], [0.1000001, 2], [0.234, 3], [0.95, 10], [1, 10]];
+  for (const [share, top] of tenths) assert.equal(topTenths(share), top, `share ${share}`);
+  const history = new CoverageHistory(4);
+  history.recordSteps(1, 0.1);
+  history.recordSteps(1, 0.2);
+  // Height 21: the top (0.2, two tenths) at y 0, half of it at y 10.
+  assert.deepEqual(plotPoints(history, 11, 21), { tenths: 2, points: [[0, 20], [5, 10], [10, 0]] });
+  assert.deepEqual(plotPoints(new CoverageHistory(4), 11, 21), { tenths: 1, points: [] });
+  assert.equal(visitedText(234, 1000), 'visited 23.4 %');
+  assert.equal(visitedText(0, 0), 'visited 0.0 %');
+});

@@ -1,0 +1,216 @@
+// The page in headless Chromium, served from build-web/ as a static host
+// would: its pictures against the native program's, its runs and links in
+// both directions, its messages, and its pace on a clock the test drives.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import {
+  serve, launchBrowser, temporaryFolder, runNative, pngPixels, canvasPixels, differingPixels, waitForStep,
+} from './support.mjs';
+
+let server;
+let browser;
+let scratch;
+
+before(async () => {
+  server = await serve();
+  browser = await launchBrowser();
+  scratch = await temporaryFolder();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await scratch?.remove();
+});
+
+// A fresh page (its own context: no state shared with other pages) at
+// the page's address with the query and fragment given.
+async function openPage(suffix = '') {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  // A busy machine may take long; no check here depends on how long.
+  page.setDefaultTimeout(180000);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+  await page.goto(server.url + suffix);
+  page.problems = problems;
+  return page;
+}
+
+// Waits until the page shows its first world (the module loaded, the
+// controls working).
+async function waitForWorld(page) {
+  await page.waitForFunction(() => document.getElementById('picture').dataset.step !== undefined);
+}
+
+async function shownText(page, id) {
+  return page.locator(`#${id}`).textContent();
+}
+
+// The native program's snapshot for args, as RGBA bytes.
+async function nativePicture(name, args) {
+  const file = path.join(scratch.folder, `${name}.png`);
+  await runNative(['--headless', ...args, '--snapshot', file]);
+  return pngPixels(file);
+}
+
+// Presses a button times times, as fast as the page takes clicks.
+async function press(page, id, times) {
+  await page.evaluate(([buttonId, count]) => {
+    for (let i = 0; i < count; ++i) document.getElementById(buttonId).click();
+  }, [id, times]);
+}
+
+async function download(page, buttonId) {
+  const [saved] = await Promise.all([page.waitForEvent('download'), page.click(`#${buttonId}`)]);
+  const file = path.join(scratch.folder, saved.suggestedFilename());
+  await saved.saveAs(file);
+  return { name: saved.suggestedFilename(), file };
+}
+
+test('page: seed 7, stopped, three presses of "one step" show the native picture, and save it as PNG', async () => {
+  const page = await openPage();
+  await waitForWorld(page);
+  assert.equal(await shownText(page, 'Lbl_state'), 'running');
+  await page.click('#B_stop');
+  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  await page.fill('#Edit_seed', '7');
+  await page.click('#B_setup');
+  await page.waitForFunction(() => document.getElementById('Lbl_seed').textContent === 'seed 7' &&
+    document.getElementById('picture').dataset.step === '0');
+  for (let i = 0; i < 3; ++i) await page.click('#B_oneStep');
+  await waitForStep(page, 3);
+  assert.equal(await shownText(page, 'lbl_Steps'), '3');
+  assert.equal(await shownText(page, 'Lbl_state'), 'stopped');
+  const native = await nativePicture('seed-7-step-3', ['--seed', '7', '--steps', '3']);
+  assert.equal(differingPixels(await canvasPixels(page), native), 0);
+
+  const image = await download(page, 'B_saveImage');
+  assert.equal(image.name, 'path-system-7-step-3.png');
+  assert.equal(differingPixels(await pngPixels(image.file), native), 0);
+  assert.deepEqual(page.problems, []);
+});
+
+test('page: a run with a change of angle saved in the page replays natively to the same picture, and its link shows it again', async () => {
+  const page = await openPage('?seed=11&paused');
+  await waitForStep(page, 0);
+  await press(page, 'B_oneStep', 5);
+  await waitForStep(page, 5);
+  await page.locator('#TrB_thresh').fill('60');
+  assert.equal(await shownText(page, 'Lbl_B'), '60 Grad');
+  await press(page, 'B_oneStep', 95);
+  await waitForStep(page, 100);
+  const shown = await canvasPixels(page);
+
+  const run = await download(page, 'B_saveRun');
+  assert.equal(run.name, 'path-system-11-step-100.run');
+  const text = await readFile(run.file, 'utf8');
+  assert.match(text, /^at 6 angle 60$/m);
+  const replayed = path.join(scratch.folder, 'replayed.png');
+  await runNative(['--headless', '--replay', run.file, '--snapshot', replayed]);
+  assert.equal(differingPixels(shown, await pngPixels(replayed)), 0);
+  // The change mattered: without it the picture differs.
+  const unchanged = await nativePicture('seed-11-step-100', ['--seed', '11', '--steps', '100']);
+  assert.notEqual(differingPixels(shown, unchanged), 0);
+
+  await page.click('#B_link');
+  const link = await page.locator('#Edit_link').inputValue();
+  assert.match(link, /#run=[^#]*at_6_angle_60/);
+  assert.equal(await page.evaluate(() => location.href), link);
+
+  const fresh = await openPage(link.slice(server.url.length));
+  await waitForStep(fresh, 100);
+  await fresh.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  assert.equal(await shownText(fresh, 'lbl_Steps'), '100');
+  assert.equal(await shownText(fresh, 'Lbl_seed'), 'seed 11');
+  assert.equal(await shownText(fresh, 'Lbl_B'), '60 Grad');
+  assert.equal(differingPixels(await canvasPixels(fresh), shown), 0);
+  assert.deepEqual([...page.problems, ...fresh.problems], []);
+});
+
+test('page: a record the desktop wrote opens in the page and replays to its step', async () => {
+  const record = 'path-system run version 1\nseed 5\ncell-size 3\nagents 1\nsteps 700\nangle 157\nwiggle 0\n' +
+    'selection hill\nat 200 angle 120\nat 450 wiggle 30\nat 451 angle 60\nend\n';
+  const file = path.join(scratch.folder, 'desktop.run');
+  await writeFile(file, record);
+  const native = path.join(scratch.folder, 'desktop.png');
+  await runNative(['--headless', '--replay', file, '--snapshot', native]);
+
+  const page = await openPage('?pace=max');
+  await waitForWorld(page);
+  await page.setInputFiles('#open_file', file);
+  await waitForStep(page, 700);
+  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  assert.equal(await page.locator('#Edit_size').inputValue(), '3');
+  assert.equal(await shownText(page, 'Lbl_B'), '60 Grad');
+  assert.equal(await shownText(page, 'Lbl_wiggle'), '30 Grad');
+  assert.equal(differingPixels(await canvasPixels(page), await pngPixels(native)), 0);
+  // Saved again from the page, the run is the record it came from.
+  const saved = await download(page, 'B_saveRun');
+  assert.equal(await readFile(saved.file, 'utf8'), record);
+  assert.deepEqual(page.problems, []);
+});
+
+// Steps one at a time through the page, then checks the page still steps.
+async function assertStillStepping(page) {
+  const before = Number(await page.evaluate(() => document.getElementById('picture').dataset.step));
+  await page.click('#B_oneStep');
+  await waitForStep(page, before + 1);
+}
+
+test('page: bad links and bad records show their message and the page keeps working', async () => {
+  const links = [
+    ['not a record', '#run=hello', /This link could not be opened: .*line 1/],
+    ['a tampered step', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_x3~angle_157~wiggle_0~selection_hill~end', /This link could not be opened: .*line 5/],
+    ['a cut link', '#run=path-system_run_version_1~seed_7~cell-size_4', /This link could not be opened: /],
+    ['a broken escape', '#run=path-system%2', /This link could not be opened: the link holds a broken %-escape/],
+  ];
+  for (const [name, fragment, message] of links) {
+    const page = await openPage('?paused' + fragment);
+    await page.waitForSelector('.message');
+    assert.match(await page.locator('.message').first().textContent(), message, name);
+    await waitForStep(page, 0);
+    await assertStillStepping(page);
+    assert.deepEqual(page.problems, [], name);
+  }
+
+  const records = [
+    ['changes out of order', 'path-system run version 1\nseed 7\ncell-size 4\nagents 1\nsteps 80\nangle 157\nwiggle 0\nselection hill\nat 50 angle 90\nat 20 wiggle 20\nend\n', /The run could not be opened: .*line 10/],
+    ['no end line', 'path-system run version 1\nseed 7\ncell-size 4\n', /The run could not be opened: /],
+    ['an unknown version', 'path-system run version 99\nseed 7\nend\n', /The run could not be opened: .*line 1/],
+  ];
+  const page = await openPage('?seed=3&paused');
+  await waitForStep(page, 0);
+  for (const [name, text, message] of records) {
+    const file = path.join(scratch.folder, 'bad.run');
+    await writeFile(file, text);
+    await page.setInputFiles('#open_file', file);
+    await page.waitForFunction((wanted) => [...document.querySelectorAll('.message')].some(
+      (m) => m.textContent.includes(wanted)), 'The run could not be opened');
+    assert.match(await page.locator('.message').first().textContent(), message, name);
+    // The world it had stays: seed 3, the steps so far.
+    assert.equal(await shownText(page, 'Lbl_seed'), 'seed 3', name);
+    await assertStillStepping(page);
+    await page.locator('.message button').first().click();
+  }
+  assert.deepEqual(page.problems, []);
+});
+
+test('page: at the default pace the count grows a step per millisecond of the clock the test drives', async () => {
+  const page = await openPage('?seed=4&manual-clock');
+  // The first tick steps at once.
+  await waitForStep(page, 1);
+  assert.equal(await shownText(page, 'Lbl_state'), 'running');
+  for (let ms = 1; ms <= 20; ++ms) await page.evaluate(() => pathSystem.advanceClock(1));
+  await waitForStep(page, 21);
+  assert.equal(await shownText(page, 'lbl_Steps'), '21');
+  await page.click('#B_stop');
+  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  for (let ms = 1; ms <= 5; ++ms) await page.evaluate(() => pathSystem.advanceClock(1));
+  await page.click('#B_oneStep');
+  await waitForStep(page, 22);
+  assert.deepEqual(page.problems, []);
+});
