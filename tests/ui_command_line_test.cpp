@@ -214,6 +214,12 @@ TEST(WindowProgramTest, OffscreenReplayOfABadRecordExitsWithOneLine) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer ends the process at an allocation larger than memory
+    // instead of throwing std::bad_alloc, so the program's own refusal cannot
+    // be seen in that build.
+    if (c.path == folder.File("huge.run")) continue;
+#endif
     const TProcessResult run =
         RunWithoutDisplay({"--replay", c.path, "--quit-after", "1"}, {{"QT_QPA_PLATFORM", "offscreen"}});
     EXPECT_EQ(run.Status, 2) << run.Err;
