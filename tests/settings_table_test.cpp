@@ -32,12 +32,10 @@ std::string DefaultInHelp(const std::string& line) {
   return std::regex_search(line, match, std::regex(R"(\(default ([^)]*)\))")) ? match[1].str() : "";
 }
 
-// A value of a number setting read as the headless runner reads it, from
-// the options that set only it: nullopt when refused, with the message.
-std::optional<int32_t> HeadlessValue(const TSetting& setting, const std::string& text, std::string& error) {
-  THeadlessOptions options;
-  if (!ParseHeadlessOptions({setting.Option, text}, options, error)) return std::nullopt;
-  switch (setting.Id) {
+// The field of the headless options that a setting sets; nullopt for the
+// settings a headless run does not take this way.
+std::optional<int32_t> HeadlessField(const THeadlessOptions& options, TSettingId id) {
+  switch (id) {
     case TSettingId::Steps: return options.Steps;
     case TSettingId::CellSize: return options.CellSize;
     case TSettingId::Agents: return options.Agents;
@@ -48,18 +46,15 @@ std::optional<int32_t> HeadlessValue(const TSetting& setting, const std::string&
   }
 }
 
-int32_t HeadlessDefault(const TSetting& setting) {
-  const THeadlessOptions options;
-  switch (setting.Id) {
-    case TSettingId::Steps: return options.Steps;
-    case TSettingId::CellSize: return options.CellSize;
-    case TSettingId::Agents: return options.Agents;
-    case TSettingId::Angle: return options.Angle;
-    case TSettingId::Wiggle: return options.Wiggle;
-    case TSettingId::Selection: return options.SelectionMode;
-    default: return -1;
-  }
+// A value of a number setting read as the headless runner reads it, from
+// the options that set only it: nullopt when refused, with the message.
+std::optional<int32_t> HeadlessValue(const TSetting& setting, const std::string& text, std::string& error) {
+  THeadlessOptions options;
+  if (!ParseHeadlessOptions({setting.Option, text}, options, error)) return std::nullopt;
+  return HeadlessField(options, setting.Id);
 }
+
+int32_t HeadlessDefault(const TSetting& setting) { return HeadlessField(THeadlessOptions{}, setting.Id).value_or(-1); }
 
 // The settings of the world a headless run takes (not the seed, not a
 // sweep's own).
