@@ -1,6 +1,8 @@
 #include "simulation/csv_columns.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <version>
 
 #include "simulation/trace.h"
 
@@ -10,8 +12,21 @@ namespace {
 // (a sign where none fits, a number too large, trailing text, nothing).
 template <typename Number>
 bool ParseNumber(const std::string& text, Number& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+#if !defined(__cpp_lib_to_chars)
+  // A standard library without from_chars of double (the WebAssembly
+  // build's): strtod, which also rounds correctly, on the characters
+  // from_chars takes (no space, no '+', no hexadecimal, no "inf").
+  if constexpr (std::is_same_v<Number, double>) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE-") != std::string::npos) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+  } else
+#endif
+  {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+  }
 }
 
 template <typename Number>
