@@ -12,9 +12,6 @@ void AppendDouble(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-namespace {
-}  // namespace
-
 void AppendTraceRows(std::string& out, const TWorld& world) {
   for (size_t n = 0; n < world.Agents.size(); ++n) {
     const TAgent& agent = world.Agents[n];

@@ -30,7 +30,7 @@ void CheckSetup(const TSetup& setup) {
 }
 
 // The fields' texts to numbers, checked in the order the form reads them.
-TSetup ParseSetup(const TSetupSettings& settings) {
+TSetup ParseSetup(const TSetupTexts& settings) {
   TSetup setup;
   setup.CellSize = StrToInt(settings.CellSizeText);
   CheckCellSize(setup.CellSize);
@@ -196,9 +196,9 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, boo
 
 }  // namespace
 
-void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
+void CheckSetupTexts(const TSetupTexts& settings) { ParseSetup(settings); }
 
-void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
+void SetupWorld(TWorld& world, const TSetupTexts& settings, uint64_t seed) {
   SetupWorld(world, ParseSetup(settings), seed);
 }
 
@@ -267,7 +267,7 @@ void TearDownWorld(TWorld& world) {
 }
 
 TCell CellAt(const TWorld& world, int32_t column, int32_t row) {
-  TCell cell(column * world.CellSize + world.HalfCell, row * world.CellSize + world.HalfCell, world.HalfCell, 0);
+  TCell cell(column * world.CellSize + world.HalfCell, row * world.CellSize + world.HalfCell, world.HalfCell);
   const size_t n = world.CellIndex(column, row);
   cell.Chemical = world.Chemical[n];
   cell.Visited = world.Visited[n] != 0;

@@ -11,9 +11,9 @@
 #include "simulation/cell_P.h"
 #include "simulation/field_table.h"
 
-// What a setup reads: the cell-size and agent-count texts as typed, and the
-// size of the drawing panel.
-struct TSetupSettings {
+// A setup as the window's fields hold it: the cell-size and agent-count
+// texts as typed, and the size of the drawing panel; read into a TSetup.
+struct TSetupTexts {
   std::string CellSizeText = "4";
   std::string AgentCountText = "1";
   int32_t PanelWidth = 404;
@@ -128,12 +128,12 @@ struct TWorld {
 
 // Checks the setup texts without building anything: ConvertError for a text
 // that is not an integer, SetupError for a value out of range.
-void CheckSetupSettings(const TSetupSettings& settings);
+void CheckSetupTexts(const TSetupTexts& settings);
 
 // Builds a new world from the settings, reseeding from seed, and paints its
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
-void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed);
+void SetupWorld(TWorld& world, const TSetupTexts& settings, uint64_t seed);
 // The same from numbers; throws SetupError before changing the world when
 // one is out of range.
 void SetupWorld(TWorld& world, const TSetup& setup, uint64_t seed);
