@@ -7,6 +7,18 @@
 
 namespace {
 
+#if defined(__wasm__)
+// WebAssembly: the instruction set is fixed when the module is built; a
+// runtime without SIMD refuses the whole module.
+bool ProcessorHas(const char*) { return true; }
+
+const TFieldKernel kKernels[] = {
+    {"scalar", &AdvanceFieldScalar, &AddMaxMinInRegistersScalar, &ReadModifyWriteScalar, &ShadeRowScalar},
+#if defined(__wasm_simd128__)
+    {"simd128", &AdvanceFieldSimd128, &AddMaxMinInRegistersSimd128, &ReadModifyWriteSimd128, &ShadeRowScalar},
+#endif
+};
+#else
 bool ProcessorHas(const char* name) {
   const std::string n = name;
   if (n == "scalar" || n == "sse2") return true;  // every x86-64 processor
@@ -22,6 +34,7 @@ const TFieldKernel kKernels[] = {
     {"avx2", &AdvanceFieldAvx2, &AddMaxMinInRegistersAvx2, &ReadModifyWriteAvx2, &ShadeRowAvx2},
     {"avx512", &AdvanceFieldAvx512, &AddMaxMinInRegistersAvx512, &ReadModifyWriteAvx512, &ShadeRowAvx512},
 };
+#endif
 
 std::string KernelNames() {
   std::string names;
