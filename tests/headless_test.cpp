@@ -114,7 +114,7 @@ std::vector<TColor> DecodePng(const std::string& png, int& width, int& height) {
 TEST_F(HeadlessRunner, TraceRowsAreTheWorldAfterEachStep) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     TStepSettings step;
     uint64_t seed;
     int steps;
@@ -201,7 +201,7 @@ TEST_F(HeadlessRunner, PrintedClockSeedRepeatsTheRun) {
 TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     int steps;
   };
   const Case cases[] = {
