@@ -17,6 +17,7 @@
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
 #include "simulation/field_threads.h"
+#include "simulation/picture.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -111,7 +112,6 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   }
 
   TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-  setup.Layers = !options.SnapshotPath.empty() || !options.FramesDir.empty();
   TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
   size_t nextChange = 0;  // in options.Changes
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
@@ -119,6 +119,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   TWorld world;
   SetupWorld(world, setup, seed);
+  TPicture picture;  // of the frames and the snapshot
   const TFieldPassThreads threads(options.Threads);
 
   std::FILE* traceStream = traceToStdout ? out : traceFile.Stream();
@@ -130,7 +131,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   int64_t frames = 0;
   auto writeFrame = [&] {
     const std::string path = FramePath(options.FramesDir, world.StepCount / options.Every);
-    if (!WritePng(path, world.PanelWidth, world.PanelHeight, ComposedPicture(world), error)) {
+    Paint(world, picture);
+    if (!WritePng(path, picture.Width(), picture.Height(), picture.Pixels(), error)) {
       std::fprintf(err, "path-system: --frames: %s; stopped after step %" PRId64 "\n", error.c_str(),
                    world.StepCount);
       return false;
@@ -167,7 +169,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       ApplyChange(step, options.Changes[nextChange]);
     if (nextChange < options.Changes.size())
       now = std::min<int64_t>(now, options.Changes[nextChange].Step - (world.StepCount + 1));
-    SimulationSteps(world, step, now);
+    SimulationStep(world, step, now);
     n += now;
     if (traceStream) {
       AppendTraceRows(trace, world);
@@ -195,7 +197,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     status = kExitFailed;
   }
   if (snapshotFile.IsOpen()) {
-    const std::string png = EncodePng(world.PanelWidth, world.PanelHeight, ComposedPicture(world));
+    Paint(world, picture);
+    const std::string png = EncodePng(picture.Width(), picture.Height(), picture.Pixels());
     const bool written = std::fwrite(png.data(), 1, png.size(), snapshotFile.Stream()) == png.size();
     if (!written || !snapshotFile.Commit(error)) {
       if (!written) error = options.SnapshotPath + ": write failed";

@@ -26,6 +26,7 @@
 #include "headless/options.h"
 #include "headless/sweep.h"
 #include "platform/random.h"
+#include "simulation/picture.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -115,7 +116,6 @@ class TPythonWorld {
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
     TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-    setup.Layers = false;  // made by the first picture asked for
     const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
     auto world = std::make_shared<TWorld>();
     {
@@ -138,7 +138,7 @@ class TPythonWorld {
     py::gil_scoped_release released;
     for (int64_t done = 0; done < steps;) {
       const int64_t now = std::min(steps - done, kStepsBetweenChecks);
-      SimulationSteps(*world_, step_, now);
+      SimulationStep(*world_, step_, now);
       done += now;
       if (done < steps) CheckSignals();
     }
@@ -154,7 +154,7 @@ class TPythonWorld {
       // A trace row needs the bounds of its own step: one step a pass.
       for (int64_t done = 0; done < steps; ++done) {
         if (done > 0 && done % kStepsBetweenChecks == 0) CheckSignals();
-        SimulationSteps(*world_, step_, 1);
+        SimulationStep(*world_, step_, 1);
         AppendTraceRecords(rows, *world_);
       }
     }
