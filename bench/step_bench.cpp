@@ -2,7 +2,7 @@
 // pass per instruction set against a read-modify-write pass over as many
 // doubles and against add, max and min in registers; steps without
 // pictures, pictures alone, and painting every step. scripts/speed.sh turns
-// one run of these into the README's table. Never run as tests.
+// one run of these into the table of docs/speed.md. Never run as tests.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

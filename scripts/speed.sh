@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the step against what the machine allows, in one run, and prints
-# the README's speed tables. Needs a built tree (scripts/build.sh).
+# the speed tables of docs/speed.md. Needs a built tree (scripts/build.sh).
 #   bash scripts/speed.sh [steps at cell size 4]   (default 400000)
 # Every figure is CPU time: benchmark figures are the least of three
 # repetitions, whole processes the best of three (user + system, less a run
@@ -102,4 +102,4 @@ done
 
 echo
 sweep=$(cpu_seconds "$binary" --sweep --angle 0:180:10 --wiggle 0,20 --runs 10 --steps 2000 --seed 1 --jobs 1 --csv /dev/null)
-echo "The README's worked sweep (380 runs x 2,000 steps, one thread): $sweep s of CPU"
+echo "The worked sweep of docs/sweeps.md (380 runs x 2,000 steps, one thread): $sweep s of CPU"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the window in a fresh X server (Xvfb):
+# Takes the screenshots of docs/window.md of the window in a fresh X server (Xvfb):
 # the form at cell sizes 1, 4 and 7 and the magnified view at cell size 4,
 # each after about three seconds of the default pace with seed 7.
 # Needs a built tree (scripts/build.sh), xdotool and ImageMagick.

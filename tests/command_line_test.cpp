@@ -91,8 +91,10 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
 
 namespace {
 
-std::string ReadmeSection(const std::string& from, const std::string& to) {
-  std::FILE* file = std::fopen(PATH_SYSTEM_SOURCE_DIR "/README.md", "rb");
+// The text of a page of docs/ from the line `from` up to `to`; empty when the
+// page or the line is missing.
+std::string DocsSection(const char* page, const std::string& from, const std::string& to) {
+  std::FILE* file = std::fopen((std::string(PATH_SYSTEM_SOURCE_DIR "/docs/") + page).c_str(), "rb");
   std::string text;
   if (file) {
     char buffer[4096];
@@ -105,10 +107,10 @@ std::string ReadmeSection(const std::string& from, const std::string& to) {
   return text.substr(start, text.find(to, start) - start);
 }
 
-// The README's option tables list every row of the program's.
-TEST(CommandLineTest, ReadmeTablesListEveryOption) {
-  const std::string headless = ReadmeSection("## Headless runner", "### Frames for a movie");
-  const std::string sweep = ReadmeSection("## Parameter sweeps", "A LIST is");
+// The documented option tables list every row of the program's.
+TEST(CommandLineTest, DocsTablesListEveryOption) {
+  const std::string headless = DocsSection("headless.md", "# Headless runner", "## Frames for a movie");
+  const std::string sweep = DocsSection("sweeps.md", "# Parameter sweeps", "A LIST is");
   ASSERT_FALSE(headless.empty());
   ASSERT_FALSE(sweep.empty());
   for (const auto& row : HeadlessOptionRows())

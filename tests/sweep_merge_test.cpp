@@ -158,18 +158,18 @@ TEST(SweepOptionTableTest, HelpShowsEveryRowOfTheTable) {
     EXPECT_NE(FindOptionRow(SweepOptionRows(), setting.Option), nullptr) << setting.Name;
 }
 
-TEST(SweepCsvColumnsTest, ReadmeListsTheColumnsOfTheTable) {
-  const std::string readme = ReadFile(PATH_SYSTEM_SOURCE_DIR "/README.md");
-  ASSERT_FALSE(readme.empty());
+TEST(SweepCsvColumnsTest, DocsListTheColumnsOfTheTable) {
+  const std::string page = ReadFile(PATH_SYSTEM_SOURCE_DIR "/docs/sweeps.md");
+  ASSERT_FALSE(page.empty());
   std::string header = SweepCsvHeader();
   header.pop_back();
   // The column list, and the header above the worked example's rows.
-  EXPECT_NE(readme.find("**Columns.** `" + header + "`"), std::string::npos) << header;
-  EXPECT_NE(readme.find("    " + header + "\n"), std::string::npos) << header;
+  EXPECT_NE(page.find("**Columns.** `" + header + "`"), std::string::npos) << header;
+  EXPECT_NE(page.find("    " + header + "\n"), std::string::npos) << header;
   // Every column is explained by name.
-  const size_t section = readme.find("**Columns.**");
+  const size_t section = page.find("**Columns.**");
   // (the section's table, up to the text after it)
-  const std::string columns = readme.substr(section, readme.find("Each run uses", section) - section);
+  const std::string columns = page.substr(section, page.find("Each run uses", section) - section);
   for (const TSweepCsvColumn& column : SweepCsvColumns())
     EXPECT_NE(columns.find("`" + column.Name + "`", columns.find('\n')), std::string::npos) << column.Name;
 }

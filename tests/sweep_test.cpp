@@ -703,7 +703,7 @@ TEST(SweepFromCsvTest, RefusesWhatNoSweepWrote) {
   EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
-// The README's merge recipe with a shard that has no runs, its CSV (the
+// The documented merge recipe with a shard that has no runs, its CSV (the
 // header alone) first: a header where the first row belongs.
 TEST(SweepFromCsvTest, ShardWithoutRunsMayComeFirst) {
   TTestFolder folder;

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "headless/sweep_csv.h"
+#include "headless/sweep_csv_sink.h"
+#include "headless/sweep_jobs.h"
 #include "headless/sweep_options.h"
+#include "headless/sweep_plan.h"
 #include "headless/sweep_runs.h"
 #include "headless/sweep_settings.h"
 #include "headless/sweep_summary.h"
@@ -13,8 +16,10 @@
 // runs each, one CSV row per run. Runs are independent (each on its own
 // world), so they spread over threads and over machines (shards). The parts
 // have files of their own: the settings a sweep varies (sweep_settings), its
-// command line (sweep_options), the run list and seeds (sweep_runs), the CSV
-// (sweep_csv) and the summary for plots (sweep_summary); here the runner.
+// command line (sweep_options), a run and its seed (sweep_runs), the runs to
+// do with the rows written before (sweep_plan), the runs on threads
+// (sweep_jobs), the CSV (sweep_csv) and its ordered way out (sweep_csv_sink),
+// and the summary for plots (sweep_summary); here RunSweep wires them.
 
 // Paints the summary as a width x height PNG and returns the file's bytes.
 using TSweepPlotPainter = std::string (*)(const TSweepSummary& summary, int width, int height);

@@ -1,36 +1,21 @@
 #include "headless/sweep.h"
 
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cinttypes>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "headless/options.h"
+#include "headless/sweep_csv_sink.h"
+#include "headless/sweep_jobs.h"
+#include "headless/sweep_plan.h"
 #include "headless/terminal_line.h"
 #include "platform/atomic_file.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
 
 namespace {
-
-// The cores this process may run on (taskset, cgroup cpusets), at least 1.
-int32_t UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  const unsigned count = std::thread::hardware_concurrency();
-  return count > 0 ? static_cast<int32_t>(count) : 1;
-}
 
 // A progress line on a terminal: runs done of the total, elapsed time and
 // an estimate of the time left.
@@ -60,25 +45,6 @@ class TSweepProgress {
  private:
   TTerminalLine line_;
   int64_t total_;
-};
-
-// Where the rows go: a file claimed before the sweep starts, or standard
-// output.
-struct TCsvSink {
-  TAtomicFile File;
-  std::FILE* Stream = nullptr;
-  bool WriteOk = true;
-
-  // Rows to standard output are flushed as they come, so a pipe sees each
-  // finished run without waiting for a buffer to fill.
-  bool FlushEach = false;
-
-  void Write(std::string& text) {
-    if (text.empty()) return;
-    WriteOk = std::fwrite(text.data(), 1, text.size(), Stream) == text.size() && WriteOk;
-    if (FlushEach) WriteOk = std::fflush(Stream) == 0 && WriteOk;
-    text.clear();
-  }
 };
 
 // Paints the summary into the claimed plot file and renames it into place.
@@ -123,66 +89,18 @@ int PlotSweepCsv(const TSweepOptions& given, std::FILE* err, TSweepPlotPainter p
   return kExitOk;
 }
 
-// Rows a sweep wrote before: the rows kept by an interrupted run
-// (--resume), or the shards' CSVs (--merge).
-struct TKeptRows {
-  std::string Path;
-  std::vector<TSweepCsvRow> Rows;
-};
-
-// Takes kept rows as finished runs: each must be the very run of this
-// sweep (or shard) with its number, and no run may come twice. False with
-// a message naming the file and line.
-bool TakeKeptRows(const TSweepOptions& options, const TKeptRows& kept, const char* giveOptions,
-                  const std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results,
-                  std::vector<char>& finished, std::vector<std::string>& takenFrom, std::string& error) {
-  const int64_t total = SweepRunCount(options);
-  for (const TSweepCsvRow& row : kept.Rows) {
-    const TSweepRun& got = row.Run;
-    const std::string at = kept.Path + ": line " + std::to_string(row.Line);
-    const std::string where = at + ": ";
-    if (got.Index >= total || got.Index % options.ShardCount != options.ShardIndex) {
-      error = where + "run " + std::to_string(got.Index) + " is not a run of this sweep" +
-              (options.ShardCount > 1 ? " shard" : "") + " (" + std::to_string(total) + " runs)";
-      return false;
-    }
-    const size_t slot = static_cast<size_t>((got.Index - options.ShardIndex) / options.ShardCount);
-    const TSweepRun& want = runs[slot];
-    if (!SameRun(got, want)) {
-      error = where + "run " + std::to_string(got.Index) + " is not this sweep's run " +
-              std::to_string(got.Index) + " (" + DescribeRun(want) + "); " + giveOptions;
-      return false;
-    }
-    if (finished[slot]) {
-      error = where + "run " + std::to_string(got.Index) + " comes twice (also in " + takenFrom[slot] + ")";
-      return false;
-    }
-    results[slot] = row.Result;
-    finished[slot] = 1;
-    takenFrom[slot] = at;
+// What a failed run threw, in a few words.
+std::string FailureText(const TSweepJobsOutcome& outcome) {
+  const std::string run = "run " + std::to_string(outcome.FailedRun) + ": ";
+  try {
+    std::rethrow_exception(outcome.Failure);
+  } catch (const std::bad_alloc&) {
+    return run + "out of memory (too many agents for this machine)";
+  } catch (const std::exception& e) {
+    return run + e.what();
+  } catch (...) {
+    return run + "failed";
   }
-  return true;
-}
-
-// The runs missing from a merge, in a few words: how many, the first few,
-// and the shard they make up when they are every N-th run.
-std::string MissingRuns(const std::vector<TSweepRun>& runs, const std::vector<char>& finished) {
-  std::vector<int64_t> missing;
-  for (size_t n = 0; n < runs.size(); ++n)
-    if (!finished[n]) missing.push_back(runs[n].Index);
-  std::string text = std::to_string(missing.size()) + " of " + std::to_string(runs.size()) + " runs missing: ";
-  for (size_t n = 0; n < missing.size() && n < 5; ++n) text += (n ? ", " : "") + std::to_string(missing[n]);
-  if (missing.size() > 5) text += ", ...";
-  if (missing.size() > 1) {
-    const int64_t every = missing[1] - missing[0];
-    const int64_t total = static_cast<int64_t>(runs.size());
-    bool shard = every > 1 && missing[0] < every &&
-                 static_cast<int64_t>(missing.size()) == ShardRunCount(total, static_cast<int32_t>(missing[0]),
-                                                                      static_cast<int32_t>(every));
-    for (size_t n = 1; shard && n < missing.size(); ++n) shard = missing[n] - missing[n - 1] == every;
-    if (shard) text += " (the runs of shard " + std::to_string(missing[0]) + "/" + std::to_string(every) + ")";
-  }
-  return text;
 }
 
 }  // namespace
@@ -209,18 +127,11 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       std::fprintf(err, "path-system: %s: %s: %s\n", keptOption, path.c_str(), error.c_str());
       return kExitBadInput;
     }
-    if (kept.back().Rows.empty()) continue;
-    const TSweepCsvRow& first = kept.back().Rows.front();
-    if (options.Seed && *options.Seed != first.Run.BaseSeed) {
-      std::fprintf(err, "path-system: %s: %s: line %zu: a run of sweep seed %" PRIu64 ", not of %s %" PRIu64 "\n",
-                   keptOption, path.c_str(), first.Line, first.Run.BaseSeed,
-                   given.Seed ? "--seed" : ("the sweep seed of " + kept.front().Path).c_str(), *options.Seed);
-      return kExitBadInput;
-    }
-    options.Seed = first.Run.BaseSeed;
   }
-  size_t keptRowCount = 0;
-  for (const TKeptRows& each : kept) keptRowCount += each.Rows.size();
+  if (!TakeSweepSeed(options, kept, error)) {
+    std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
+    return kExitBadInput;
+  }
   if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Seed) {
     std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
                  InputName(options.ResumePath));
@@ -235,9 +146,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   const TInterruptScope interruptScope;
   // Claim the output files before any run, so an unwritable one is refused
   // up front and nothing under the final names changes until the end.
-  TCsvSink csv;
-  const bool csvToStdout = options.CsvPath.empty() || options.CsvPath == "-";
-  if (!csvToStdout && !csv.File.Open(options.CsvPath, error)) {
+  TSweepCsvSink csv;
+  if (!csv.Open(options.CsvPath, out, error)) {
     std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
     return kExitBadInput;
   }
@@ -246,214 +156,114 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
     return kExitBadInput;
   }
-  csv.Stream = csvToStdout ? out : csv.File.Stream();
-  csv.FlushEach = csvToStdout;
-  const bool csvDirect = csvToStdout || csv.File.IsDirect();
 
-  const int64_t total = SweepRunCount(options);
-  const int64_t count = ShardRunCount(total, options.ShardIndex, options.ShardCount);
-  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
-  std::vector<TSweepRun> runs;
-  runs.reserve(static_cast<size_t>(count));
-  for (int64_t index = options.ShardIndex; index < total; index += options.ShardCount)
-    runs.push_back(SweepRunAt(options, seed, index));
-  std::vector<TSweepResult> results(runs.size());
-  // Written under the lock only; vector<bool> would pack neighbours into one word.
-  std::vector<char> finished(runs.size(), 0);
-  std::vector<std::string> takenFrom(runs.size());
-  for (const TKeptRows& each : kept)
-    if (!TakeKeptRows(options, each, merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
-                      runs, results, finished, takenFrom, error)) {
-      std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
-      return kExitBadInput;
-    }
-  if (merging && keptRowCount != runs.size()) {
-    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(runs, finished).c_str());
+  TSweepPlan plan = PlanSweep(options, options.Seed ? *options.Seed : SeedFromClock());
+  if (!TakeKeptRows(plan, kept,
+                    merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
+                    error)) {
+    std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
     return kExitBadInput;
   }
-  std::fprintf(err, "seed %" PRIu64 "\n", seed);
-  if (!merging && keptRowCount > 0)
-    std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", keptRowCount, runs.size(),
+  const size_t count = plan.Runs.size();
+  if (merging && plan.Kept != count) {
+    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan).c_str());
+    return kExitBadInput;
+  }
+  std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Seed);
+  if (!merging && plan.Kept > 0)
+    std::fprintf(err, "resuming: %zu of %zu runs finished in %s\n", plan.Kept, count,
                  InputName(options.ResumePath));
 
-  // The runs still to do, in run order.
-  std::vector<size_t> pending;
-  for (size_t n = 0; n < runs.size(); ++n)
-    if (!finished[n]) pending.push_back(n);
-  const int64_t pendingCount = static_cast<int64_t>(pending.size());
-  const int64_t jobs =
-      pending.empty() ? 0 : std::max<int64_t>(1, std::min<int64_t>(options.Jobs > 0 ? options.Jobs : UsableCores(), pendingCount));
-
-  // Workers take the next run, each on its own world; results land in
-  // their slot under the lock, and this thread writes the rows in order.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  int64_t done = static_cast<int64_t>(keptRowCount);
-  int64_t working = jobs;
-  std::string failure;
-  auto worker = [&] {
-    TWorld world;
-    while (!failed && !InterruptRequested()) {
-      const size_t taken = next++;
-      if (taken >= pending.size()) break;
-      const size_t n = pending[taken];
-      TSweepResult result;
-      bool complete = false;
-      try {
-        complete = RunSweepPoint(world, runs[n], result, InterruptRequested);
-      } catch (const std::bad_alloc&) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!failed.exchange(true))
-          failure = "run " + std::to_string(runs[n].Index) + ": out of memory (too many agents for this machine)";
-      } catch (const std::exception& e) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!failed.exchange(true)) failure = "run " + std::to_string(runs[n].Index) + ": " + e.what();
-      }
-      if (!complete) break;
-      std::lock_guard<std::mutex> lock(mutex);
-      results[n] = result;
-      finished[n] = 1;
-      ++done;
-      changed.notify_one();
-    }
-    TearDownWorld(world);
-    std::lock_guard<std::mutex> lock(mutex);
-    --working;
-    changed.notify_one();
-  };
-
-  // Threads the system will not start (a memory or process limit) are
-  // done without: the sweep runs on those that started, with the same rows.
-  std::vector<std::thread> threads;
-  std::string threadError;
-  for (int64_t t = 0; t < jobs; ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::exception& e) {
-      threadError = e.what();
-      break;
-    }
-  }
-  const int64_t started = static_cast<int64_t>(threads.size());
-  if (started < jobs) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      working -= jobs - started;
-    }
-    if (started == 0) {
+  TSweepProgress progress(err, static_cast<int64_t>(count));
+  int64_t shownDone = -1;
+  auto lastShown = std::chrono::steady_clock::now();
+  TSweepJobsHooks hooks;
+  hooks.Jobs = options.Jobs;
+  hooks.Stop = InterruptRequested;
+  hooks.Started = [&](int64_t started, int64_t asked, const std::string& why) {
+    if (started == asked) return;
+    if (started == 0)
       std::fprintf(err, "path-system: --jobs: no thread could be started (%s); the sweep did not run%s\n",
-                   threadError.c_str(), csvDirect ? "" : " and wrote no file");
-      return kExitFailed;
+                   why.c_str(), csv.Direct() ? "" : " and wrote no file");
+    else
+      std::fprintf(err, "path-system: --jobs: only %" PRId64 " of %" PRId64 " threads could be started (%s); "
+                   "running on %" PRId64 "\n", started, asked, why.c_str(), started);
+  };
+  hooks.InOrder = [&](size_t slot) { csv.Add(plan.Runs[slot], plan.Results[slot]); };
+  hooks.Wait = [&](int64_t done, bool over) {
+    csv.Write();
+    const auto now = std::chrono::steady_clock::now();
+    if (!over && (done != shownDone || now - lastShown > std::chrono::seconds(1))) {
+      progress.Show(done);
+      shownDone = done;
+      lastShown = now;
     }
-    std::fprintf(err, "path-system: --jobs: only %" PRId64 " of %" PRId64 " threads could be started (%s); "
-                 "running on %" PRId64 "\n", started, jobs, threadError.c_str(), started);
-  }
-
-  TSweepProgress progress(err, count);
-  std::string text = SweepCsvHeader();
-  size_t written = 0;  // rows before this one are out
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    int64_t shownDone = -1;
-    auto lastShown = std::chrono::steady_clock::now();
-    while (true) {
-      while (written < runs.size() && finished[written]) {
-        AppendSweepRow(text, runs[written], results[written]);
-        ++written;
-      }
-      const int64_t nowDone = done;
-      const bool over = working == 0;
-      lock.unlock();
-      csv.Write(text);
-      const auto now = std::chrono::steady_clock::now();
-      if (!over && (nowDone != shownDone || now - lastShown > std::chrono::seconds(1))) {
-        progress.Show(nowDone);
-        shownDone = nowDone;
-        lastShown = now;
-      }
-      lock.lock();
-      if (over) break;
-      changed.wait_for(lock, std::chrono::milliseconds(250));
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
+    return true;
+  };
+  const TSweepJobsOutcome jobs = RunSweepJobs(plan, hooks);
+  if (jobs.Started == 0 && jobs.Asked > 0) return kExitFailed;
   progress.Finish();
 
-  if (failed) {
-    std::fprintf(err, "path-system: %s; the sweep stopped%s\n", failure.c_str(),
-                 csvDirect ? "" : " and wrote no CSV");
+  if (jobs.Failure) {
+    std::fprintf(err, "path-system: %s; the sweep stopped%s\n", FailureText(jobs).c_str(),
+                 csv.Direct() ? "" : " and wrote no CSV");
     return kExitFailed;
   }
 
-  // Stopped early: after the rows written so far come the other finished
-  // runs, still in run order.
-  const bool complete = written == runs.size();
-  for (size_t n = written; n < runs.size(); ++n)
-    if (finished[n]) AppendSweepRow(text, runs[n], results[n]);
-  csv.Write(text);
-
-  if (!complete) {
-    // Never the final name: it keeps what it held. The finished runs go
-    // beside it, for --resume.
-    std::string kept = csvToStdout ? "standard output" : options.CsvPath;
+  if (jobs.Done < static_cast<int64_t>(count)) {
+    // Stopped early: after the rows written so far come the other finished
+    // runs, still in run order. Never the final name: it keeps what it
+    // held. The finished runs go beside it, for --resume.
+    size_t n = 0;
+    while (n < count && plan.Finished[n]) ++n;
+    for (; n < count; ++n)
+      if (plan.Finished[n]) csv.Add(plan.Runs[n], plan.Results[n]);
+    std::string keptPath;
     int status = kExitInterrupted;
-    if (!csvDirect && done == 0) {
-      csv.File.Discard();
-      kept.clear();
-    } else if (!csvToStdout && (!csv.WriteOk || !csv.File.CommitWithSuffix(".partial", kept, error))) {
-      if (!csv.WriteOk) error = options.CsvPath + ".partial: write failed";
+    if (!csv.CommitPartial(jobs.Done > 0, keptPath, error)) {
       std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
-      csv.File.Discard();
-      kept.clear();
       status = kExitFailed;
     }
-    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished", done,
-                 runs.size());
-    if (!csvDirect) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
-    if (!kept.empty())
-      std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", kept.c_str(),
-                   csvToStdout ? "FILE, the rows saved" : kept.c_str());
+    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %zu runs finished", jobs.Done,
+                 count);
+    if (!csv.Direct()) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
+    if (!keptPath.empty())
+      std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", keptPath.c_str(),
+                   csv.ToStandardOutput() ? "FILE, the rows saved" : keptPath.c_str());
     std::fprintf(err, "%s\n", options.PlotPath.empty() ? "" : "; no plot written");
     return status;
   }
 
   int status = kExitOk;
-  if (csvToStdout) {
-    if (!csv.WriteOk || std::fflush(out) != 0) {
-      std::fprintf(err, "path-system: --csv: could not write to standard output\n");
-      status = kExitFailed;
-    }
-  } else if (!csv.WriteOk || !csv.File.Commit(error)) {
-    if (!csv.WriteOk) error = options.CsvPath + ": write failed";
+  if (!csv.Commit(error)) {
     std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
-    csv.File.Discard();
     status = kExitFailed;
   }
   // The rows kept by an interrupted run of this CSV are in it now.
-  if (status == 0 && !options.ResumePath.empty() && !csvDirect) {
+  if (status == 0 && !options.ResumePath.empty() && !csv.Direct()) {
     std::string target;
     if (ResolveSymbolicLinks(options.CsvPath, target, error) && options.ResumePath != "-" &&
         NameTheSameFile(options.ResumePath, target + ".partial"))
       unlink(options.ResumePath.c_str());
   }
 
-  if (plotFile.IsOpen() && !WritePlot(plotFile,
-                                      SummarizeSweep(options, runs, results,
-                                                     std::vector<bool>(finished.begin(), finished.end())),
-                                      plotPainter, err))
+  if (plotFile.IsOpen() &&
+      !WritePlot(plotFile,
+                 SummarizeSweep(plan.Options, plan.Runs, plan.Results,
+                                std::vector<bool>(plan.Finished.begin(), plan.Finished.end())),
+                 plotPainter, err))
     status = kExitFailed;
 
   if (merging) {
-    std::fprintf(err, "done: merged %zu runs of %d steps from %zu files\n", runs.size(), options.Steps, kept.size());
+    std::fprintf(err, "done: merged %zu runs of %d steps from %zu files\n", count, options.Steps, kept.size());
     return status;
   }
-  std::fprintf(err, "done: %zu runs", runs.size());
+  std::fprintf(err, "done: %zu runs", count);
   if (options.ShardCount > 1)
-    std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, total);
-  if (keptRowCount > 0) std::fprintf(err, ", %zu of them resumed", keptRowCount);
-  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, started, progress.Seconds());
+    std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, plan.Total);
+  if (plan.Kept > 0) std::fprintf(err, ", %zu of them resumed", plan.Kept);
+  std::fprintf(err, " of %d steps on %" PRId64 " threads, %.2f s\n", options.Steps, jobs.Started,
+               progress.Seconds());
   return status;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The exit statuses of every mode (window, headless runner, sweep), as the
-// README documents them.
+// docs/reliability.md lists them.
 constexpr int kExitOk = 0;
 // A file could not be completed, memory ran out, no thread could start.
 constexpr int kExitFailed = 1;

@@ -8,18 +8,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -313,90 +308,43 @@ const TSweepColumn kSweepColumns[] = {
 #undef PS_RUN_INT
 #undef PS_RESULT_INT
 
-// The runs of a parsed sweep; the seed defaults as the command line's does.
-struct TSweepPlan {
-  TSweepOptions Options;
-  uint64_t BaseSeed = 0;
-  int64_t Count = 0;
-};
-TSweepPlan PlanOf(const TArgs& args) {
-  TSweepPlan plan;
-  plan.Options = SweepOptionsOf(args);
-  plan.BaseSeed = plan.Options.Seed ? *plan.Options.Seed : SeedFromClock();
-  plan.Count = SweepRunCount(plan.Options);
-  return plan;
-}
+// The seed a sweep's runs derive from: --seed, or one from the clock as the
+// command line takes it.
+uint64_t SweepSeedOf(const TSweepOptions& options) { return options.Seed ? *options.Seed : SeedFromClock(); }
 
-// Set for the threads of one sweep: RunSweepPoint asks between its steps.
-thread_local const std::atomic<bool>* gSweepStop = nullptr;
-bool SweepStopRequested() { return gSweepStop && gSweepStop->load(std::memory_order_relaxed); }
-
-int32_t UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs the sweep's runs on `jobs` threads (each run on its own world, as
-// the command line's sweep does) with the GIL released.
-void RunAll(const TSweepPlan& plan, std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results) {
-  const int64_t count = plan.Count;
-  runs.resize(static_cast<size_t>(count));
-  results.resize(static_cast<size_t>(count));
-  const int32_t jobs =
-      static_cast<int32_t>(std::min<int64_t>(plan.Options.Jobs > 0 ? plan.Options.Jobs : UsableCores(), count));
-  std::atomic<int64_t> next{0};
-  std::atomic<bool> stop{false};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  auto work = [&] {
-    gSweepStop = &stop;
-    try {
-      TWorld world;
-      for (int64_t index = next++; index < count && !stop; index = next++) {
-        runs[index] = SweepRunAt(plan.Options, plan.BaseSeed, index);
-        RunSweepPoint(world, runs[index], results[index], SweepStopRequested);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> guard(failureMutex);
-      if (!failure) failure = std::current_exception();
-      stop = true;
-    }
-    gSweepStop = nullptr;
-  };
-  // The calling thread only waits, looking for a Ctrl-C (Python runs
-  // signal handlers in the main thread alone) every 50 ms.
+// Runs every run of the plan on the command line's threads (each run on its
+// own world) with the GIL released; the calling thread looks for a Ctrl-C
+// (Python runs signal handlers in the main thread alone) every 50 ms.
+// Threads the system will not start are done without, with a warning, as
+// the command line says so; when none starts, RuntimeError.
+void RunAll(TSweepPlan& plan) {
   bool interrupted = false;
+  std::string threadsMissing;
+  TSweepJobsOutcome outcome;
   {
     py::gil_scoped_release released;
-    std::vector<std::thread> threads;
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    int32_t running = jobs;
-    for (int32_t n = 0; n < jobs; ++n)
-      threads.emplace_back([&] {
-        work();
-        const std::lock_guard<std::mutex> guard(doneMutex);
-        --running;
-        doneChanged.notify_all();
-      });
-    std::unique_lock<std::mutex> lock(doneMutex);
-    while (!doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
-      lock.unlock();
-      {
-        py::gil_scoped_acquire gil;
-        if (!interrupted && PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          stop = true;
-        }
-      }
-      lock.lock();
-    }
-    lock.unlock();
-    for (std::thread& thread : threads) thread.join();
+    TSweepJobsHooks hooks;
+    hooks.Jobs = plan.Options.Jobs;
+    hooks.Period = std::chrono::milliseconds(50);
+    hooks.Started = [&](int64_t started, int64_t asked, const std::string& why) {
+      if (started == 0 && asked > 0)
+        threadsMissing = "jobs: no thread could be started (" + why + "); the sweep did not run";
+      else if (started < asked)
+        threadsMissing = "jobs: only " + std::to_string(started) + " of " + std::to_string(asked) +
+                         " threads could be started (" + why + "); running on " + std::to_string(started);
+    };
+    hooks.Wait = [&](int64_t, bool) {
+      py::gil_scoped_acquire gil;
+      if (!interrupted && PyErr_CheckSignals() != 0) interrupted = true;
+      return !interrupted;
+    };
+    outcome = RunSweepJobs(plan, hooks);
   }
   if (interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
+  if (outcome.Started == 0 && outcome.Asked > 0) throw std::runtime_error(threadsMissing);
+  if (outcome.Failure) std::rethrow_exception(outcome.Failure);
+  if (!threadsMissing.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, threadsMissing.c_str(), 1) != 0)
+    throw py::error_already_set();
 }
 
 py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepResult>& results) {
@@ -428,19 +376,19 @@ py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepR
 }
 
 py::dict Sweep(const TArgs& args) {
-  const TSweepPlan plan = PlanOf(args);
-  std::vector<TSweepRun> runs;
-  std::vector<TSweepResult> results;
-  RunAll(plan, runs, results);
-  return ColumnsOf(runs, results);
+  const TSweepOptions options = SweepOptionsOf(args);
+  TSweepPlan plan = PlanSweep(options, SweepSeedOf(options));
+  RunAll(plan);
+  return ColumnsOf(plan.Runs, plan.Results);
 }
 
 py::dict SweepRun(const TArgs& args, int64_t index) {
-  const TSweepPlan plan = PlanOf(args);
-  if (index < 0 || index >= plan.Count)
+  const TSweepOptions options = SweepOptionsOf(args);
+  const int64_t count = SweepRunCount(options);
+  if (index < 0 || index >= count)
     throw py::index_error("run " + std::to_string(index) + " is not in the sweep (0 to " +
-                          std::to_string(plan.Count - 1) + ")");
-  std::vector<TSweepRun> runs{SweepRunAt(plan.Options, plan.BaseSeed, index)};
+                          std::to_string(count - 1) + ")");
+  std::vector<TSweepRun> runs{SweepRunAt(options, SweepSeedOf(options), index)};
   std::vector<TSweepResult> results(1);
   {
     py::gil_scoped_release released;
@@ -540,7 +488,7 @@ PYBIND11_MODULE(_core, m) {
   BindWorld(m);
   m.def("sweep", &Sweep);
   m.def("sweep_run", &SweepRun);
-  m.def("sweep_run_count", [](const TArgs& args) { return PlanOf(args).Count; });
+  m.def("sweep_run_count", [](const TArgs& args) { return SweepRunCount(SweepOptionsOf(args)); });
   m.def("sweep_rows", &SweepRows);
   m.def("sweep_csv", &SweepCsv);
   m.attr("TRACE_HEADER") = TraceHeader();

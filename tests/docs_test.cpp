@@ -1,0 +1,127 @@
+// The README and the pages of docs/ link to each other and to pictures: every
+// link inside the repository must reach a file, and a link to a heading
+// (page.md#heading) a heading of that page.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The anchor a Markdown heading gets: lower case, spaces to hyphens, other
+// punctuation dropped (as GitHub and most renderers make them).
+std::string Anchor(const std::string& heading) {
+  std::string anchor;
+  for (const char c : heading) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '_')
+      anchor += static_cast<char>(std::tolower(u));
+    else if (c == ' ')
+      anchor += '-';
+  }
+  return anchor;
+}
+
+std::set<std::string> Anchors(const std::string& text) {
+  std::set<std::string> anchors;
+  std::istringstream lines(text);
+  std::string line;
+  bool fenced = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (fenced || line.empty() || line[0] != '#') continue;
+    const size_t start = line.find_first_not_of('#');
+    if (start == std::string::npos || line[start] != ' ') continue;
+    anchors.insert(Anchor(line.substr(start + 1)));
+  }
+  return anchors;
+}
+
+// The targets of the links `[text](target)` and `![text](target)` outside
+// code: indented blocks, fenced blocks and `spans` are left out.
+std::vector<std::string> LinkTargets(const std::string& text) {
+  std::vector<std::string> targets;
+  std::istringstream lines(text);
+  std::string line;
+  bool fenced = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (fenced || line.rfind("    ", 0) == 0) continue;
+    bool code = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '`') code = !code;
+      if (code || line[i] != ']' || i + 1 >= line.size() || line[i + 1] != '(') continue;
+      const size_t end = line.find(')', i + 2);
+      if (end == std::string::npos) break;
+      targets.push_back(line.substr(i + 2, end - i - 2));
+      i = end;
+    }
+  }
+  return targets;
+}
+
+std::vector<fs::path> Pages() {
+  const fs::path root = PATH_SYSTEM_SOURCE_DIR;
+  std::vector<fs::path> pages = {root / "README.md"};
+  for (const auto& entry : fs::directory_iterator(root / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  return pages;
+}
+
+TEST(DocsTest, LinksReachTheirFilesAndHeadings) {
+  const std::vector<fs::path> pages = Pages();
+  ASSERT_GT(pages.size(), 1u) << "no pages in docs/";
+  for (const fs::path& page : pages) {
+    const std::string text = ReadText(page);
+    ASSERT_FALSE(text.empty()) << page;
+    for (const std::string& target : LinkTargets(text)) {
+      if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) continue;
+      const size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const fs::path linked = file.empty() ? page : page.parent_path() / file;
+      EXPECT_TRUE(fs::exists(linked)) << page.filename() << ": " << target;
+      if (hash == std::string::npos || !fs::exists(linked)) continue;
+      EXPECT_EQ(Anchors(ReadText(linked)).count(target.substr(hash + 1)), 1u)
+          << page.filename() << ": " << target << " names no heading of " << linked.filename();
+    }
+  }
+}
+
+// The helpers above on the forms the pages use, so that a link the scan
+// misses cannot pass unseen.
+TEST(DocsTest, FindsLinksAndAnchorsAsARendererDoes) {
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    std::vector<std::string> Targets;
+  };
+  const TCase cases[] = {
+      {"link", "see [the window](docs/window.md) here", {"docs/window.md"}},
+      {"picture and link on one line", "![a](x.png) and [b](y.md#z)", {"x.png", "y.md#z"}},
+      {"code span", "`a[i](j)` and [b](c.md)", {"c.md"}},
+      {"indented code", "    f[i](j)\n[b](c.md)", {"c.md"}},
+      {"fenced code", "```\n[a](b.md)\n```\n[c](d.md)", {"d.md"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LinkTargets(c.Text), c.Targets) << c.Name;
+
+  EXPECT_EQ(Anchor("Beyond one machine: shards"), "beyond-one-machine-shards");
+  EXPECT_EQ(Anchor("Frames for a movie"), "frames-for-a-movie");
+  EXPECT_EQ(Anchors("# Title\n## Two words\n```\n# not a heading\n```\n#no"),
+            (std::set<std::string>{"title", "two-words"}));
+}
+
+}  // namespace
