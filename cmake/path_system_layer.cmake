@@ -1,6 +1,7 @@
 # The folders of src/ are layers, lowest first: platform, simulation,
-# headless, plot, ui. Each is a library of its own that links only the
-# layers below it.
+# headless, plot, ui; web (the browser's binding) stands on headless beside
+# plot and ui. Each is a library of its own that links only the layers below
+# it.
 #
 # Headers are included as "folder/file.h". A layer's library offers its own
 # folder under that name and nothing else: a folder in the build tree that

@@ -14,7 +14,11 @@ packages=(
   # Dask for the examples
   pybind11-dev python3-dev python3-venv python3-numpy python3-pandas python3-pil python3-pytest
   python3-matplotlib python3-dask python3-distributed
+  emscripten  # the core as WebAssembly (scripts/wasm.sh)
 )
+# Node runs the WebAssembly core's tests and emscripten's tools; Debian's
+# nodejs only where no node is installed already.
+if ! command -v node >/dev/null; then packages+=(nodejs); fi
 
 missing=()
 for p in "${packages[@]}"; do

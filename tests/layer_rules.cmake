@@ -12,6 +12,10 @@ set(layer_rules
   "path_system_headless|\"plot/sweep_plot.h\""
   "path_system_headless|\"ui/window_main.h\""
   "path_system_headless|<QImage>"
+  "path_system_headless|\"web/web_world.h\""
+  "path_system_web|\"plot/sweep_plot.h\""
+  "path_system_web|\"ui/window_main.h\""
+  "path_system_web|<QImage>"
 )
 if(TARGET path_system_plot AND PATH_SYSTEM_BUILD_UI)
   list(APPEND layer_rules "path_system_plot|\"ui/window_main.h\"")

@@ -5,6 +5,20 @@
 #include <iterator>
 #include <mutex>
 
+#if defined(__wasm__)
+// WebAssembly: the instruction set is fixed when the module is built; a
+// runtime without SIMD refuses the whole module.
+bool ProcessorHasInstructionSet(const std::string&) { return true; }
+
+namespace {
+
+const TFieldKernel kKernels[] = {
+    {"scalar", &AdvanceFieldScalar},
+#if defined(__wasm_simd128__)
+    {"simd128", &AdvanceFieldSimd128},
+#endif
+};
+#else
 bool ProcessorHasInstructionSet(const std::string& n) {
   if (n == "scalar" || n == "sse2") return true;  // every x86-64 processor
   __builtin_cpu_init();
@@ -21,6 +35,7 @@ const TFieldKernel kKernels[] = {
     {"avx2", &AdvanceFieldAvx2},
     {"avx512", &AdvanceFieldAvx512},
 };
+#endif
 
 std::string KernelNames() {
   std::string names;

@@ -33,7 +33,7 @@ struct TFieldPass {
 using TFieldPassFunction = void (*)(TFieldPass&);
 
 struct TFieldKernel {
-  const char* Name;  // "scalar", "sse2", "avx2", "avx512"
+  const char* Name;  // "scalar", "sse2", "avx2", "avx512"; WebAssembly: "scalar", "simd128"
   TFieldPassFunction Advance;
 };
 
@@ -60,4 +60,5 @@ PATH_SYSTEM_FIELD_KERNEL(Scalar)
 PATH_SYSTEM_FIELD_KERNEL(Sse2)
 PATH_SYSTEM_FIELD_KERNEL(Avx2)
 PATH_SYSTEM_FIELD_KERNEL(Avx512)
+PATH_SYSTEM_FIELD_KERNEL(Simd128)
 #undef PATH_SYSTEM_FIELD_KERNEL

@@ -8,9 +8,11 @@ namespace {
 
 const TPictureKernel kKernels[] = {
     {"scalar", &ShadeRowScalar},
+#if !defined(__wasm__)  // WebAssembly: the scalar kernel alone
     {"sse2", &ShadeRowSse2},
     {"avx2", &ShadeRowAvx2},
     {"avx512", &ShadeRowAvx512},
+#endif
 };
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The core for the browser page and for Node: one world behind a small
+// JavaScript API (embind). The top layer beside the window: it uses the
+// simulation and the run records of the headless layer, and nothing draws
+// here but the core's own composed picture.
+//
+// The module: build-wasm/path-system-core.js (the WebAssembly inside it),
+// usable by importScripts() in a Web Worker and by require() in Node.
+//
+//   const ps = await createPathSystem();
+//   ps.kernel()                  // the field kernel in use: "simd128" (or "scalar")
+//   ps.kernels()                 // the kernels of this build, comma-separated: "scalar,simd128"
+//   ps.selectKernel(name)        // "" or a message; every kernel gives the same bits
+//   ps.traceHeader()             // the trace's CSV header line (with its "\n")
+//
+//   const w = new ps.WebWorld(); // no world yet: setup or openRecord makes one
+//   w.setup(cellSizeText, agentsText, seedText)
+//       // a new world from the texts as typed (seedText "": a seed from the
+//       // clock); returns "" or the message the window shows, and then the
+//       // world on screen stays as it was
+//   w.openRecord(text, toStep)
+//       // a run record (the desktop's "save run" format) set up and replayed
+//       // to step toStep (-1: to its saved step count); "" or a message
+//       // ("line 3: ..."), and then the world stays as it was. Stepping on
+//       // follows the record's changes up to its saved step count, as the
+//       // window's replay does; a setting changed by hand ends that.
+//   w.exists()                   // false until a setup or record succeeded
+//   w.step(n)                    // n steps (0 <= n), the same world as n single steps
+//   w.stepTraced(n)              // n steps; returns their trace rows (CSV, no header)
+//   w.stepCount()                // a Number
+//   w.seed()                     // decimal string (a uint64)
+//   w.cellSize(), w.columns(), w.rows(), w.agents()
+//   w.angle(), w.wiggle()        // the settings of the next step
+//   w.selection()                // "hill" or "roulette"
+//   w.setAngle(v), w.setWiggle(v), w.setSelection(name)
+//       // from the next step on, recorded in the run record at that step;
+//       // "" or a message (out of range, unknown name) and nothing changes
+//   w.replaying()                // true while stepping follows an opened record
+//   w.picture()                  // Uint8Array, RGBA, pictureWidth() x pictureHeight()
+//       // (404 x 404): exactly the pixels of --headless --snapshot. A view
+//       // into the module's memory, valid until the next call on the
+//       // module: copy it (e.g. new Uint8ClampedArray(view)) to keep it.
+//   w.pictureWidth(), w.pictureHeight()
+//   w.visited()                  // cells the lead agent has stood on
+//   w.cells()                    // all cells: visited() / cells() is the share
+//   w.firstFullCoverageStep()    // -1 until every cell was visited
+//   w.record()                   // the run since the setup as run record text
+//   w.recordFileName()           // the name "save run" proposes
+//   w.delete()                   // frees the world (embind objects are not collected)
+//
+// Counts (steps, cells) are Numbers, exact up to 2^53; the seed is a string.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+
+#include "simulation/field_kernels.h"
+#include "simulation/trace.h"
+#include "web/web_world.h"
+
+namespace {
+
+int64_t Count(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+std::string Setup(TWebWorld& w, const std::string& cellSize, const std::string& agents, const std::string& seed) {
+  return w.Setup(cellSize, agents, seed);
+}
+std::string OpenRecord(TWebWorld& w, const std::string& text, double toStep) {
+  return w.OpenRecord(text, toStep < 0 ? -1 : Count(toStep));
+}
+bool Exists(const TWebWorld& w) { return w.World().Exists; }
+void Step(TWebWorld& w, double steps) { w.Step(Count(steps)); }
+std::string StepTraced(TWebWorld& w, double steps) { return w.StepTraced(Count(steps)); }
+double StepCount(const TWebWorld& w) { return static_cast<double>(w.World().StepCount); }
+std::string Seed(const TWebWorld& w) { return std::to_string(w.World().Seed); }
+int CellSize(const TWebWorld& w) { return w.World().CellSize; }
+int Columns(const TWebWorld& w) { return w.World().Columns; }
+int Rows(const TWebWorld& w) { return w.World().Rows; }
+int Agents(const TWebWorld& w) { return static_cast<int>(w.World().Agents.size()); }
+int Angle(const TWebWorld& w) { return w.Settings().AngleThreshold; }
+int Wiggle(const TWebWorld& w) { return w.Settings().WiggleThreshold; }
+std::string Selection(const TWebWorld& w) { return w.Selection(); }
+std::string SetAngle(TWebWorld& w, int value) { return w.SetAngle(value); }
+std::string SetWiggle(TWebWorld& w, int value) { return w.SetWiggle(value); }
+std::string SetSelection(TWebWorld& w, const std::string& name) { return w.SetSelection(name); }
+bool Replaying(const TWebWorld& w) { return w.Replaying(); }
+emscripten::val Picture(TWebWorld& w) {
+  const std::vector<uint8_t>& bytes = w.Picture();
+  return emscripten::val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+int PictureWidth(const TWebWorld& w) { return w.World().PanelWidth; }
+int PictureHeight(const TWebWorld& w) { return w.World().PanelHeight; }
+double Visited(const TWebWorld& w) { return static_cast<double>(w.World().VisitedCells); }
+double Cells(const TWebWorld& w) { return static_cast<double>(w.World().CellCount()); }
+double FirstFullCoverageStep(const TWebWorld& w) { return static_cast<double>(w.World().FirstFullCoverageStep); }
+std::string Record(const TWebWorld& w) { return w.Record(); }
+std::string RecordFileName(const TWebWorld& w) { return RunRecordFileName(w.World().Seed, w.World().StepCount); }
+
+std::string KernelName() { return ActiveFieldKernel().Name; }
+
+std::string KernelNames() {
+  std::string names;
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) names += (names.empty() ? "" : ",") + std::string(kernel.Name);
+  return names;
+}
+
+std::string SelectKernel(const std::string& name) {
+  std::string error;
+  return SelectFieldKernel(name, error) ? std::string() : error;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(path_system) {
+  using emscripten::function;
+  function("kernel", &KernelName);
+  function("kernels", &KernelNames);
+  function("selectKernel", &SelectKernel);
+  function("traceHeader", &TraceHeader);
+  emscripten::class_<TWebWorld>("WebWorld")
+      .constructor<>()
+      .function("setup", &Setup)
+      .function("openRecord", &OpenRecord)
+      .function("exists", &Exists)
+      .function("step", &Step)
+      .function("stepTraced", &StepTraced)
+      .function("stepCount", &StepCount)
+      .function("seed", &Seed)
+      .function("cellSize", &CellSize)
+      .function("columns", &Columns)
+      .function("rows", &Rows)
+      .function("agents", &Agents)
+      .function("angle", &Angle)
+      .function("wiggle", &Wiggle)
+      .function("selection", &Selection)
+      .function("setAngle", &SetAngle)
+      .function("setWiggle", &SetWiggle)
+      .function("setSelection", &SetSelection)
+      .function("replaying", &Replaying)
+      .function("picture", &Picture)
+      .function("pictureWidth", &PictureWidth)
+      .function("pictureHeight", &PictureHeight)
+      .function("visited", &Visited)
+      .function("cells", &Cells)
+      .function("firstFullCoverageStep", &FirstFullCoverageStep)
+      .function("record", &Record)
+      .function("recordFileName", &RecordFileName);
+}

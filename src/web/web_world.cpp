@@ -1,0 +1,163 @@
+#include "web/web_world.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/int_parse.h"
+#include "platform/random.h"
+#include "simulation/picture.h"
+#include "simulation/trace.h"
+
+namespace {
+
+// The word of a selection method in a run record.
+const char* SelectionWord(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+
+}  // namespace
+
+TWebWorld::~TWebWorld() { TearDownWorld(world_); }
+
+std::string TWebWorld::Setup(const std::string& cellSizeText, const std::string& agentsText,
+                             const std::string& seedText) {
+  TSetupSettings settings;
+  settings.CellSizeText = cellSizeText;
+  settings.AgentCountText = agentsText;
+  uint64_t seed = 0;
+  if (seedText.empty()) {
+    seed = SeedFromClock();
+  } else if (const std::optional<uint64_t> parsed = TryStrToUInt64(seedText)) {
+    seed = *parsed;
+  } else {
+    return "'" + seedText + "' is not a seed (digits only, 0 to 18446744073709551615)";
+  }
+  try {
+    CheckSetupSettings(settings);
+    TWorld world;
+    SetupWorld(world, settings, seed);
+    Replace(world, NewRunRecord(world, settings_), std::nullopt);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string TWebWorld::OpenRecord(const std::string& text, int64_t toStep) {
+  TRunRecord record;
+  std::string error;
+  if (!ParseRunRecord(text, record, error)) return error;
+  try {
+    TWorld world;
+    SetupWorld(world, TSetup{record.CellSize, record.Agents}, record.Seed);
+    TRunRecord own = record;
+    own.Changes.clear();
+    own.Steps = 0;
+    Replace(world, own, record);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  settings_ = record.Start;
+  FollowReplay();
+  Step(toStep < 0 ? record.Steps : toStep);
+  return "";
+}
+
+void TWebWorld::Step(int64_t steps) { Run(steps, nullptr); }
+
+std::string TWebWorld::StepTraced(int64_t steps) {
+  std::string rows;
+  Run(steps, &rows);
+  return rows;
+}
+
+std::string TWebWorld::SetAngle(int32_t value) { return SetThreshold(TRecordedSetting::Angle, "angle threshold", value); }
+
+std::string TWebWorld::SetWiggle(int32_t value) {
+  return SetThreshold(TRecordedSetting::Wiggle, "wiggle threshold", value);
+}
+
+std::string TWebWorld::SetSelection(const std::string& name) {
+  int32_t mode = 0;
+  if (name == SelectionWord(kHillClimbing))
+    mode = kHillClimbing;
+  else if (name == SelectionWord(kRouletteWheel))
+    mode = kRouletteWheel;
+  else
+    return "'" + name + "' is not a selection method (hill or roulette)";
+  Change(TRecordedSetting::Selection, mode);
+  return "";
+}
+
+std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }
+
+const std::vector<uint8_t>& TWebWorld::Picture() {
+  picture_.clear();
+  if (!world_.Exists) return picture_;
+  const std::vector<TColor> pixels = ComposedPicture(world_);
+  picture_.resize(pixels.size() * 4);
+  for (size_t n = 0; n < pixels.size(); ++n) {
+    picture_[4 * n] = static_cast<uint8_t>(pixels[n] >> 16);
+    picture_[4 * n + 1] = static_cast<uint8_t>(pixels[n] >> 8);
+    picture_[4 * n + 2] = static_cast<uint8_t>(pixels[n]);
+    picture_[4 * n + 3] = static_cast<uint8_t>(pixels[n] >> 24);
+  }
+  return picture_;
+}
+
+std::string TWebWorld::Record() const {
+  TRunRecord record = record_;
+  record.Steps = world_.StepCount;
+  return RunRecordText(record);
+}
+
+void TWebWorld::Replace(TWorld& world, const TRunRecord& record, const std::optional<TRunRecord>& replay) {
+  TearDownWorld(world_);
+  world_ = std::move(world);
+  record_ = record;
+  replay_ = replay;
+}
+
+std::string TWebWorld::SetThreshold(TRecordedSetting setting, const char* name, int32_t value) {
+  if (value < 0 || value > 180)
+    return std::string(name) + " " + std::to_string(value) + " is out of range (0 to 180)";
+  Change(setting, value);
+  return "";
+}
+
+void TWebWorld::Change(TRecordedSetting setting, int32_t value) {
+  replay_.reset();
+  ApplyChange(settings_, TSettingChange{world_.StepCount + 1, setting, value});
+  if (world_.Exists) RecordChange(record_, world_.StepCount + 1, setting, value);
+}
+
+// The settings of the next step as the replayed record has them, noted in
+// the world's own record; at the record's step count the replay ends.
+void TWebWorld::FollowReplay() {
+  if (!replay_) return;
+  const int64_t next = world_.StepCount + 1;
+  settings_ = SettingsAtStep(*replay_, next);
+  RecordChange(record_, next, TRecordedSetting::Angle, settings_.AngleThreshold);
+  RecordChange(record_, next, TRecordedSetting::Wiggle, settings_.WiggleThreshold);
+  RecordChange(record_, next, TRecordedSetting::Selection, settings_.SelectionMode);
+  if (world_.StepCount >= replay_->Steps) replay_.reset();
+}
+
+void TWebWorld::Run(int64_t steps, std::string* trace) {
+  if (!world_.Exists) return;
+  while (steps > 0) {
+    int64_t run = steps;
+    if (replay_) {
+      const int64_t next = world_.StepCount + 1;
+      run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - world_.StepCount});
+    }
+    if (trace) {
+      for (int64_t n = 0; n < run; ++n) {
+        SimulationStep(world_, settings_);
+        AppendTraceRows(*trace, world_);
+      }
+    } else {
+      SimulationStep(world_, settings_, run);
+    }
+    steps -= run;
+    FollowReplay();
+  }
+}

@@ -1,0 +1,169 @@
+// The module's world on its own: bad input refused with a message and the
+// world left as it was, replays that go on, settings recorded by step.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { loadCore } = require('./support.js');
+
+// What a page shows of a world: its step count, seed, settings, picture
+// and record.
+function stateOf(w) {
+  return { exists: w.exists(), steps: w.stepCount(), seed: w.seed(), cellSize: w.cellSize(), angle: w.angle(),
+    wiggle: w.wiggle(), selection: w.selection(), picture: Buffer.from(w.picture()).toString('base64'),
+    record: w.exists() ? w.record() : '' };
+}
+
+async function withWorld(body) {
+  const ps = await loadCore();
+  const w = new ps.WebWorld();
+  try {
+    return await body(w, ps);
+  } finally {
+    w.delete();
+  }
+}
+
+test('no world before a setup: nothing steps and there is no picture', () => withWorld((w) => {
+  assert.equal(w.exists(), false);
+  w.step(10);
+  assert.equal(w.stepCount(), 0);
+  assert.equal(w.picture().length, 0);
+}));
+
+test('a setup refused leaves the world on screen as it was', async (t) => {
+  const cases = [
+    ['cell size not a number', 'x', '1', '5', /'x' is not a valid integer value/],
+    ['cell size 0', '0', '1', '5', /cell size 0 is out of range \(1 to 10\)/],
+    ['cell size 11', '11', '1', '5', /cell size 11 is out of range/],
+    ['agent count 0', '4', '0', '5', /agent count 0/],
+    ['agent count with a space', '4', ' 2', '5', /is not a valid integer value/],
+    ['seed with a sign', '4', '1', '-1', /'-1' is not a seed/],
+    ['seed above 2^64 - 1', '4', '1', '18446744073709551616', /is not a seed/],
+    ['seed not a number', '4', '1', '7a', /is not a seed/],
+  ];
+  for (const [name, cellSize, agents, seed, message] of cases) {
+    await t.test(name, () => withWorld((w) => {
+      assert.equal(w.setup('3', '1', '12'), '');
+      w.step(40);
+      w.setAngle(100);
+      const before = stateOf(w);
+      assert.match(w.setup(cellSize, agents, seed), message);
+      assert.deepEqual(stateOf(w), before);
+    }));
+  }
+});
+
+test('a record refused leaves the world on screen as it was', async (t) => {
+  const good = 'path-system run version 1\nseed 7\ncell-size 4\nagents 1\nsteps 30\nangle 157\nwiggle 0\n' +
+    'selection hill\nat 10 angle 90\nend\n';
+  const cases = [
+    ['not a record', 'hello', /^line 1: /],
+    ['empty', '', /./],
+    ['another version', good.replace('version 1', 'version 2'), /^line 1: /],
+    ['cut off before its end', good.replace('end\n', ''), /./],
+    ['a cell size out of range', good.replace('cell-size 4', 'cell-size 11'), /^line 3: /],
+    ['a change after the step after the last', good.replace('at 10', 'at 32'), /^line 9: /],
+    ['changes out of order', good.replace('at 10 angle 90\n', 'at 20 angle 90\nat 10 wiggle 5\n'), /^line 10: /],
+    ['an unknown setting', good.replace('at 10 angle 90', 'at 10 speed 90'), /^line 9: /],
+    ['an angle out of range', good.replace('at 10 angle 90', 'at 10 angle 181'), /^line 9: /],
+    ['a selection nobody knows', good.replace('selection hill', 'selection best'), /^line 8: /],
+  ];
+  for (const [name, text, message] of cases) {
+    await t.test(name, () => withWorld((w) => {
+      assert.equal(w.openRecord(good, -1), '');
+      w.step(5);
+      const before = stateOf(w);
+      assert.match(w.openRecord(text, -1), message);
+      assert.deepEqual(stateOf(w), before);
+    }));
+  }
+});
+
+test('a setting refused changes nothing', async (t) => {
+  const cases = [
+    ['angle -1', (w) => w.setAngle(-1), /angle threshold -1 is out of range \(0 to 180\)/],
+    ['angle 181', (w) => w.setAngle(181), /out of range/],
+    ['wiggle 181', (w) => w.setWiggle(181), /wiggle threshold 181 is out of range/],
+    ['selection "Hill"', (w) => w.setSelection('Hill'), /'Hill' is not a selection method/],
+    ['selection ""', (w) => w.setSelection(''), /is not a selection method/],
+  ];
+  for (const [name, change, message] of cases) {
+    await t.test(name, () => withWorld((w) => {
+      w.setup('4', '1', '3');
+      w.step(20);
+      const before = stateOf(w);
+      assert.match(change(w), message);
+      w.step(20);
+      w.setAngle(before.angle);
+      const after = stateOf(w);
+      const reference = new (w.constructor)();
+      try {
+        reference.setup('4', '1', '3');
+        reference.step(40);
+        assert.deepEqual(after, stateOf(reference));
+      } finally {
+        reference.delete();
+      }
+    }));
+  }
+});
+
+test('many steps at once are the world of single steps', () => withWorld((w, ps) => {
+  const single = new ps.WebWorld();
+  try {
+    w.setup('2', '1', '31');
+    single.setup('2', '1', '31');
+    w.setWiggle(30);
+    single.setWiggle(30);
+    w.step(777);
+    for (let n = 0; n < 777; ++n) single.step(1);
+    assert.deepEqual(stateOf(w), stateOf(single));
+    assert.equal(w.visited(), single.visited());
+  } finally {
+    single.delete();
+  }
+}));
+
+test('a record opened part way goes on with its changes up to its saved step', () => withWorld((w, ps) => {
+  const record = 'path-system run version 1\nseed 11\ncell-size 6\nagents 1\nsteps 900\nangle 157\nwiggle 0\n' +
+    'selection hill\nat 300 angle 20\nat 600 selection roulette\nat 800 wiggle 90\nend\n';
+  const whole = new ps.WebWorld();
+  try {
+    assert.equal(whole.openRecord(record, -1), '');
+    assert.equal(w.openRecord(record, 450), '');
+    assert.equal(w.stepCount(), 450);
+    assert.equal(w.angle(), 20);
+    assert.equal(w.replaying(), true);
+    w.step(450);
+    assert.equal(w.replaying(), false);
+    assert.deepEqual(stateOf(w), stateOf(whole));
+    assert.equal(w.record(), record);
+  } finally {
+    whole.delete();
+  }
+}));
+
+test('a setting changed by hand during a replay ends it and is recorded', () => withWorld((w) => {
+  const record = 'path-system run version 1\nseed 11\ncell-size 6\nagents 1\nsteps 900\nangle 157\nwiggle 0\n' +
+    'selection hill\nat 300 angle 20\nat 600 selection roulette\nend\n';
+  w.openRecord(record, 400);
+  assert.equal(w.setWiggle(15), '');
+  assert.equal(w.replaying(), false);
+  w.step(500);
+  assert.equal(w.selection(), 'hill');  // the record's later change no longer applies
+  assert.equal(w.record(), record.replace('steps 900', 'steps 900').replace('at 600 selection roulette\n', 'at 401 wiggle 15\n'));
+}));
+
+test('a seed from the clock is shown, and setting it up again repeats the run', () => withWorld((w, ps) => {
+  assert.equal(w.setup('4', '1', ''), '');
+  assert.match(w.seed(), /^[0-9]+$/);
+  w.step(100);
+  const again = new ps.WebWorld();
+  try {
+    again.setup('4', '1', w.seed());
+    again.step(100);
+    assert.deepEqual(stateOf(again), stateOf(w));
+  } finally {
+    again.delete();
+  }
+}));
