@@ -211,6 +211,41 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The settings' controls show the settings table: its ranges, defaults and
+// help, as every other front end does.
+TEST_F(FormTest, SettingsControlsFollowTheSettingsTable) {
+  Open();
+  struct TRow {
+    const char* Name;
+    QScrollBar* Bar;
+    std::vector<QLabel*> Labels;  // beside the bar, with the same tip
+    TSettingId Setting;
+  };
+  const TRow rows[] = {
+      {"angle", form->TrB_thresh, {form->Lbl_B, form->Label1}, TSettingId::Angle},
+      {"wiggle", form->SB_wiggle, {form->Lbl_wiggle, form->Label3}, TSettingId::Wiggle},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TSetting& setting = SettingOf(row.Setting);
+    EXPECT_EQ(row.Bar->minimum(), setting.Min);
+    EXPECT_EQ(row.Bar->maximum(), setting.Max);
+    EXPECT_EQ(row.Bar->value(), setting.Default);
+    EXPECT_EQ(row.Bar->toolTip().toStdString(), setting.Help);
+    for (QLabel* label : row.Labels) EXPECT_EQ(label->toolTip().toStdString(), setting.Help) << label->objectName().toStdString();
+  }
+  EXPECT_EQ(form->Edit_anzAg->text().toStdString(), std::to_string(SettingDefault(TSettingId::Agents)));
+  EXPECT_EQ(form->Edit_size->text().toStdString(), std::to_string(SettingDefault(TSettingId::CellSize)));
+  EXPECT_EQ(form->rb_hill->isChecked(), SettingDefault(TSettingId::Selection) == kHillClimbing);
+  EXPECT_EQ(form->rb_rulette->isChecked(), SettingDefault(TSettingId::Selection) == kRouletteWheel);
+  // The world set up at start-up runs with them.
+  EXPECT_EQ(form->StepSettings().AngleThreshold, SettingDefault(TSettingId::Angle));
+  EXPECT_EQ(form->StepSettings().WiggleThreshold, SettingDefault(TSettingId::Wiggle));
+  EXPECT_EQ(form->StepSettings().SelectionMode, SettingDefault(TSettingId::Selection));
+  EXPECT_EQ(form->World.CellSize, SettingDefault(TSettingId::CellSize));
+  EXPECT_EQ(static_cast<int64_t>(form->World.Agents.size()), SettingDefault(TSettingId::Agents));
+}
+
 TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
   Open(Options(true));
   // Disabled controls are skipped: Edit_anzAg is enabled here to show its

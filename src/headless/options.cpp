@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <charconv>
+#include <deque>
+#include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/int_parse.h"
@@ -38,15 +40,32 @@ bool ParseSeedOption(const std::string& option, const std::string& text, uint64_
 
 bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
                           std::string& error) {
-  if (text == "hill") {
-    out = kHillClimbing;
-  } else if (text == "roulette") {
-    out = kRouletteWheel;
-  } else {
-    error = option + ": '" + text + "' is not a selection method (hill or roulette)";
-    return false;
-  }
-  return true;
+  return ParseSettingValue(SettingOf(TSettingId::Selection), option, text, out, error);
+}
+
+bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text, int32_t& out,
+                       std::string& error) {
+  if (setting.Kind != TSettingKind::Choice)
+    return ParseIntOption(option, text, static_cast<int32_t>(setting.Min), static_cast<int32_t>(setting.Max), out,
+                          error);
+  if (ChoiceValue(setting, text, out)) return true;
+  error = option + ": '" + text + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
+  return false;
+}
+
+const char* KeptText(std::string text) {
+  static std::mutex mutex;
+  static std::deque<std::string> texts;  // a deque never moves what it holds
+  const std::lock_guard<std::mutex> lock(mutex);
+  return texts.emplace_back(std::move(text)).c_str();
+}
+
+const char* SettingPlaceholder(const TSetting& setting) {
+  return setting.Placeholder ? setting.Placeholder : KeptText(JoinedChoices(setting, "|", "|"));
+}
+
+const char* SettingUsageHelp(const TSetting& setting, const std::string& before) {
+  return KeptText(before + TitleWithUnit(setting) + RangeAndDefault(setting));
 }
 
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
@@ -94,25 +113,16 @@ bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
 namespace {
 
 using THeadlessRow = TOptionRow<THeadlessOptions>;
-constexpr int32_t kIntMax = 2147483647;
 
+using O = THeadlessOptions;
 const std::vector<THeadlessRow> kHeadlessRows = {
-    {"--steps", nullptr, "N", "time steps to run, 0 to 2147483647 (default 1000)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::Steps, 0, kIntMax>},
-    {"--seed", nullptr, "S", "seed, 0 to 18446744073709551615 (default: from the clock)",
-     TakeSeedOption<THeadlessOptions, &THeadlessOptions::Seed>},
-    {"--cell-size", nullptr, "K", "cell size in pixels, 1 to 10 (default 4)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::CellSize, kMinCellSize, kMaxCellSize>},
-    {"--angle", nullptr, "A", "angle threshold in degrees, 0 to 180 (default 157)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::Angle, 0, 180>},
-    {"--wiggle", nullptr, "W", "wiggle threshold in degrees, 0 to 180 (default 0)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::Wiggle, 0, 180>},
-    {"--selection", nullptr, "hill|roulette", "selection method (default hill)",
-     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
-       return ParseSelectionOption(option, value, options.SelectionMode, error);
-     }},
-    {"--agents", nullptr, "N", "number of agents, at least 1 (default 1)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::Agents, 1, kIntMax>},
+    SettingOptionRow<O, &O::Steps>(TSettingId::Steps),
+    SeedOptionRow<O, &O::Seed>(),
+    SettingOptionRow<O, &O::CellSize>(TSettingId::CellSize),
+    SettingOptionRow<O, &O::Angle>(TSettingId::Angle),
+    SettingOptionRow<O, &O::Wiggle>(TSettingId::Wiggle),
+    SettingOptionRow<O, &O::SelectionMode>(TSettingId::Selection),
+    SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
     {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
@@ -131,7 +141,7 @@ const std::vector<THeadlessRow> kHeadlessRows = {
        return true;
      }},
     {"--every", nullptr, "K", "a frame every K steps, 1 to 2147483647 (default 1)",
-     TakeIntOption<THeadlessOptions, &THeadlessOptions::Every, 1, kIntMax>},
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::Every, 1, kLargestInt32>},
     {"--threads", nullptr, "N",
      "threads over the field of the run, 1 or 2 (default 1); two pay\n"
      "at cell sizes 1 to 3 where a core is free; the run is the same",
@@ -161,10 +171,10 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   if (!ParseOptionRows(kHeadlessRows, args, options, given, error)) return false;
   options.StepsGiven = Given(given, "--steps");
   const bool everyGiven = Given(given, "--every");
-  std::string setByRecord;  // the first option that a --replay record sets
+  std::string setByRecord;  // the first option that a --replay record sets (its steps may be given)
   for (const std::string& option : given)
-    if (option == "--seed" || option == "--cell-size" || option == "--angle" || option == "--wiggle" ||
-        option == "--selection" || option == "--agents") {
+    if (const TSetting* setting = SettingNamed(option);
+        setting && setting->RecordKey && setting->Id != TSettingId::Steps) {
       setByRecord = option;
       break;
     }

@@ -7,6 +7,7 @@
 #include "headless/run_record.h"
 #include "platform/option_table.h"
 #include "simulation/agenten.h"
+#include "simulation/settings_table.h"
 
 // Reads the value of an integer option: a decimal integer within
 // [min, max]. On failure error holds one line naming the option and value.
@@ -18,12 +19,30 @@ bool ParseSeedOption(const std::string& option, const std::string& text, uint64_
 // "hill" or "roulette" to the selection mode.
 bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
                           std::string& error);
+// A value of a setting of the settings table as the command line gives it:
+// a number in the setting's range, or one of its choices by name.
+bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text, int32_t& out,
+                       std::string& error);
+
+// A text that lives as long as the program: the rows' texts made from the
+// settings table.
+const char* KeptText(std::string text);
+// What a setting's row in a usage shows: its placeholder ("A", or the
+// choices "hill|roulette") and its help ("angle threshold in degrees, 0 to
+// 180 (default 157)").
+const char* SettingPlaceholder(const TSetting& setting);
+const char* SettingUsageHelp(const TSetting& setting, const std::string& before = "");
 
 // Option rows' takers shared by the command lines: an integer in
 // [Min, Max], a seed, a file name (not empty), a switch.
 template <typename Options, int32_t Options::*Field, int32_t Min, int32_t Max>
 bool TakeIntOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
   return ParseIntOption(option, value, Min, Max, options.*Field, error);
+}
+// A setting of the settings table, found by its option.
+template <typename Options, int32_t Options::*Field>
+bool TakeSettingOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  return ParseSettingValue(*SettingNamed(option), option, value, options.*Field, error);
 }
 template <typename Options, std::optional<uint64_t> Options::*Field>
 bool TakeSeedOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
@@ -51,14 +70,29 @@ bool TakeSwitch(Options& options, const std::string&, const std::string&, std::s
   return true;
 }
 
+// The option row of a setting: option, placeholder and help from the
+// settings table (the help after `before`, e.g. "starting ").
+template <typename Options, int32_t Options::*Field>
+TOptionRow<Options> SettingOptionRow(TSettingId id, const std::string& before = "") {
+  const TSetting& setting = SettingOf(id);
+  return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
+          TakeSettingOption<Options, Field>};
+}
+template <typename Options, std::optional<uint64_t> Options::*Field>
+TOptionRow<Options> SeedOptionRow(const std::string& before = "") {
+  const TSetting& setting = SettingOf(TSettingId::Seed);
+  return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
+          TakeSeedOption<Options, Field>};
+}
+
 struct THeadlessOptions {
-  int32_t Steps = 1000;
+  int32_t Steps = SettingDefault(TSettingId::Steps);
   std::optional<uint64_t> Seed;
-  int32_t CellSize = 4;
-  int32_t Angle = 157;
-  int32_t Wiggle = 0;
-  int32_t SelectionMode = kHillClimbing;
-  int32_t Agents = 1;
+  int32_t CellSize = SettingDefault(TSettingId::CellSize);
+  int32_t Angle = SettingDefault(TSettingId::Angle);
+  int32_t Wiggle = SettingDefault(TSettingId::Wiggle);
+  int32_t SelectionMode = SettingDefault(TSettingId::Selection);
+  int32_t Agents = SettingDefault(TSettingId::Agents);
   std::string TracePath;     // "-" for standard output
   std::string SnapshotPath;  // PNG of the composed layers after the last step
   std::string FramesDir;     // frame-000000.png, ... for a movie

@@ -22,65 +22,109 @@ const char* const kVersionLine = "path-system run version";
 const char* const kEndLine = "end";
 const char* const kChangeWord = "at";
 
-enum class TField { Seed, CellSize, Agents, Steps, Angle, Wiggle, Selection };
-
-// Every line of the record's head, in the order of the file; the last three
-// are the step settings that "at" lines change. Writer, reader and help all
-// follow this table.
+// Every line of the record's head, in the order of the file: a setting of
+// the settings table (its key, range and value names) and what the line
+// means. The settings that reach the step settings are the ones "at" lines
+// change. Writer, reader and help all follow this table.
 struct TKey {
-  TField Field;
-  const char* Name;
-  uint64_t Min;
-  uint64_t Max;
-  const char* Meaning;
+  TSettingId Setting;
+  const char* Meaning;  // nullptr: the setting's title, in force at step 1
 };
 constexpr TKey kKeys[] = {
-    {TField::Seed, "seed", 0, kUInt64Max, "the seed of the setup"},
-    {TField::CellSize, "cell-size", 1, 10, "cell size in pixels"},
-    {TField::Agents, "agents", 1, kInt32Max, "agent count"},
-    // One less than the largest count, so that steps + 1, the step of a
-    // change made after the last one, is a count too.
-    {TField::Steps, "steps", 0, kInt64Max - 1, "the step count when saved"},
-    {TField::Angle, "angle", 0, 180, "angle threshold in force at step 1"},
-    {TField::Wiggle, "wiggle", 0, 180, "wiggle threshold in force at step 1"},
-    {TField::Selection, "selection", 0, 0, "selection method in force at step 1"},
+    {TSettingId::Seed, "the seed of the setup"},
+    {TSettingId::CellSize, nullptr},
+    {TSettingId::Agents, "agent count"},
+    {TSettingId::Steps, "the step count when saved"},
+    {TSettingId::Angle, nullptr},
+    {TSettingId::Wiggle, nullptr},
+    {TSettingId::Selection, nullptr},
 };
 
-const TKey* KeyOf(TRecordedSetting setting) {
-  switch (setting) {
-    case TRecordedSetting::Angle: return &kKeys[4];
-    case TRecordedSetting::Wiggle: return &kKeys[5];
-    case TRecordedSetting::Selection: return &kKeys[6];
+const char* KeyName(const TKey& key) { return SettingOf(key.Setting).RecordKey; }
+
+std::string Meaning(const TKey& key) {
+  const TSetting& setting = SettingOf(key.Setting);
+  if (key.Meaning) return key.Meaning;
+  return setting.Reach == TSettingReach::Step ? std::string(setting.Title) + " in force at step 1"
+                                              : TitleWithUnit(setting);
+}
+
+// The range of a key's value. A seed takes any 64-bit value; the steps are
+// a count of steps done, which a window may take beyond the --steps of one
+// run: up to one less than the largest count, so that steps + 1, the step
+// of a change made after the last one, is a count too.
+uint64_t KeyMin(const TKey& key) { return static_cast<uint64_t>(SettingOf(key.Setting).Min); }
+uint64_t KeyMax(const TKey& key) {
+  switch (key.Setting) {
+    case TSettingId::Seed: return kUInt64Max;
+    case TSettingId::Steps: return kInt64Max - 1;
+    default: return static_cast<uint64_t>(SettingOf(key.Setting).Max);
   }
-  return &kKeys[4];
+}
+
+bool IsRecordedSetting(TSettingId id) { return SettingOf(id).Reach == TSettingReach::Step; }
+
+const TKey* KeyOf(TSettingId setting) {
+  for (const TKey& key : kKeys)
+    if (key.Setting == setting) return &key;
+  return nullptr;
 }
 
 bool SettingOf(std::string_view name, TRecordedSetting& setting) {
-  for (TRecordedSetting each : {TRecordedSetting::Angle, TRecordedSetting::Wiggle, TRecordedSetting::Selection})
-    if (name == KeyOf(each)->Name) {
-      setting = each;
+  for (const TKey& key : kKeys)
+    if (IsRecordedSetting(key.Setting) && name == KeyName(key)) {
+      setting = key.Setting;
       return true;
     }
   return false;
 }
 
-int32_t& SettingIn(TStepSettings& settings, TRecordedSetting setting) {
-  switch (setting) {
-    case TRecordedSetting::Angle: return settings.AngleThreshold;
-    case TRecordedSetting::Wiggle: return settings.WiggleThreshold;
-    case TRecordedSetting::Selection: return settings.SelectionMode;
-  }
-  return settings.AngleThreshold;
+// The record keys of the settings "at" lines change: "angle, wiggle or selection".
+std::string RecordedSettingNames() {
+  std::vector<const char*> names;
+  for (const TKey& key : kKeys)
+    if (IsRecordedSetting(key.Setting)) names.push_back(KeyName(key));
+  std::string text;
+  for (size_t n = 0; n < names.size(); ++n) text += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + std::string(names[n]);
+  return text;
 }
 
 int32_t SettingIn(const TStepSettings& settings, TRecordedSetting setting) {
-  return SettingIn(const_cast<TStepSettings&>(settings), setting);
+  return StepSettingValue(settings, setting);
 }
 
-const char* SelectionWord(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+void SetIn(TStepSettings& settings, TRecordedSetting setting, int32_t value) {
+  TSetup unused;
+  ApplySetting(setting, value, unused, settings);
+}
 
 std::string ValueText(TRecordedSetting setting, int32_t value) {
-  return setting == TRecordedSetting::Selection ? SelectionWord(value) : std::to_string(value);
+  return SettingValueText(SettingOf(setting), value);
+}
+
+// The value of a head line's setting in a record, and its text.
+uint64_t HeadValue(const TRunRecord& record, TSettingId setting) {
+  switch (setting) {
+    case TSettingId::Seed: return record.Seed;
+    case TSettingId::CellSize: return static_cast<uint64_t>(record.CellSize);
+    case TSettingId::Agents: return static_cast<uint64_t>(record.Agents);
+    case TSettingId::Steps: return static_cast<uint64_t>(record.Steps);
+    default: return static_cast<uint64_t>(SettingIn(record.Start, setting));
+  }
+}
+std::string HeadValueText(const TRunRecord& record, TSettingId setting) {
+  if (IsRecordedSetting(setting)) return ValueText(setting, SettingIn(record.Start, setting));
+  return std::to_string(HeadValue(record, setting));
+}
+// Sets it; value is within the key's range.
+void SetHeadValue(TRunRecord& record, TSettingId setting, uint64_t value) {
+  switch (setting) {
+    case TSettingId::Seed: record.Seed = value; break;
+    case TSettingId::CellSize: record.CellSize = static_cast<int32_t>(value); break;
+    case TSettingId::Agents: record.Agents = static_cast<int32_t>(value); break;
+    case TSettingId::Steps: record.Steps = static_cast<int64_t>(value); break;
+    default: SetIn(record.Start, setting, static_cast<int32_t>(value)); break;
+  }
 }
 
 // Digits only, no sign, within [min, max].
@@ -99,8 +143,8 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 }
 
 std::string RangeText(const TKey& key) {
-  if (key.Field == TField::Selection) return "hill or roulette";
-  return std::to_string(key.Min) + " to " + std::to_string(key.Max);
+  if (SettingOf(key.Setting).Kind == TSettingKind::Choice) return BoundsText(SettingOf(key.Setting));
+  return std::to_string(KeyMin(key)) + " to " + std::to_string(KeyMax(key));
 }
 
 // The words of a line, split at spaces and tabs; a CR before the line end
@@ -128,19 +172,17 @@ std::string Quoted(std::string_view text) {
 // Reads the value of key from a word: a number in its range, or for the
 // selection hill or roulette.
 bool ReadValue(const TKey& key, std::string_view word, uint64_t& value, std::string& error) {
-  if (key.Field == TField::Selection) {
-    if (word == "hill") {
-      value = kHillClimbing;
+  const TSetting& setting = SettingOf(key.Setting);
+  if (setting.Kind == TSettingKind::Choice) {
+    int32_t choice = 0;
+    if (ChoiceValue(setting, std::string(word), choice)) {
+      value = static_cast<uint64_t>(choice);
       return true;
     }
-    if (word == "roulette") {
-      value = kRouletteWheel;
-      return true;
-    }
-  } else if (ParseNumber(word, key.Min, key.Max, value)) {
+  } else if (ParseNumber(word, KeyMin(key), KeyMax(key), value)) {
     return true;
   }
-  error = std::string(key.Name) + " " + Quoted(word) + " is out of range (" + RangeText(key) + ")";
+  error = std::string(KeyName(key)) + " " + Quoted(word) + " is out of range (" + RangeText(key) + ")";
   return false;
 }
 
@@ -165,7 +207,7 @@ TRunRecord NewRunRecord(const TWorld& world, const TStepSettings& settings) {
 
 void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, int32_t value) {
   if (step <= 1) {
-    SettingIn(record.Start, setting) = value;
+    SetIn(record.Start, setting, value);
     return;
   }
   // A change of this setting already at this step is replaced.
@@ -181,14 +223,14 @@ void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, in
 }
 
 void ApplyChange(TStepSettings& settings, const TSettingChange& change) {
-  SettingIn(settings, change.Setting) = change.Value;
+  SetIn(settings, change.Setting, change.Value);
 }
 
 TStepSettings SettingsAtStep(const TRunRecord& record, int64_t step) {
   TStepSettings settings = record.Start;
   for (const TSettingChange& change : record.Changes) {
     if (change.Step > step) break;
-    SettingIn(settings, change.Setting) = change.Value;
+    SetIn(settings, change.Setting, change.Value);
   }
   return settings;
 }
@@ -202,23 +244,13 @@ int64_t NextChangeAfter(const TRunRecord& record, int64_t step) {
 std::string RunRecordText(const TRunRecord& record) {
   std::string text = std::string(kVersionLine) + " " + std::to_string(kRunRecordVersion) + "\n";
   for (const TKey& key : kKeys) {
-    text += key.Name;
+    text += KeyName(key);
     text += ' ';
-    switch (key.Field) {
-      case TField::Seed: text += std::to_string(record.Seed); break;
-      case TField::CellSize: text += std::to_string(record.CellSize); break;
-      case TField::Agents: text += std::to_string(record.Agents); break;
-      case TField::Steps: text += std::to_string(record.Steps); break;
-      case TField::Angle: text += ValueText(TRecordedSetting::Angle, record.Start.AngleThreshold); break;
-      case TField::Wiggle: text += ValueText(TRecordedSetting::Wiggle, record.Start.WiggleThreshold); break;
-      case TField::Selection:
-        text += ValueText(TRecordedSetting::Selection, record.Start.SelectionMode);
-        break;
-    }
+    text += HeadValueText(record, key.Setting);
     text += '\n';
   }
   for (const TSettingChange& change : record.Changes)
-    text += std::string(kChangeWord) + " " + std::to_string(change.Step) + " " + KeyOf(change.Setting)->Name + " " +
+    text += std::string(kChangeWord) + " " + std::to_string(change.Step) + " " + KeyName(*KeyOf(change.Setting)) + " " +
             ValueText(change.Setting, change.Value) + "\n";
   text += std::string(kEndLine) + "\n";
   return text;
@@ -261,20 +293,12 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
 
     if (headRead < std::size(kKeys)) {
       const TKey& key = kKeys[headRead];
-      if (words.size() != 2 || words.front() != key.Name)
-        return fail("expected '" + std::string(key.Name) + " VALUE' (" + key.Meaning + "), found " + Quoted(line));
+      if (words.size() != 2 || words.front() != KeyName(key))
+        return fail("expected '" + std::string(KeyName(key)) + " VALUE' (" + Meaning(key) + "), found " + Quoted(line));
       uint64_t value = 0;
       std::string why;
       if (!ReadValue(key, words[1], value, why)) return fail(why);
-      switch (key.Field) {
-        case TField::Seed: record.Seed = value; break;
-        case TField::CellSize: record.CellSize = static_cast<int32_t>(value); break;
-        case TField::Agents: record.Agents = static_cast<int32_t>(value); break;
-        case TField::Steps: record.Steps = static_cast<int64_t>(value); break;
-        case TField::Angle: record.Start.AngleThreshold = static_cast<int32_t>(value); break;
-        case TField::Wiggle: record.Start.WiggleThreshold = static_cast<int32_t>(value); break;
-        case TField::Selection: record.Start.SelectionMode = static_cast<int32_t>(value); break;
-      }
+      SetHeadValue(record, key.Setting, value);
       ++headRead;
       continue;
     }
@@ -290,7 +314,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
     if (!ParseNumber(words[1], 2, lastStep, step))
       return fail("step " + Quoted(words[1]) + " is out of range (2 to " + std::to_string(lastStep) + ")");
     TRecordedSetting setting{};
-    if (!SettingOf(words[2], setting)) return fail(Quoted(words[2]) + " is not a setting (angle, wiggle or selection)");
+    if (!SettingOf(words[2], setting)) return fail(Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")");
     uint64_t value = 0;
     std::string why;
     if (!ReadValue(*KeyOf(setting), words[3], value, why)) return fail(why);
@@ -308,7 +332,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
   ++lineNumber;  // where the missing line would be
   if (!versionRead) return fail("the record is empty");
   if (headRead < std::size(kKeys))
-    return fail("the record ends early: its '" + std::string(kKeys[headRead].Name) + "' line is missing");
+    return fail("the record ends early: its '" + std::string(KeyName(kKeys[headRead])) + "' line is missing");
   if (!ended) return fail("the record ends early: its 'end' line is missing");
   out = std::move(record);
   return true;
@@ -349,22 +373,51 @@ std::string RunRecordFileName(uint64_t seed, int64_t stepCount) {
 }
 
 std::string PlainRunCommand(const TRunRecord& record, int64_t steps) {
-  return "path-system --headless --seed " + std::to_string(record.Seed) + " --cell-size " +
-         std::to_string(record.CellSize) + " --agents " + std::to_string(record.Agents) + " --angle " +
-         std::to_string(record.Start.AngleThreshold) + " --wiggle " + std::to_string(record.Start.WiggleThreshold) +
-         " --selection " + SelectionWord(record.Start.SelectionMode) + " --steps " + std::to_string(steps);
+  // The record's settings in the order of its head, then the steps to run.
+  std::string command = "path-system --headless";
+  for (const TKey& key : kKeys)
+    if (key.Setting != TSettingId::Steps)
+      command += std::string(" ") + SettingOf(key.Setting).Option + " " + HeadValueText(record, key.Setting);
+  return command + " " + SettingOf(TSettingId::Steps).Option + " " + std::to_string(steps);
+}
+
+// prefix, then the words of text wrapped into lines of at most width
+// characters, the further lines indented to prefix's width.
+std::string Wrapped(const std::string& prefix, const std::string& text, size_t width) {
+  std::string out, line = prefix;
+  bool fresh = true;  // nothing on the line after its prefix or indent yet
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!fresh && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line = std::string(prefix.size(), ' ');
+      fresh = true;
+    }
+    line += (fresh ? "" : " ") + word;
+    fresh = false;
+    start = end + 1;
+  }
+  return out + line + "\n";
 }
 
 std::string RunRecordHelp() {
+  constexpr size_t kColumn = 28;  // where each line's meaning starts
   std::string help = "  A run record is a text file: '" + std::string(kVersionLine) + " " +
                      std::to_string(kRunRecordVersion) + "', then one line each:\n";
   for (const TKey& key : kKeys) {
-    std::string line = "    " + std::string(key.Name) + " VALUE";
-    line.resize(std::max<size_t>(line.size() + 1, 28), ' ');
-    help += line + key.Meaning + " (" + RangeText(key) + ")\n";
+    std::string line = "    " + std::string(KeyName(key)) + " VALUE";
+    line.resize(std::max<size_t>(line.size() + 1, kColumn), ' ');
+    help += line + Meaning(key) + " (" + RangeText(key) + ")\n";
   }
-  help += "    at STEP SETTING VALUE   from STEP on (2 to steps + 1) the setting (angle, wiggle\n"
-          "                            or selection) is VALUE; by step, one per setting and step\n"
-          "    end                     the last line\n";
+  std::string at = "    at STEP SETTING VALUE";
+  at.resize(kColumn, ' ');
+  help += Wrapped(at,
+                  "from STEP on (2 to steps + 1) the setting (" + RecordedSettingNames() +
+                      ") is VALUE; by step, one per setting and step",
+                  86);
+  help += "    end                     the last line\n";
   return help;
 }

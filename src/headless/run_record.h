@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/settings_table.h"
 #include "simulation/world.h"
 
 // A run of the window as "save run" writes it and a replay reads it: the
@@ -30,7 +31,9 @@
 
 inline constexpr int32_t kRunRecordVersion = 1;
 
-enum class TRecordedSetting { Angle, Wiggle, Selection };
+// A setting a record's "at" lines change: one that reaches the world's step
+// settings (TSettingReach::Step: angle, wiggle, selection).
+using TRecordedSetting = TSettingId;
 
 struct TSettingChange {
   int64_t Step = 0;  // the first step that runs with Value

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kIntMax = 2147483647;
 constexpr int32_t kMaxJobs = 1024;
 
 std::string RangeText(int32_t min, int32_t max) {
@@ -151,14 +150,25 @@ bool TakeSweptList(TSweepOptions& options, const std::string& option, const std:
                        : ParseIntList(option, value, setting.Min, setting.Max, options.*setting.Values, error);
 }
 
+// What a LIST is, after the last swept setting's help.
+constexpr const char* kListHelp =
+    "\na LIST is comma-separated values or ranges A:B:STEP\n"
+    "(A to B inclusive; A:B steps by 1), e.g. 0:180:10 or 45,90,135";
+
 std::vector<TRow> MakeSweepOptionRows() {
+  using O = TSweepOptions;
   std::vector<TRow> rows;
   for (const TSweptSetting& setting : kSweptSettings)
-    rows.push_back({setting.Option, nullptr, "LIST", setting.Help, TakeSweptList});
+    rows.push_back({setting.Option, nullptr, "LIST",
+                    KeptText(setting.Help + (&setting == &kSweptSettings.back() ? kListHelp : "")), TakeSweptList});
+  const TSetting& runs = SettingOf(TSettingId::Runs);
   const TRow rest[] = {
-      {"--agents", nullptr, "N", "number of agents, at least 1 (default 1)", TakeIntOption<TSweepOptions, &TSweepOptions::Agents, 1, kIntMax>},
-      {"--runs", nullptr, "R", "seeded runs per combination (default 10)", TakeIntOption<TSweepOptions, &TSweepOptions::Runs, 1, kIntMax>},
-      {"--steps", nullptr, "N", "steps per run, 0 to 2147483647 (default 1000)", TakeIntOption<TSweepOptions, &TSweepOptions::Steps, 0, kIntMax>},
+      SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
+      {runs.Option, nullptr, runs.Placeholder,
+       KeptText(std::string(runs.Title) + " (default " + SettingValueText(runs, runs.Default) + ")"),
+       TakeSettingOption<O, &O::Runs>},
+      {SettingOf(TSettingId::Steps).Option, nullptr, SettingOf(TSettingId::Steps).Placeholder,
+       KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps))), TakeSettingOption<O, &O::Steps>},
       {"--seed", nullptr, "S", "base seed of the sweep (default: from the clock)",
        TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>},
       {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},

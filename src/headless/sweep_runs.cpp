@@ -89,7 +89,7 @@ bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bo
   TSetup setup;
   setup.AgentCount = run.Agents;
   TStepSettings step;
-  for (const TSweptSetting& setting : kSweptSettings) setting.Apply(run.*setting.Field, setup, step);
+  for (const TSweptSetting& setting : kSweptSettings) ApplySetting(setting.Id, run.*setting.Field, setup, step);
   SetupWorld(world, setup, run.Seed);
   return MeasureRun(world, step, run.Steps, result, stop);
 }

@@ -1,21 +1,28 @@
 #include "headless/sweep_settings.h"
 
+TSweptSetting::TSweptSetting(TSettingId id, std::vector<int32_t> TSweepOptions::*values, int32_t TSweepRun::*field)
+    : Id(id),
+      Name(SettingOf(id).Column),
+      Option(SettingOf(id).Option),
+      Help(std::string(SettingOf(id).Kind == TSettingKind::Choice
+                           ? JoinedChoices(SettingOf(id), ", ") + " or " +
+                                 JoinedChoices(SettingOf(id), ",", ",")
+                           : SettingOf(id).Plural) +
+           RangeAndDefault(SettingOf(id))),
+      AxisTitle(::AxisTitle(SettingOf(id))),
+      Min(static_cast<int32_t>(SettingOf(id).Min)),
+      Max(static_cast<int32_t>(SettingOf(id).Max)),
+      Named(SettingOf(id).Kind == TSettingKind::Choice),
+      Values(values),
+      Field(field) {}
+
+// Each a setting of the settings table with the lists a sweep takes and
+// the value a run has.
 const std::vector<TSweptSetting> kSweptSettings = {
-    {"angle", "--angle", "angle thresholds, 0 to 180 (default 157)", "angle threshold (degrees)", 0, 180, false,
-     &TSweepOptions::Angles, &TSweepRun::Angle,
-     [](int32_t value, TSetup&, TStepSettings& step) { step.AngleThreshold = value; }},
-    {"wiggle", "--wiggle", "wiggle thresholds, 0 to 180 (default 0)", "wiggle threshold (degrees)", 0, 180, false,
-     &TSweepOptions::Wiggles, &TSweepRun::Wiggle,
-     [](int32_t value, TSetup&, TStepSettings& step) { step.WiggleThreshold = value; }},
-    {"cell_size", "--cell-size", "cell sizes, 1 to 10 (default 4)", "cell size (pixels)", kMinCellSize, kMaxCellSize,
-     false, &TSweepOptions::CellSizes, &TSweepRun::CellSize,
-     [](int32_t value, TSetup& setup, TStepSettings&) { setup.CellSize = value; }},
-    {"selection", "--selection",
-     "hill, roulette or hill,roulette (default hill)\n"
-     "a LIST is comma-separated values or ranges A:B:STEP\n"
-     "(A to B inclusive; A:B steps by 1), e.g. 0:180:10 or 45,90,135",
-     "selection method", kRouletteWheel, kHillClimbing, true, &TSweepOptions::Selections, &TSweepRun::SelectionMode,
-     [](int32_t value, TSetup&, TStepSettings& step) { step.SelectionMode = value; }},
+    {TSettingId::Angle, &TSweepOptions::Angles, &TSweepRun::Angle},
+    {TSettingId::Wiggle, &TSweepOptions::Wiggles, &TSweepRun::Wiggle},
+    {TSettingId::CellSize, &TSweepOptions::CellSizes, &TSweepRun::CellSize},
+    {TSettingId::Selection, &TSweepOptions::Selections, &TSweepRun::SelectionMode},
 };
 
 const TSweptSetting* SweptSettingNamed(const std::string& nameOrOption) {
@@ -24,8 +31,12 @@ const TSweptSetting* SweptSettingNamed(const std::string& nameOrOption) {
   return nullptr;
 }
 
-const char* SelectionName(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+const char* SelectionName(int32_t mode) {
+  for (const TSettingChoice& choice : SettingOf(TSettingId::Selection).Choices)
+    if (choice.Value == mode) return choice.Name;
+  return "";
+}
 
 std::string SweptValueText(const TSweptSetting& setting, int32_t value) {
-  return setting.Named ? SelectionName(value) : std::to_string(value);
+  return SettingValueText(SettingOf(setting.Id), value);
 }

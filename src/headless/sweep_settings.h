@@ -5,19 +5,20 @@
 #include <vector>
 
 #include "simulation/agenten.h"
+#include "simulation/settings_table.h"
 #include "simulation/world.h"
 
 // What a sweep is asked to do, what one of its runs is, and what a run
 // measured; and the one table of the settings a sweep can vary.
 
 struct TSweepOptions {
-  std::vector<int32_t> Angles{157};
-  std::vector<int32_t> Wiggles{0};
-  std::vector<int32_t> CellSizes{4};
-  std::vector<int32_t> Selections{kHillClimbing};
-  int32_t Agents = 1;
-  int32_t Runs = 10;  // seeded runs per combination
-  int32_t Steps = 1000;
+  std::vector<int32_t> Angles{SettingDefault(TSettingId::Angle)};
+  std::vector<int32_t> Wiggles{SettingDefault(TSettingId::Wiggle)};
+  std::vector<int32_t> CellSizes{SettingDefault(TSettingId::CellSize)};
+  std::vector<int32_t> Selections{SettingDefault(TSettingId::Selection)};
+  int32_t Agents = SettingDefault(TSettingId::Agents);
+  int32_t Runs = SettingDefault(TSettingId::Runs);  // seeded runs per combination
+  int32_t Steps = SettingDefault(TSettingId::Steps);
   std::optional<uint64_t> Seed;
   int32_t Jobs = 0;  // threads; 0: one per core this process may use
   int32_t ShardIndex = 0;
@@ -51,22 +52,25 @@ struct TSweepResult {
   int64_t FirstFullCoverageStep = -1;  // -1: never every cell
 };
 
-// A setting a sweep can vary. The table below gives, for each, its option
-// and values, its CSV column and plot axis, and how a run applies it; the
-// run order, the option parsing, the plot's axes and the checks of rows
-// read back all follow from it.
+// A setting a sweep can vary: a setting of the settings table (its option,
+// CSV column, range, names and help), the lists a sweep takes of it and the
+// value one run has. The run order, the option parsing, the plot's axes
+// and the checks of rows read back all follow from the table below; a
+// run's value reaches the world through ApplySetting.
 struct TSweptSetting {
+  TSweptSetting(TSettingId id, std::vector<int32_t> TSweepOptions::*values, int32_t TSweepRun::*field);
+
+  TSettingId Id;
+  // From the settings table:
   const char* Name;       // CSV column and plot axis name
   const char* Option;     // its command-line option, taking a LIST
-  const char* Help;       // its lines in --help
-  const char* AxisTitle;  // under or beside its plot axis
-  int32_t Min;            // numbers: the range of a value
+  std::string Help;       // its help in --help: "angle thresholds, 0 to 180 (default 157)"
+  std::string AxisTitle;  // under or beside its plot axis
+  int32_t Min;            // the range of a value
   int32_t Max;
-  bool Named;             // values are selection methods, given and shown by name
+  bool Named;             // values are choices (selection methods), given and shown by name
   std::vector<int32_t> TSweepOptions::*Values;  // the values asked for
   int32_t TSweepRun::*Field;                    // the value of one run
-  // Puts a run's value into the world's setup or its step settings.
-  void (*Apply)(int32_t value, TSetup& setup, TStepSettings& step);
 };
 
 // In the order the runs nest them: the first slowest.

@@ -22,6 +22,7 @@
 #include "headless/sweep.h"
 #include "platform/random.h"
 #include "simulation/picture.h"
+#include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -50,7 +51,7 @@ TSweepOptions SweepOptionsOf(const TArgs& args) {
   return options;
 }
 
-std::string SelectionText(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+std::string SelectionText(int32_t mode) { return ChoiceName(SettingOf(TSettingId::Selection), mode); }
 
 // Raises KeyboardInterrupt (or whatever a signal handler raised) when
 // Ctrl-C came while the GIL was released.
@@ -104,9 +105,12 @@ class TPythonWorld {
   void Setup(const TArgs& args) {
     TArgs all;
     if (auto lock = Lock(); world_) {
-      all = {"--cell-size", std::to_string(world_->CellSize), "--agents", std::to_string(world_->Agents.size()),
-             "--angle",     std::to_string(step_.AngleThreshold), "--wiggle", std::to_string(step_.WiggleThreshold),
-             "--selection", SelectionText(step_.SelectionMode)};
+      for (const TSetting& setting : kSettings) {
+        if (setting.Reach == TSettingReach::Step)
+          all.insert(all.end(), {setting.Option, SettingValueText(setting, StepSettingValue(step_, setting.Id))});
+      }
+      all.insert(all.end(), {SettingOf(TSettingId::CellSize).Option, std::to_string(world_->CellSize),
+                             SettingOf(TSettingId::Agents).Option, std::to_string(world_->Agents.size())});
     }
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
@@ -200,16 +204,18 @@ class TPythonWorld {
 
   // The step settings, read and changed between steps; a change takes
   // effect at the next step.
-  int32_t StepSetting(int32_t TStepSettings::*member) {
+  int32_t StepSetting(TSettingId id) {
     auto lock = Lock();
-    return step_.*member;
+    return StepSettingValue(step_, id);
   }
-  void SetStepSetting(const std::string& option, const std::string& text) {
-    const THeadlessOptions parsed = HeadlessOptionsOf({option, text});
+  void SetStepSetting(TSettingId id, const std::string& text) {
+    const TSetting& setting = SettingOf(id);
+    int32_t value = 0;
+    std::string error;
+    if (!ParseSettingValue(setting, setting.Option, text, value, error)) throw py::value_error(error);
     auto lock = Lock();
-    if (option == "--angle") step_.AngleThreshold = parsed.Angle;
-    if (option == "--wiggle") step_.WiggleThreshold = parsed.Wiggle;
-    if (option == "--selection") step_.SelectionMode = parsed.SelectionMode;
+    TSetup unused;
+    ApplySetting(id, value, unused, step_);
   }
 
  private:
@@ -441,7 +447,8 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }  // namespace
 
 void BindWorld(py::module_& m) {
-  py::class_<TPythonWorld>(m, "World")
+  py::class_<TPythonWorld> world(m, "World");
+  world
       .def(py::init<const TArgs&>())
       .def("setup", &TPythonWorld::Setup)
       .def("step", &TPythonWorld::Step)
@@ -463,15 +470,23 @@ void BindWorld(py::module_& m) {
       .def_property_readonly("cells", [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.CellCount()); }); })
       .def_property_readonly("agent_count",
                              [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.Agents.size()); }); })
-      .def_property(
-          "angle", [](TPythonWorld& w) { return w.StepSetting(&TStepSettings::AngleThreshold); },
-          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--angle", py::str(value)); })
-      .def_property(
-          "wiggle", [](TPythonWorld& w) { return w.StepSetting(&TStepSettings::WiggleThreshold); },
-          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--wiggle", py::str(value)); })
-      .def_property(
-          "selection", [](TPythonWorld& w) { return SelectionText(w.StepSetting(&TStepSettings::SelectionMode)); },
-          [](TPythonWorld& w, const py::object& value) { w.SetStepSetting("--selection", py::str(value)); });
+;
+  // The step settings, one property each, read and changed between steps:
+  // a number, or a choice by name.
+  for (const TSetting& setting : kSettings) {
+    if (setting.Reach != TSettingReach::Step) continue;
+    const TSettingId id = setting.Id;
+    world.def_property(
+        setting.Name,
+        [id](TPythonWorld& w) -> py::object {
+          const TSetting& row = SettingOf(id);
+          const int32_t value = w.StepSetting(id);
+          if (row.Kind == TSettingKind::Choice) return py::str(ChoiceName(row, value));
+          return py::int_(value);
+        },
+        [id](TPythonWorld& w, const py::object& value) { w.SetStepSetting(id, py::str(value)); },
+        py::doc(setting.Help));
+  }
 }
 
 PYBIND11_MODULE(_core, m) {
@@ -493,4 +508,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("sweep_csv", &SweepCsv);
   m.attr("TRACE_HEADER") = TraceHeader();
   m.attr("SWEEP_CSV_HEADER") = SweepCsvHeader();
+  // The settings table, as other front ends read it: the package's keyword
+  // defaults and docstrings follow from it.
+  m.def("settings_json", &SettingsJson);
 }

@@ -14,19 +14,46 @@ namespace {
 
 void CheckCellSize(int32_t cellSize) {
   if (cellSize < kMinCellSize || cellSize > kMaxCellSize)
-    throw SetupError("cell size " + std::to_string(cellSize) + " is out of range (1 to 10)");
+    throw SetupError("cell size " + std::to_string(cellSize) + " is out of range (" +
+                     BoundsText(SettingOf(TSettingId::CellSize)) + ")");
 }
 
 void CheckSetup(const TSetup& setup) {
   CheckCellSize(setup.CellSize);
-  if (setup.AgentCount < 1)
-    throw SetupError("agent count " + std::to_string(setup.AgentCount) +
-                     " is too small: the world needs at least 1 agent to lead");
+  if (setup.AgentCount < SettingMin(TSettingId::Agents))
+    throw SetupError("agent count " + std::to_string(setup.AgentCount) + " is too small: the world needs " +
+                     RangeText(SettingOf(TSettingId::Agents)) + " agent to lead");
   // The grid needs at least one cell each way: the lead agent stands on one.
   if (RoundHalfEven(static_cast<double>(setup.PanelWidth) / setup.CellSize) < 1 ||
       RoundHalfEven(static_cast<double>(setup.PanelHeight) / setup.CellSize) < 1)
     throw SetupError("the drawing panel is too small for one cell of size " + std::to_string(setup.CellSize));
 }
+
+}  // namespace
+
+void ApplySetting(TSettingId id, int32_t value, TSetup& setup, TStepSettings& step) {
+  switch (id) {
+    case TSettingId::CellSize: setup.CellSize = value; break;
+    case TSettingId::Agents: setup.AgentCount = value; break;
+    case TSettingId::Angle: step.AngleThreshold = value; break;
+    case TSettingId::Wiggle: step.WiggleThreshold = value; break;
+    case TSettingId::Selection: step.SelectionMode = value; break;
+    case TSettingId::Steps:
+    case TSettingId::Seed:
+    case TSettingId::Runs: break;
+  }
+}
+
+int32_t StepSettingValue(const TStepSettings& step, TSettingId id) {
+  switch (id) {
+    case TSettingId::Angle: return step.AngleThreshold;
+    case TSettingId::Wiggle: return step.WiggleThreshold;
+    case TSettingId::Selection: return step.SelectionMode;
+    default: return 0;
+  }
+}
+
+namespace {
 
 // The fields' texts to numbers, checked in the order the form reads them.
 TSetup ParseSetup(const TSetupSettings& settings) {

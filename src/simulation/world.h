@@ -8,12 +8,13 @@
 #include "platform/random.h"
 #include "simulation/agenten.h"
 #include "simulation/field_table.h"
+#include "simulation/settings_table.h"
 
 // What a setup reads: the cell-size and agent-count texts as typed, and the
 // size of the drawing panel.
 struct TSetupSettings {
-  std::string CellSizeText = "4";
-  std::string AgentCountText = "1";
+  std::string CellSizeText = std::to_string(SettingDefault(TSettingId::CellSize));
+  std::string AgentCountText = std::to_string(SettingDefault(TSettingId::Agents));
   int32_t PanelWidth = 404;
   int32_t PanelHeight = 404;
 };
@@ -21,8 +22,8 @@ struct TSetupSettings {
 // A setup in numbers, where they are known (a sweep's run, a run record);
 // the texts above are the window's fields as typed.
 struct TSetup {
-  int32_t CellSize = 4;
-  int32_t AgentCount = 1;
+  int32_t CellSize = SettingDefault(TSettingId::CellSize);
+  int32_t AgentCount = SettingDefault(TSettingId::Agents);
   int32_t PanelWidth = 404;
   int32_t PanelHeight = 404;
 };
@@ -30,10 +31,17 @@ struct TSetup {
 // What each movement phase reads: thresholds in whole degrees (0 .. 180)
 // and the selection method.
 struct TStepSettings {
-  int32_t AngleThreshold = 157;
-  int32_t WiggleThreshold = 0;
-  int32_t SelectionMode = kHillClimbing;
+  int32_t AngleThreshold = SettingDefault(TSettingId::Angle);
+  int32_t WiggleThreshold = SettingDefault(TSettingId::Wiggle);
+  int32_t SelectionMode = SettingDefault(TSettingId::Selection);
 };
+
+// Puts the value of a setting that reaches the world (Setup or Step in the
+// settings table) into the setup or the step settings; the others change
+// neither.
+void ApplySetting(TSettingId id, int32_t value, TSetup& setup, TStepSettings& step);
+// The value of a Step setting in the step settings (0 for any other).
+int32_t StepSettingValue(const TStepSettings& step, TSettingId id);
 
 // A setup refused before anything was built (cell size or agent count out
 // of range). Texts that are not integers raise ConvertError instead.
@@ -42,8 +50,8 @@ class SetupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr int32_t kMinCellSize = 1;
-constexpr int32_t kMaxCellSize = 10;
+constexpr int32_t kMinCellSize = SettingMin(TSettingId::CellSize);
+constexpr int32_t kMaxCellSize = SettingMax(TSettingId::CellSize);
 
 // Where an agent was drawn: what its disc and heading stroke need.
 struct TAgentMark {

@@ -191,6 +191,7 @@ void TForm1::CreateControls() {
   B_openRun = ui_->B_openRun;
   B_saveRun = ui_->B_saveRun;
   Lbl_legend = ui_->Lbl_legend;
+  ShowSettingsTable();
 
   // What a form description cannot say: the font with its fallbacks, the
   // colour of button faces, the window's place.
@@ -243,6 +244,22 @@ void TForm1::CreateControls() {
   connect(B_openRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_openRunClick(); }); });
   // The two radio buttons exclude each other: one of them toggling is a change.
   connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
+}
+
+void TForm1::ShowSettingsTable() {
+  // The controls of the settings take their ranges, starting values and
+  // tool tips from the settings table, as every front end does.
+  const std::pair<QScrollBar*, TSettingId> bars[] = {{TrB_thresh, TSettingId::Angle},
+                                                     {SB_wiggle, TSettingId::Wiggle}};
+  for (const auto& [bar, id] : bars) {
+    bar->setRange(SettingMin(id), SettingMax(id));
+    bar->setValue(SettingDefault(id));
+    bar->setToolTip(QString::fromUtf8(SettingOf(id).Help));
+  }
+  for (QLabel* label : {Lbl_B, Label1}) label->setToolTip(TrB_thresh->toolTip());
+  for (QLabel* label : {Lbl_wiggle, Label3}) label->setToolTip(SB_wiggle->toolTip());
+  Edit_anzAg->setText(QString::number(SettingDefault(TSettingId::Agents)));
+  (SettingDefault(TSettingId::Selection) == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
 }
 
 void TForm1::RunHandler(const std::function<void()>& handler) {
@@ -511,8 +528,8 @@ void TForm1::SB_wiggleChange() {
 void TForm1::Edit_sizeChange() {
   // Setting the text raises this handler again; that run finds the value in
   // range and changes nothing.
-  if (StrToInt(Edit_size->text().toStdString()) > kMaxCellSize) Edit_size->setText("10");
-  if (StrToInt(Edit_size->text().toStdString()) <= 0) Edit_size->setText("1");
+  if (StrToInt(Edit_size->text().toStdString()) > kMaxCellSize) Edit_size->setText(QString::number(kMaxCellSize));
+  if (StrToInt(Edit_size->text().toStdString()) < kMinCellSize) Edit_size->setText(QString::number(kMinCellSize));
 }
 
 int32_t TForm1::Pace() const {

@@ -39,7 +39,7 @@ inline constexpr int32_t kDefaultPace = 1000;
 struct TFormOptions {
   std::optional<uint64_t> Seed;    // fills the seed field that setups use; none: from the clock
   bool Paused = false;             // Timer1 starts stopped
-  std::string CellSizeText = "4";  // starting text of Edit_size
+  std::string CellSizeText = std::to_string(SettingDefault(TSettingId::CellSize));  // starting text of Edit_size
   int32_t Pace = kDefaultPace;     // steps per second, one of kPaces, or kPaceMax
   // Nanoseconds from any fixed start; all the window's timing reads it.
   // None: a monotonic clock (tests drive their own).
@@ -186,6 +186,8 @@ class TForm1 : public QWidget {
 
  private:
   void CreateControls();
+  // The settings' controls set from the settings table.
+  void ShowSettingsTable();
   // Runs a handler; an error it throws goes to ShowError, one box at a time.
   void RunHandler(const std::function<void()>& handler);
   void ScheduleScreenUpdate();

@@ -133,8 +133,7 @@ const std::vector<TWindowRow> kWindowRows = {
      "(default: empty, a seed from the clock)",
      TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
     {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
-    {"--cell-size", nullptr, "K", "starting cell size in pixels, 1 to 10 (default 4)",
-     TakeIntOption<TWindowOptions, &TWindowOptions::CellSize, kMinCellSize, kMaxCellSize>},
+    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize>(TSettingId::CellSize, "starting "),
     {"--pace", nullptr, "P",
      "steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000,\n"
      "2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/option_table.h"
+#include "simulation/settings_table.h"
 
 // What the window's command line asks for.
 struct TWindowOptions {
   std::optional<uint64_t> Seed;            // fills the seed field that setups use
   bool Paused = false;                     // start with the timer stopped
   std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
-  int32_t CellSize = 4;                    // starting text of the cell-size field
+  int32_t CellSize = SettingDefault(TSettingId::CellSize);  // starting text of the cell-size field
   int32_t Pace = 1000;                     // steps per second, or kPaceMax: as fast as it goes
   bool Magnified = false;                  // open the magnified view at start
   std::string ReplayPath;                  // replay this run record

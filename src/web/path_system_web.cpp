@@ -11,6 +11,8 @@
 //   ps.kernels()                 // the kernels of this build, comma-separated: "scalar,simd128"
 //   ps.selectKernel(name)        // "" or a message; every kernel gives the same bits
 //   ps.traceHeader()             // the trace's CSV header line (with its "\n")
+//   ps.settingsJson()            // the settings table as JSON: each setting's name,
+//                                // option, range, default, help and choices
 //
 //   const w = new ps.WebWorld(); // no world yet: setup or openRecord makes one
 //   w.setup(cellSizeText, agentsText, seedText)
@@ -54,6 +56,7 @@
 #include <string>
 
 #include "simulation/field_kernels.h"
+#include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "web/web_world.h"
 
@@ -119,6 +122,7 @@ EMSCRIPTEN_BINDINGS(path_system) {
   function("kernels", &KernelNames);
   function("selectKernel", &SelectKernel);
   function("traceHeader", &TraceHeader);
+  function("settingsJson", &SettingsJson);
   emscripten::class_<TWebWorld>("WebWorld")
       .constructor<>()
       .function("setup", &Setup)

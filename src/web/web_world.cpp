@@ -11,7 +11,7 @@
 namespace {
 
 // The word of a selection method in a run record.
-const char* SelectionWord(int32_t mode) { return mode == kRouletteWheel ? "roulette" : "hill"; }
+std::string SelectionWord(int32_t mode) { return ChoiceName(SettingOf(TSettingId::Selection), mode); }
 
 }  // namespace
 
@@ -69,20 +69,15 @@ std::string TWebWorld::StepTraced(int64_t steps) {
   return rows;
 }
 
-std::string TWebWorld::SetAngle(int32_t value) { return SetThreshold(TRecordedSetting::Angle, "angle threshold", value); }
+std::string TWebWorld::SetAngle(int32_t value) { return SetThreshold(TRecordedSetting::Angle, value); }
 
-std::string TWebWorld::SetWiggle(int32_t value) {
-  return SetThreshold(TRecordedSetting::Wiggle, "wiggle threshold", value);
-}
+std::string TWebWorld::SetWiggle(int32_t value) { return SetThreshold(TRecordedSetting::Wiggle, value); }
 
 std::string TWebWorld::SetSelection(const std::string& name) {
+  const TSetting& setting = SettingOf(TSettingId::Selection);
   int32_t mode = 0;
-  if (name == SelectionWord(kHillClimbing))
-    mode = kHillClimbing;
-  else if (name == SelectionWord(kRouletteWheel))
-    mode = kRouletteWheel;
-  else
-    return "'" + name + "' is not a selection method (hill or roulette)";
+  if (!ChoiceValue(setting, name, mode))
+    return "'" + name + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
   Change(TRecordedSetting::Selection, mode);
   return "";
 }
@@ -116,9 +111,10 @@ void TWebWorld::Replace(TWorld& world, const TRunRecord& record, const std::opti
   replay_ = replay;
 }
 
-std::string TWebWorld::SetThreshold(TRecordedSetting setting, const char* name, int32_t value) {
-  if (value < 0 || value > 180)
-    return std::string(name) + " " + std::to_string(value) + " is out of range (0 to 180)";
+std::string TWebWorld::SetThreshold(TRecordedSetting setting, int32_t value) {
+  const TSetting& row = SettingOf(setting);
+  if (value < row.Min || value > row.Max)
+    return std::string(row.Title) + " " + std::to_string(value) + " is out of range (" + BoundsText(row) + ")";
   Change(setting, value);
   return "";
 }

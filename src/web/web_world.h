@@ -48,7 +48,7 @@ class TWebWorld {
 
  private:
   void Replace(TWorld& world, const TRunRecord& record, const std::optional<TRunRecord>& replay);
-  std::string SetThreshold(TRecordedSetting setting, const char* name, int32_t value);
+  std::string SetThreshold(TRecordedSetting setting, int32_t value);
   void Change(TRecordedSetting setting, int32_t value);
   void FollowReplay();
   void Run(int64_t steps, std::string* trace);

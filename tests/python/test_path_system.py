@@ -322,3 +322,58 @@ def test_sweep_csv_refuses_rows_no_sweep_writes():
     rows["selection"][0] = "uphill"
     with pytest.raises(ValueError, match="^selection: 'uphill' is not a selection method"):
         ps.sweep_csv(rows)
+
+
+def test_keyword_defaults_and_ranges_are_the_settings_tables(run):
+    """Every keyword default is the table's, the program's --help states the
+    same default, and the World accepts exactly the table's range."""
+    import inspect
+    headless_help = run("--headless", "--help").stdout
+    signatures = {
+        "World": inspect.signature(ps.World.__init__),
+        "sweep": inspect.signature(ps.sweep),
+        "sweep_run": inspect.signature(ps.sweep_run),
+        "sweep_run_count": inspect.signature(ps.sweep_run_count),
+    }
+    checked = 0
+    for name, row in ps.SETTINGS.items():
+        if row["kind"] == "seed":
+            continue
+        default = row["default"]
+        if row["kind"] == "choice":
+            default = next(c["name"] for c in row["choices"] if c["value"] == row["default"])
+            assert "|".join(c["name"] for c in row["choices"]) in headless_help
+        for function, signature in signatures.items():
+            if name in signature.parameters:
+                assert signature.parameters[name].default == default, (function, name)
+                checked += 1
+        if row["reach"] in ("setup", "step"):
+            assert f'{name}={default!r}' in ps.World.__doc__.replace('"', "'") or \
+                f"{name}={default}" in ps.World.__doc__, name
+            line = next(l for l in headless_help.splitlines() if l.startswith("  " + row["option"] + " "))
+            assert f"(default {default})" in line, line
+            if row["kind"] == "number":
+                ps.World(**{name: row["min"]})
+                if not row["at_least"]:
+                    ps.World(**{name: row["max"]})
+                    with pytest.raises(ValueError, match=f"out of range \\({row['min']} to {row['max']}\\)"):
+                        ps.World(**{name: row["max"] + 1})
+                with pytest.raises(ValueError, match="out of range"):
+                    ps.World(**{name: row["min"] - 1})
+            else:
+                for choice in row["choices"]:
+                    assert ps.World(**{name: choice["name"]}).__getattribute__(name) == choice["name"]
+    assert checked > 0
+
+
+def test_step_settings_are_properties_with_the_tables_help():
+    w = ps.World(seed=1)
+    for name, row in ps.SETTINGS.items():
+        if row["reach"] != "step":
+            continue
+        assert getattr(type(w), name).__doc__ == row["help"]
+        value = row["max"] if row["kind"] == "number" else row["choices"][-1]["name"]
+        setattr(w, name, value)
+        assert getattr(w, name) == value
+        with pytest.raises(ValueError, match=row["option"]):
+            setattr(w, name, "nothing")

@@ -20,10 +20,29 @@ arrays, first_full_coverage_step -1 where the CSV field is empty); frame=True
 insists on pandas.
 """
 
+import json
+
 from . import _core
 
 __all__ = ["World", "sweep", "sweep_run", "sweep_run_count", "sweep_rows", "sweep_csv",
-           "TRACE_COLUMNS", "SWEEP_COLUMNS"]
+           "TRACE_COLUMNS", "SWEEP_COLUMNS", "SETTINGS"]
+
+# The program's settings table, one dict per setting by its keyword: the
+# option, record key and CSV column, range, default, help and, for a
+# choice, its names. The keyword defaults below are its defaults.
+SETTINGS = {row["name"]: row for row in json.loads(_core.settings_json())}
+
+
+def _default(name):
+    """A setting's default as a keyword takes it: a number, or a choice's name."""
+    row = SETTINGS[name]
+    if row["kind"] == "choice":
+        return next(choice["name"] for choice in row["choices"] if choice["value"] == row["default"])
+    return row["default"]
+
+
+_CELL_SIZE, _ANGLE, _WIGGLE, _SELECTION, _AGENTS, _RUNS, _STEPS = (
+    _default(name) for name in ("cell_size", "angle", "wiggle", "selection", "agents", "runs", "steps"))
 
 TRACE_COLUMNS = tuple(_core.TRACE_HEADER.strip().split(","))
 SWEEP_COLUMNS = tuple(_core.SWEEP_CSV_HEADER.strip().split(","))
@@ -59,9 +78,9 @@ def _pandas(frame):
 
 
 class World(_core.World):
-    """One world, as `path-system --headless` runs it.
+    __doc__ = """One world, as `path-system --headless` runs it.
 
-    World(seed=None, cell_size=4, angle=157, wiggle=0, selection="hill", agents=1);
+    World(seed=None, cell_size={cell_size}, angle={angle}, wiggle={wiggle}, selection="{selection}", agents={agents});
     seed None takes one from the clock (read it back from .seed).
 
     step(n=1) runs n steps without painting, releasing the GIL (Ctrl-C stops
@@ -74,9 +93,10 @@ class World(_core.World):
     world, take them again. agents is a copy: (column, row, heading) per
     agent, the lead first. picture() is the composed 404 x 404 x 3 picture
     of the moment, the pixels of --snapshot.
-    """
+    """.format(cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION, agents=_AGENTS)
 
-    def __init__(self, seed=None, cell_size=4, angle=157, wiggle=0, selection="hill", agents=1):
+    def __init__(self, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
+                 agents=_AGENTS):
         super().__init__(_args(seed=seed, cell_size=cell_size, angle=angle, wiggle=wiggle,
                                selection=selection, agents=agents))
 
@@ -114,8 +134,8 @@ def _table(columns, frame):
     return table
 
 
-def sweep(angle=157, wiggle=0, cell_size=4, selection="hill", agents=1, runs=10, steps=1000, seed=1,
-          jobs=None, frame=None):
+def sweep(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS, runs=_RUNS,
+          steps=_STEPS, seed=1, jobs=None, frame=None):
     """The rows `path-system --sweep` writes for the same settings: every
     combination of angle, wiggle, cell_size and selection (each a value, a
     list, a range or a text such as "0:180:10"), `runs` seeded runs each.
@@ -124,12 +144,14 @@ def sweep(angle=157, wiggle=0, cell_size=4, selection="hill", agents=1, runs=10,
                   frame)
 
 
-def sweep_run_count(angle=157, wiggle=0, cell_size=4, selection="hill", agents=1, runs=10, steps=1000, seed=1):
+def sweep_run_count(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
+                    runs=_RUNS, steps=_STEPS, seed=1):
     """How many runs the sweep of these settings has (its run indexes are 0 to count - 1)."""
     return _core.sweep_run_count(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed))
 
 
-def sweep_run(index, angle=157, wiggle=0, cell_size=4, selection="hill", agents=1, runs=10, steps=1000, seed=1):
+def sweep_run(index, angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
+              runs=_RUNS, steps=_STEPS, seed=1):
     """Run `index` of the sweep of these settings alone, as a dict of the
     sweep's columns: the same row the whole sweep gives it. Hand the indexes
     to Dask, Ray or multiprocessing and put the rows back together with

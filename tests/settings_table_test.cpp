@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "headless/options.h"
+#include "headless/run_record.h"
+#include "headless/sweep.h"
+#include "headless/sweep_options.h"
+#include "simulation/settings_table.h"
+#include "simulation/world.h"
+
+// Every front end takes a setting's range, default and names from the
+// settings table: what each command line accepts, refuses, shows in its
+// help and starts from must be the table's row, whichever front end.
+
+namespace {
+
+// The line of a usage text for an option, or empty.
+std::string UsageLine(const std::string& usage, const std::string& option) {
+  size_t at = usage.find("  " + option + " ");
+  if (at == std::string::npos) return "";
+  return usage.substr(at, usage.find('\n', at) - at);
+}
+
+// The value a row's help gives as its default: "(default 157)" gives "157".
+std::string DefaultInHelp(const std::string& line) {
+  std::smatch match;
+  return std::regex_search(line, match, std::regex(R"(\(default ([^)]*)\))")) ? match[1].str() : "";
+}
+
+// A value of a number setting read as the headless runner reads it, from
+// the options that set only it: nullopt when refused, with the message.
+std::optional<int32_t> HeadlessValue(const TSetting& setting, const std::string& text, std::string& error) {
+  THeadlessOptions options;
+  if (!ParseHeadlessOptions({setting.Option, text}, options, error)) return std::nullopt;
+  switch (setting.Id) {
+    case TSettingId::Steps: return options.Steps;
+    case TSettingId::CellSize: return options.CellSize;
+    case TSettingId::Agents: return options.Agents;
+    case TSettingId::Angle: return options.Angle;
+    case TSettingId::Wiggle: return options.Wiggle;
+    case TSettingId::Selection: return options.SelectionMode;
+    default: return std::nullopt;
+  }
+}
+
+int32_t HeadlessDefault(const TSetting& setting) {
+  const THeadlessOptions options;
+  switch (setting.Id) {
+    case TSettingId::Steps: return options.Steps;
+    case TSettingId::CellSize: return options.CellSize;
+    case TSettingId::Agents: return options.Agents;
+    case TSettingId::Angle: return options.Angle;
+    case TSettingId::Wiggle: return options.Wiggle;
+    case TSettingId::Selection: return options.SelectionMode;
+    default: return -1;
+  }
+}
+
+// The settings of the world a headless run takes (not the seed, not a
+// sweep's own).
+std::vector<const TSetting*> HeadlessSettings() {
+  std::vector<const TSetting*> settings;
+  for (const TSetting& setting : kSettings)
+    if (setting.Kind != TSettingKind::Seed && setting.Reach != TSettingReach::Sweep) settings.push_back(&setting);
+  return settings;
+}
+
+TEST(SettingsTableTest, TheHeadlessRunnerAcceptsExactlyEachRowsRangeAndStartsFromItsDefault) {
+  const std::string usage = HeadlessUsage();
+  for (const TSetting* setting : HeadlessSettings()) {
+    SCOPED_TRACE(setting->Name);
+    std::string error;
+    EXPECT_EQ(HeadlessDefault(*setting), setting->Default);
+    const std::string line = UsageLine(usage, setting->Option);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(DefaultInHelp(line), SettingValueText(*setting, setting->Default)) << line;
+    if (setting->Kind == TSettingKind::Choice) {
+      for (const TSettingChoice& choice : setting->Choices) {
+        EXPECT_EQ(HeadlessValue(*setting, choice.Name, error), choice.Value) << error;
+        EXPECT_NE(line.find(choice.Name), std::string::npos) << line;
+      }
+      EXPECT_EQ(HeadlessValue(*setting, "nothing", error), std::nullopt);
+      EXPECT_NE(error.find(JoinedChoices(*setting, " or ")), std::string::npos) << error;
+      continue;
+    }
+    for (const int64_t value : {setting->Min, setting->Max})
+      EXPECT_EQ(HeadlessValue(*setting, std::to_string(value), error), value) << error;
+    for (const int64_t value : {setting->Min - 1, setting->Max + 1}) {
+      EXPECT_EQ(HeadlessValue(*setting, std::to_string(value), error), std::nullopt) << value;
+      if (value > kLargestInt32) continue;  // not an int32 at all: another message
+      EXPECT_EQ(error, std::string(setting->Option) + ": " + std::to_string(value) + " is out of range (" +
+                           std::to_string(setting->Min) + " to " + std::to_string(setting->Max) + ")");
+    }
+    // The range the help states is the one accepted.
+    const std::string range = setting->OpenEnded ? "at least " + std::to_string(setting->Min)
+                                                 : std::to_string(setting->Min) + " to " + std::to_string(setting->Max);
+    EXPECT_NE(line.find(range), std::string::npos) << line;
+  }
+}
+
+TEST(SettingsTableTest, TheSweepTakesListsOfEachSweptRowsRangeAndStartsFromItsDefault) {
+  const std::string usage = SweepUsage();
+  const TSweepOptions defaults;
+  for (const TSweptSetting& swept : kSweptSettings) {
+    const TSetting& setting = SettingOf(swept.Id);
+    SCOPED_TRACE(setting.Name);
+    EXPECT_EQ(defaults.*swept.Values, std::vector<int32_t>{SettingDefault(swept.Id)});
+    EXPECT_EQ(swept.Name, std::string(setting.Column));
+    const std::string line = UsageLine(usage, std::string(setting.Option) + " LIST");
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(DefaultInHelp(line), SettingValueText(setting, setting.Default)) << line;
+    TSweepOptions options;
+    std::string error;
+    std::string all, outside;
+    if (setting.Kind == TSettingKind::Choice) {
+      all = JoinedChoices(setting, ",", ",");
+      outside = "nothing";
+    } else {
+      all = std::to_string(setting.Min) + "," + std::to_string(setting.Max);
+      outside = std::to_string(setting.Max + 1);
+    }
+    ASSERT_TRUE(ParseSweepOptions({setting.Option, all}, options, error)) << error;
+    EXPECT_EQ((options.*swept.Values).size(), 2u);
+    EXPECT_FALSE(ParseSweepOptions({setting.Option, outside}, options, error));
+  }
+  // The sweep's own settings.
+  for (const TSettingId id : {TSettingId::Runs, TSettingId::Steps, TSettingId::Agents}) {
+    const TSetting& setting = SettingOf(id);
+    SCOPED_TRACE(setting.Name);
+    const std::string line = UsageLine(usage, setting.Option);
+    EXPECT_EQ(DefaultInHelp(line), std::to_string(setting.Default)) << line;
+    TSweepOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseSweepOptions({setting.Option, std::to_string(setting.Min)}, options, error)) << error;
+    EXPECT_FALSE(ParseSweepOptions({setting.Option, std::to_string(setting.Min - 1)}, options, error));
+  }
+  EXPECT_EQ(defaults.Runs, SettingDefault(TSettingId::Runs));
+  EXPECT_EQ(defaults.Steps, SettingDefault(TSettingId::Steps));
+  EXPECT_EQ(defaults.Agents, SettingDefault(TSettingId::Agents));
+}
+
+TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
+  const TStepSettings step;
+  const TSetup setup;
+  const TSetupSettings texts;
+  for (const TSetting& setting : kSettings) {
+    SCOPED_TRACE(setting.Name);
+    if (setting.Reach == TSettingReach::Step) {
+      EXPECT_EQ(StepSettingValue(step, setting.Id), setting.Default);
+    }
+    // Applying a value puts it where the world reads it.
+    TSetup changedSetup;
+    TStepSettings changedStep;
+    ApplySetting(setting.Id, static_cast<int32_t>(setting.Min), changedSetup, changedStep);
+    if (setting.Reach == TSettingReach::Step) {
+      EXPECT_EQ(StepSettingValue(changedStep, setting.Id), setting.Min);
+    }
+  }
+  EXPECT_EQ(setup.CellSize, SettingDefault(TSettingId::CellSize));
+  EXPECT_EQ(setup.AgentCount, SettingDefault(TSettingId::Agents));
+  EXPECT_EQ(texts.CellSizeText, std::to_string(SettingDefault(TSettingId::CellSize)));
+  EXPECT_EQ(texts.AgentCountText, std::to_string(SettingDefault(TSettingId::Agents)));
+  TSetup applied;
+  TStepSettings unused;
+  ApplySetting(TSettingId::CellSize, 7, applied, unused);
+  ApplySetting(TSettingId::Agents, 3, applied, unused);
+  EXPECT_EQ(applied.CellSize, 7);
+  EXPECT_EQ(applied.AgentCount, 3);
+  // A world refuses a cell size outside the table's range, naming it.
+  for (const int32_t size : {SettingMin(TSettingId::CellSize) - 1, SettingMax(TSettingId::CellSize) + 1}) {
+    TWorld world;
+    TSetup bad;
+    bad.CellSize = size;
+    try {
+      SetupWorld(world, bad, 1);
+      ADD_FAILURE() << size;
+    } catch (const SetupError& e) {
+      EXPECT_NE(std::string(e.what()).find("(" + BoundsText(SettingOf(TSettingId::CellSize)) + ")"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// A run record refuses a value just outside each recorded setting's range
+// and reads its bounds.
+TEST(SettingsTableTest, ARunRecordReadsExactlyEachRowsRange) {
+  for (const TSetting& setting : kSettings) {
+    if (!setting.RecordKey || setting.Kind == TSettingKind::Seed || setting.Id == TSettingId::Steps) continue;
+    SCOPED_TRACE(setting.Name);
+    auto record = [&](const std::string& value) {
+      std::string text = "path-system run version 1\n";
+      for (const char* key : {"seed", "cell-size", "agents", "steps", "angle", "wiggle", "selection"}) {
+        const TSetting& row = *SettingNamed(key);
+        text += std::string(key) + " " +
+                (row.RecordKey == setting.RecordKey ? value
+                 : row.Kind == TSettingKind::Seed   ? "7"
+                 : row.Id == TSettingId::Steps      ? "10"
+                                                    : SettingValueText(row, row.Default)) +
+                "\n";
+      }
+      return text + "end\n";
+    };
+    std::vector<std::string> good, bad;
+    if (setting.Kind == TSettingKind::Choice) {
+      for (const TSettingChoice& choice : setting.Choices) good.push_back(choice.Name);
+      bad.push_back("nothing");
+    } else {
+      good = {std::to_string(setting.Min), std::to_string(setting.Max)};
+      bad = {std::to_string(setting.Max + 1)};
+      if (setting.Min > 0) bad.push_back(std::to_string(setting.Min - 1));
+    }
+    TRunRecord read;
+    std::string error;
+    for (const std::string& value : good) EXPECT_TRUE(ParseRunRecord(record(value), read, error)) << value << error;
+    for (const std::string& value : bad) {
+      EXPECT_FALSE(ParseRunRecord(record(value), read, error)) << value;
+      const std::string bounds = BoundsText(setting);
+      EXPECT_NE(error.find(std::string("(") + bounds + ")"), std::string::npos) << error;
+    }
+  }
+}
+
+// The JSON other front ends read: each row's fields as the table has them,
+// a choice's names, nulls where a row has none.
+TEST(SettingsTableTest, TheJsonHoldsEveryRow) {
+  const std::string json = SettingsJson();
+  ASSERT_EQ(json.front(), '[');
+  for (const TSetting& setting : kSettings) {
+    SCOPED_TRACE(setting.Name);
+    const size_t at = json.find("{\"name\": \"" + std::string(setting.Name) + "\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string row = json.substr(at, json.find("}\n", at) - at);
+    auto field = [](const std::string& name, const std::string& value) { return "\"" + name + "\": " + value; };
+    auto quoted = [](const char* text) { return text ? "\"" + std::string(text) + "\"" : std::string("null"); };
+    EXPECT_NE(row.find(field("option", quoted(setting.Option))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("record_key", quoted(setting.RecordKey))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("column", quoted(setting.Column))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("help", quoted(setting.Help))), std::string::npos) << row;
+    const bool seed = setting.Kind == TSettingKind::Seed;
+    EXPECT_NE(row.find(field("default", seed ? "null" : std::to_string(setting.Default))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("max", seed ? "null" : std::to_string(setting.Max))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("min", std::to_string(setting.Min))), std::string::npos) << row;
+    for (const TSettingChoice& choice : setting.Choices)
+      EXPECT_NE(row.find("{\"name\": \"" + std::string(choice.Name) + "\", \"value\": " + std::to_string(choice.Value) +
+                         "}"),
+                std::string::npos)
+          << row;
+  }
+  // Only printable ASCII and line ends: the same bytes for every reader.
+  for (const char c : json) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << static_cast<int>(c);
+}
+
+}  // namespace
