@@ -399,7 +399,7 @@ void TForm1::StepWorld(int64_t steps) {
       const int64_t next = World.StepCount + 1;
       run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
     }
-    SimulationSteps(World, settings, run);
+    SimulationStep(World, settings, run);
     coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
   }
@@ -656,7 +656,8 @@ void TForm1::ShowWorldNow() {
   if (!World.Exists) {
     ZeichenPanel->ClearPicture();
   } else {
-    ZeichenPanel->ShowPicture(PictureImage(ComposedPicture(World), World.PanelWidth, World.PanelHeight));
+    Paint(World, Picture);
+    ZeichenPanel->ShowPicture(PictureImage(Picture.Pixels(), Picture.Width(), Picture.Height()));
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headless/run_record.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 #include "ui/coverage_plot.h"
@@ -109,6 +110,8 @@ class TForm1 : public QWidget {
   TMagnifiedView* MagnifiedView = nullptr;
 
   TWorld World;
+  // What the panel shows of it, painted at each screen update.
+  TPicture Picture;
   // The run since the last setup: its seed and setup, and every change of
   // the step settings with the step at which it first takes effect.
   TRunRecord Record;

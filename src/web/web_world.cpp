@@ -5,6 +5,7 @@
 
 #include "platform/int_parse.h"
 #include "platform/random.h"
+#include "simulation/picture.h"
 #include "simulation/trace.h"
 
 namespace {
@@ -150,7 +151,7 @@ void TWebWorld::Run(int64_t steps, std::string* trace) {
         AppendTraceRows(*trace, world_);
       }
     } else {
-      SimulationSteps(world_, settings_, run);
+      SimulationStep(world_, settings_, run);
     }
     steps -= run;
     FollowReplay();
