@@ -1,5 +1,7 @@
 #include "ui/CellForm.h"
 
+#include "simulation/csv_columns.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -475,7 +477,7 @@ void TForm1::ShowRunState() {
 bool TForm1::StepWorld(int64_t steps) {
   if (!World.Exists || steps <= 0) return false;
   bool stopped = false;
-  const double cells = static_cast<double>(World.Columns) * World.Rows;
+  const int64_t cells = static_cast<int64_t>(World.CellCount());
   // In runs that end where the coverage history takes a sample, so the
   // history is the one that recording after every step would give; in a
   // replay also where a recorded change takes effect, and at the record's
@@ -495,7 +497,7 @@ bool TForm1::StepWorld(int64_t steps) {
     const int64_t visitedBefore = World.VisitedCells;
     SimulationSteps(World, settings, run);
     stepsRun_ += run;
-    coverage_.RecordSteps(run, static_cast<double>(World.VisitedCells) / cells);
+    coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
     if (StopRuleMet(stopRule_, World, stepBefore, visitedBefore)) {
       // Exactly at the step the condition first holds; the steps still owed
