@@ -484,3 +484,8 @@ std::vector<TColor> ComposedPicture(TWorld& world) {
   PaintWorld(world);
   return ComposeLayers(world.CellLayer, world.AgentLayer);
 }
+
+void ComposedPictureRgba(TWorld& world, std::vector<uint8_t>& rgba) {
+  PaintWorld(world);
+  ComposeLayersRgba(world.CellLayer, world.AgentLayer, rgba);
+}

@@ -188,3 +188,5 @@ void MoveAgents(TWorld& world, const TStepSettings& settings);
 void PaintWorld(TWorld& world);
 // The composed picture of the two layers, as the panel shows it.
 std::vector<TColor> ComposedPicture(TWorld& world);
+// The same picture as RGBA bytes (ComposeLayersRgba).
+void ComposedPictureRgba(TWorld& world, std::vector<uint8_t>& rgba);

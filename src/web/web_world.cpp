@@ -84,16 +84,10 @@ std::string TWebWorld::SetSelection(const std::string& name) {
 std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }
 
 const std::vector<uint8_t>& TWebWorld::Picture() {
-  picture_.clear();
-  if (!world_.Exists) return picture_;
-  const std::vector<TColor> pixels = ComposedPicture(world_);
-  picture_.resize(pixels.size() * 4);
-  for (size_t n = 0; n < pixels.size(); ++n) {
-    picture_[4 * n] = static_cast<uint8_t>(pixels[n] >> 16);
-    picture_[4 * n + 1] = static_cast<uint8_t>(pixels[n] >> 8);
-    picture_[4 * n + 2] = static_cast<uint8_t>(pixels[n]);
-    picture_[4 * n + 3] = static_cast<uint8_t>(pixels[n] >> 24);
-  }
+  if (world_.Exists)
+    ComposedPictureRgba(world_, picture_);
+  else
+    picture_.clear();
   return picture_;
 }
 

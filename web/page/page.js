@@ -132,6 +132,8 @@ function showFrame(frame) {
   $('Lbl_seed').textContent = `seed ${frame.seed}`;
   $('Lbl_visited').textContent = visitedText(frame.visited, frame.cells);
   drawCoverage(coverageContext, frame.history);
+  // The canvas holds its own copy now: the buffer goes back for the next frame.
+  worker.postMessage({ type: 'pictureBack', picture: frame.picture }, [frame.picture]);
   running = frame.running;
   $('Lbl_state').textContent = frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped';
   // The controls show the settings of the next step (a replay moves them).

@@ -150,8 +150,18 @@ function worldState() {
   };
 }
 
+// Pictures travel to the page and back (the page returns each buffer once
+// it has drawn it), so a frame copies its pixels into a buffer the worker
+// already has instead of making a new one each time.
+const spareBuffers = [];
+const SPARE_BUFFERS_KEPT = 4;
+
 function takePicture() {
-  return world.picture().slice().buffer;
+  const view = world.picture();
+  let buffer = spareBuffers.pop();
+  if (!buffer || buffer.byteLength !== view.length) buffer = new ArrayBuffer(view.length);
+  new Uint8Array(buffer).set(view);
+  return buffer;
 }
 
 // A new world on screen: its history starts afresh.
@@ -230,6 +240,9 @@ const handlers = {
     } else {
       post(reply);
     }
+  },
+  pictureBack({ picture }) {
+    if (spareBuffers.length < SPARE_BUFFERS_KEPT) spareBuffers.push(picture);
   },
   // The picture or the record of this very moment, for "save image",
   // "save run" and "a link to this moment".
