@@ -44,6 +44,9 @@ std::string TWebWorld::OpenRecord(const std::string& text, int64_t toStep) {
   TRunRecord record;
   std::string error;
   if (!ParseRunRecord(text, record, error)) return error;
+  if (record.Steps > kMaxSteps)
+    return "the run was saved at step " + std::to_string(record.Steps) + ", beyond the largest step count " +
+           std::to_string(kMaxSteps) + " this edition counts exactly";
   try {
     TWorld world;
     SetupWorld(world, TSetup{record.CellSize, record.Agents}, record.Seed);

@@ -146,6 +146,7 @@ function worldState() {
     running,
     replaying: world.replayEnd() >= 0,
     replayEnd: world.replayEnd(),
+    fastForward,
     settings: { angle: world.angle(), wiggle: world.wiggle(), selection: world.selection() },
   };
 }
@@ -179,7 +180,8 @@ function setup({ cellSizeText, agentsText, seedText, settings }) {
 
 // A run record from a file replays as the world steps, as the window's
 // "open run" does; one from a link replays to its step at once, in runs
-// like those of the fastest pace, and stops there.
+// like those of the fastest pace (the page's messages answered between
+// them, so "start / stop" can end it early), and stops there.
 function open({ text, source, toEnd }) {
   const error = core.openRecord(text);
   if (error)
@@ -213,8 +215,15 @@ const handlers = {
     if (fastForward) return;
     setRunning(on);
   },
+  // Stopping a link on its way to its step leaves the world where it got
+  // to, still following the record: started again, it goes on at the pace
+  // chosen, as an opened run does.
   toggleRun() {
-    if (fastForward) return;
+    if (fastForward) {
+      fastForward = false;
+      setRunning(false);
+      return;
+    }
     setRunning(!running);
   },
   pace(message) {
