@@ -3,10 +3,10 @@ what a call of step() costs from a Python loop. CPU time throughout, the
 runs of each pair taken in turn in one session, the least of `rounds`
 (time the shared machine gives to other work counts as little as can be).
 
-    build-venv/bin/python bench/python_step.py [rounds]     (default 5)
+    .venv/bin/python bench/python_step.py [rounds]     (default 5)
 
 Needs the program in build/ (scripts/build.sh) and the module installed
-(scripts/python-test.sh installs it into build-venv/).
+(installed into .venv as docs/python.md says).
 
 - module: World(seed=1, cell_size=K).step(N), CPU time of the call alone.
 - runner: `path-system --headless --seed 1 --cell-size K --steps N`, CPU

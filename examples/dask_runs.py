@@ -1,8 +1,8 @@
 """A sweep's runs spread over a Dask cluster, run by run, and checked against
 the whole sweep: the same rows, byte for byte as CSV.
 
-    build-venv/bin/python examples/dask_runs.py [--workers N] [--host ADDRESS]
-    build-venv/bin/python examples/dask_runs.py --scheduler tcp://HOST:PORT
+    .venv/bin/python examples/dask_runs.py [--workers N] [--host ADDRESS] [--out DIR]
+    .venv/bin/python examples/dask_runs.py --scheduler tcp://HOST:PORT [--out DIR]
 
 Without --scheduler it starts a cluster of its own on this machine: N worker
 processes (default 2), one thread each, the scheduler and the workers
@@ -16,9 +16,10 @@ tasks that never finish.
 Each task is one call of path_system.sweep_run(index, **settings): the run
 needs only its index and the sweep's settings, so any scheduler (Dask, Ray,
 multiprocessing, a batch queue) can run the indexes anywhere and in any
-order; sweep_rows() puts the rows back in run order. Writes --plot (default
-docs/python-dask-coverage.png): the mean coverage per angle and wiggle of
-the rows that came back.
+order; sweep_rows() puts the rows back in run order. Writes
+DIR/python-dask-coverage.png (DIR by default path-system-pictures/ in the
+current folder): the mean coverage per angle and wiggle of the rows that
+came back.
 """
 import argparse
 import sys
@@ -72,8 +73,8 @@ def main():
                         help="the address the local cluster listens on (default 127.0.0.1: this machine only)")
     parser.add_argument("--wait", type=float, default=30,
                         help="seconds to wait for the scheduler and the first worker (default 30)")
-    parser.add_argument("--plot", type=Path,
-                        default=Path(__file__).resolve().parents[1] / "docs" / "python-dask-coverage.png")
+    parser.add_argument("--out", type=Path, default=Path("path-system-pictures"),
+                        help="the folder for the picture (default path-system-pictures)")
     args = parser.parse_args()
 
     count = ps.sweep_run_count(**SETTINGS)
@@ -118,7 +119,8 @@ def main():
     axes.grid(alpha=0.3)
     axes.legend()
     figure.tight_layout()
-    figure.savefig(args.plot)
+    args.out.mkdir(parents=True, exist_ok=True)
+    figure.savefig(args.out / "python-dask-coverage.png")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 """Coverage against the angle threshold, and a Sobol sensitivity analysis of
 coverage over the angle and wiggle thresholds.
 
-    build-venv/bin/python examples/sweep_and_sensitivity.py [samples]
+    .venv/bin/python examples/sweep_and_sensitivity.py [--out DIR] [samples]
 
-Writes docs/python-angle-sweep.png and docs/python-sobol.png.
+Writes DIR/python-angle-sweep.png and DIR/python-sobol.png (DIR by default
+path-system-pictures/ in the current folder; the pictures in docs/ were made
+with --out docs).
 
 1. A sweep: 19 angle thresholds x 10 seeded runs x 2,000 steps, the very
    rows `path-system --sweep --angle 0:180:10 --runs 10 --steps 2000 --seed 1`
@@ -24,7 +26,7 @@ Writes docs/python-angle-sweep.png and docs/python-sobol.png.
    thresholds; the seed's own share of the variance stays in Var(Y) and
    shows as 1 - (sum of first-order indices).
 """
-import sys
+import argparse
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -36,11 +38,10 @@ import numpy as np  # noqa: E402
 
 import path_system as ps  # noqa: E402
 
-DOCS = Path(__file__).resolve().parents[1] / "docs"
 STEPS = 2000
 
 
-def angle_sweep():
+def angle_sweep(out):
     rows = ps.sweep(angle=range(0, 181, 10), runs=10, steps=STEPS, seed=1)
     by_angle = rows.groupby("angle")["coverage"].agg(["mean", "min", "max"])
     figure, axes = plt.subplots(figsize=(8, 5), dpi=100)
@@ -53,7 +54,7 @@ def angle_sweep():
     axes.grid(alpha=0.3)
     axes.legend()
     figure.tight_layout()
-    figure.savefig(DOCS / "python-angle-sweep.png")
+    figure.savefig(out / "python-angle-sweep.png")
     print(by_angle.round(4).to_string())
     best = by_angle["mean"].idxmax()
     print(f"highest mean coverage at angle {best}: {by_angle['mean'][best]:.4f}")
@@ -61,7 +62,7 @@ def angle_sweep():
 
 def coverage(angle, wiggle, seed):
     """Coverage after STEPS steps of one world."""
-    world = ps.World(seed=int(seed), angle=int(angle), wiggle=int(wiggle))
+    world = ps.World(seed=seed, angle=angle, wiggle=wiggle)
     world.step(STEPS)  # releases the GIL: threads below run worlds side by side
     return world.visited_cells / world.cells
 
@@ -80,7 +81,7 @@ def sobol_indices(f_a, f_b, f_ab):
     return first, total
 
 
-def sensitivity(samples):
+def sensitivity(samples, out):
     names = ["angle", "wiggle"]
     rng = np.random.default_rng(2024)
     a = np.floor(rng.uniform(0, 181, size=(samples, 2)))
@@ -117,9 +118,15 @@ def sensitivity(samples):
     axes.grid(axis="y", alpha=0.3)
     axes.legend()
     figure.tight_layout()
-    figure.savefig(DOCS / "python-sobol.png")
+    figure.savefig(out / "python-sobol.png")
 
 
 if __name__ == "__main__":
-    angle_sweep()
-    sensitivity(int(sys.argv[1]) if len(sys.argv) > 1 else 4096)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("samples", type=int, nargs="?", default=4096, help="Sobol samples (default 4096)")
+    parser.add_argument("--out", type=Path, default=Path("path-system-pictures"),
+                        help="the folder for the pictures (default path-system-pictures)")
+    args = parser.parse_args()
+    args.out.mkdir(parents=True, exist_ok=True)
+    angle_sweep(args.out)
+    sensitivity(args.samples, args.out)

@@ -6,9 +6,11 @@
 
 #include "headless/sweep_options.h"
 #include "headless/sweep_settings.h"
+#include "simulation/csv_columns.h"
 
-// The sweep's CSV: one table of columns from which the header, the writer
-// and the reader follow.
+// The sweep's CSV: one table of columns from which the header, the writer,
+// the reader and the Python module's arrays follow, and the list of the
+// formats it has had.
 
 // One row of a sweep's CSV as read back, with its line number (from 1).
 struct TSweepCsvRow {
@@ -18,18 +20,36 @@ struct TSweepCsvRow {
   double Coverage = 0.0;  // as read; checked against visited_cells / cells
 };
 
-// A column: its name in the header, how a row writes it and how a field
-// is read back (false when the field is not one the column writes).
+// A column: its name in the header, the type of its values, the setting
+// it holds (if any: for a choice, its names), how a row gets its value and
+// how a value read back goes into a row. Writer, reader and the Python
+// module's arrays follow from it.
 struct TSweepCsvColumn {
   std::string Name;
-  void (*Write)(const TSweepCsvColumn& column, const TSweepRun& run, const TSweepResult& result, std::string& out);
-  bool (*Read)(const TSweepCsvColumn& column, const std::string& field, TSweepCsvRow& row);
-  const TSweptSetting* Setting = nullptr;  // the swept setting the column holds, if any
+  TColumnType Type;
+  const TSetting* Setting;      // the setting whose value the column holds, or nullptr
+  const TSweptSetting* Swept;   // the swept setting, or nullptr
+  TColumnValue (*Get)(const TSweepCsvColumn& column, const TSweepRun& run, const TSweepResult& result);
+  // Puts a value read back into the row (coverage: the value as read, to be checked).
+  void (*Set)(const TSweepCsvColumn& column, TSweepCsvRow& row, const TColumnValue& value);
+  // A row of an older format, which lacks the column, gets its value from
+  // the others it has; nullptr: every format has the column.
+  void (*Absent)(TSweepCsvRow& row) = nullptr;
+  // Follows from other columns (coverage): written and checked, never taken from a row.
+  bool Derived = false;
 };
 
-// The columns in order. The last, sweep_seed, came after the others; files
-// without it are still read.
+// Every column, in the order the present format writes them.
 const std::vector<TSweepCsvColumn>& SweepCsvColumns();
+// The column with that name; nullptr when none.
+const TSweepCsvColumn* SweepCsvColumnNamed(const std::string& name);
+
+// The formats of the CSV, oldest first, each the list of its columns in
+// order; the last is the one written. Each format has the columns of the
+// one before it and more at the end (14 columns, then 15 with sweep_seed),
+// and every format is read: a file from an older release still plots and
+// merges.
+const std::vector<std::vector<const TSweepCsvColumn*>>& SweepCsvFormats();
 
 // The CSV's header line and rows.
 std::string SweepCsvHeader();

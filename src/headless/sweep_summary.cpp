@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/counted.h"
+#include "simulation/csv_columns.h"
 
 bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string& seriesName,
                    std::string& error) {
@@ -66,8 +67,7 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
     const TSweepRun& run = runs[n];
     const size_t column = std::find(xs.begin(), xs.end(), run.*x.Field) - xs.begin();
     const size_t line = s ? std::find(series.begin(), series.end(), run.*s->Field) - series.begin() : 0;
-    const double coverage =
-        results[n].Cells > 0 ? static_cast<double>(results[n].VisitedCells) / results[n].Cells : 0.0;
+    const double coverage = Coverage(results[n].VisitedCells, results[n].Cells);
     TSweepPoint& point = summary.Points[line][column];
     point.Min = point.Runs == 0 ? coverage : std::min(point.Min, coverage);
     point.Max = point.Runs == 0 ? coverage : std::max(point.Max, coverage);

@@ -24,6 +24,7 @@
 #include "headless/sweep.h"
 #include "platform/random.h"
 #include "simulation/field_kernels.h"
+#include "simulation/csv_columns.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
@@ -53,28 +54,68 @@ TSweepOptions SweepOptionsOf(const TArgs& args) {
   return options;
 }
 
-std::string SelectionText(int32_t mode) { return ChoiceName(SettingOf(TSettingId::Selection), mode); }
 
-// The trace's columns, one row per agent and step, named as the header
-// names them (checked when the module loads).
-struct TTraceRow {
-  int64_t step;
-  int64_t agent;
-  int32_t column;
-  int32_t row;
-  int32_t heading;
-  int32_t step_x;
-  int32_t step_y;
-  double scent_sum;
-  double field_max;
-  double field_min;
+// The trace as a numpy structured array: one field per column of the
+// trace's table (TraceColumns), named as its header names them, each at
+// its natural alignment, one record per agent and step.
+struct TTraceLayout {
+  std::vector<size_t> Offsets;
+  size_t ItemSize = 0;
 };
 
-void AppendTraceRecords(std::vector<TTraceRow>& rows, const TWorld& world) {
-  for (size_t n = 0; n < world.Agents.size(); ++n) {
-    const TAgent& agent = world.Agents[n];
-    rows.push_back({world.StepCount, static_cast<int64_t>(n), agent.Column, agent.Row, agent.Heading, agent.StepX,
-                    agent.StepY, agent.ScentSum, world.FieldMax, world.FieldMin});
+size_t ColumnBytes(TColumnType type) { return type == TColumnType::Int32 ? 4 : 8; }
+
+const TTraceLayout& TraceLayout() {
+  static const TTraceLayout layout = [] {
+    TTraceLayout made;
+    size_t end = 0, widest = 1;
+    for (const TTraceColumn& column : TraceColumns()) {
+      const size_t bytes = ColumnBytes(column.Type);
+      end = (end + bytes - 1) / bytes * bytes;
+      made.Offsets.push_back(end);
+      end += bytes;
+      widest = std::max(widest, bytes);
+    }
+    made.ItemSize = (end + widest - 1) / widest * widest;
+    return made;
+  }();
+  return layout;
+}
+
+py::dtype TraceDtype() {
+  py::list names, formats, offsets;
+  const std::span<const TTraceColumn> columns = TraceColumns();
+  for (size_t n = 0; n < columns.size(); ++n) {
+    names.append(columns[n].Name);
+    formats.append(columns[n].Type == TColumnType::Real    ? "<f8"
+                   : columns[n].Type == TColumnType::Int32 ? "<i4"
+                                                            : "<i8");
+    offsets.append(TraceLayout().Offsets[n]);
+  }
+  return py::dtype(names, formats, offsets, static_cast<py::ssize_t>(TraceLayout().ItemSize));
+}
+
+// Appends the trace records of the world's last step.
+void AppendTraceRecords(std::vector<uint8_t>& bytes, const TWorld& world) {
+  const TTraceLayout& layout = TraceLayout();
+  const std::span<const TTraceColumn> columns = TraceColumns();
+  for (size_t agent = 0; agent < world.Agents.size(); ++agent) {
+    const size_t start = bytes.size();
+    bytes.resize(start + layout.ItemSize, 0);
+    for (size_t n = 0; n < columns.size(); ++n) {
+      uint8_t* at = bytes.data() + start + layout.Offsets[n];
+      const TColumnValue value = columns[n].Value(world, agent);
+      if (columns[n].Type == TColumnType::Real) {
+        const double real = std::get<double>(value);
+        std::memcpy(at, &real, sizeof real);
+      } else if (columns[n].Type == TColumnType::Int32) {
+        const int32_t whole = static_cast<int32_t>(std::get<int64_t>(value));
+        std::memcpy(at, &whole, sizeof whole);
+      } else {
+        const int64_t whole = std::get<int64_t>(value);
+        std::memcpy(at, &whole, sizeof whole);
+      }
+    }
   }
 }
 
@@ -150,8 +191,9 @@ class TPythonWorld {
   py::array Trace(const std::string& stepsText) {
     const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
     auto [world, step] = Current();
-    std::vector<TTraceRow> rows;
-    rows.reserve(static_cast<size_t>(std::min<int64_t>(steps, kStepsBetweenChecks)) * world->Agents.size());
+    std::vector<uint8_t> rows;
+    rows.reserve(static_cast<size_t>(std::min<int64_t>(steps, kStepsBetweenChecks)) * world->Agents.size() *
+                 TraceLayout().ItemSize);
     for (int64_t done = 0; done < steps;) {
       const int64_t now = std::min(steps - done, kStepsBetweenChecks);
       {
@@ -166,8 +208,9 @@ class TPythonWorld {
       done += now;
       if (done < steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
-    py::array_t<TTraceRow> out(static_cast<py::ssize_t>(rows.size()));
-    if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size() * sizeof(TTraceRow));
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size() / TraceLayout().ItemSize)};
+    py::array out(TraceDtype(), shape);
+    if (!rows.empty()) std::memcpy(out.mutable_data(), rows.data(), rows.size());
     return out;
   }
 
@@ -263,23 +306,14 @@ class TPythonWorld {
 
 // ---- sweeps ----
 
-// The sweep CSV's columns with the value each takes from a run and back,
-// named as the header names them (checked when the module loads). coverage
-// follows from visited_cells and cells; first_full_coverage_step is -1 for
-// a run that never covered every cell (an empty field in the CSV).
+// A value of a sweep column as Python gives it (the rows of sweep_run):
+// whole numbers, doubles, and a choice by name.
 using TValue = std::variant<int64_t, uint64_t, double, std::string>;
 std::string ValueTypeName(const TValue& value) {
   if (std::holds_alternative<std::string>(value)) return "a text";
   if (std::holds_alternative<double>(value)) return "a fraction";
   return "a whole number";
 }
-struct TSweepColumn {
-  const char* Name;
-  TValue (*Get)(const TSweepRun&, const TSweepResult&);
-  void (*Set)(TSweepRun&, TSweepResult&, const TValue&);
-};
-// A whole number of a row as the column's field holds it; one the field
-// cannot hold is refused, never cut to its low bits.
 template <typename Field>
 Field As(const TValue& value, const char* name) {
   if (const auto* i = std::get_if<int64_t>(&value)) {
@@ -302,52 +336,35 @@ double AsDouble(const TValue& value, const char* name) {
   if (const auto* u = std::get_if<uint64_t>(&value)) return static_cast<double>(*u);
   throw py::type_error(std::string(name) + ": a number, not " + ValueTypeName(value));
 }
-int32_t AsSelection(const TValue& value) {
+// A choice by one of its names ('hill' or 'roulette' for the selection).
+int32_t AsChoice(const TSetting& setting, const TValue& value, const char* name) {
   const auto* text = std::get_if<std::string>(&value);
-  if (!text) throw py::type_error("selection: 'hill' or 'roulette', not " + ValueTypeName(value));
-  int32_t mode = 0;
+  if (!text) {
+    std::string names;
+    for (const TSettingChoice& choice : setting.Choices)
+      names += (names.empty() ? "'" : choice.Name == setting.Choices.back().Name ? " or '" : ", '") +
+               std::string(choice.Name) + "'";
+    throw py::type_error(std::string(name) + ": " + names + ", not " + ValueTypeName(value));
+  }
+  int32_t choice = 0;
   std::string error;
-  if (!ParseSelectionOption("selection", *text, mode, error)) throw py::value_error(error);
-  return mode;
+  if (!ParseSettingValue(setting, name, *text, choice, error)) throw py::value_error(error);
+  return choice;
 }
-#define PS_RUN_INT(name, field)                                                        \
-  {                                                                                    \
-    name, [](const TSweepRun& r, const TSweepResult&) -> TValue { return int64_t{r.field}; }, \
-        [](TSweepRun& r, TSweepResult&, const TValue& v) { r.field = As<decltype(r.field)>(v, name); } \
+// The value as the column holds it; a whole number the run's field cannot
+// hold is refused, never cut to its low bits.
+TColumnValue ColumnValueOf(const TSweepCsvColumn& column, const TValue& value) {
+  const char* name = column.Name.c_str();
+  switch (column.Type) {
+    case TColumnType::Real: return AsDouble(value, name);
+    case TColumnType::UInt64: return As<uint64_t>(value, name);
+    case TColumnType::Int32: return int64_t{As<int32_t>(value, name)};
+    case TColumnType::Choice: return int64_t{AsChoice(*column.Setting, value, name)};
+    case TColumnType::Int64:
+    case TColumnType::Step: break;
   }
-#define PS_RESULT_INT(name, field)                                                     \
-  {                                                                                    \
-    name, [](const TSweepRun&, const TSweepResult& s) -> TValue { return int64_t{s.field}; }, \
-        [](TSweepRun&, TSweepResult& s, const TValue& v) { s.field = As<decltype(s.field)>(v, name); } \
-  }
-const TSweepColumn kSweepColumns[] = {
-    PS_RUN_INT("run", Index),
-    PS_RUN_INT("angle", Angle),
-    PS_RUN_INT("wiggle", Wiggle),
-    PS_RUN_INT("cell_size", CellSize),
-    {"selection", [](const TSweepRun& r, const TSweepResult&) -> TValue { return SelectionText(r.SelectionMode); },
-     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.SelectionMode = AsSelection(v); }},
-    PS_RUN_INT("agents", Agents),
-    {"seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.Seed; },
-     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.Seed = As<uint64_t>(v, "seed"); }},
-    PS_RUN_INT("steps", Steps),
-    PS_RESULT_INT("visited_cells", VisitedCells),
-    PS_RESULT_INT("cells", Cells),
-    {"coverage",
-     [](const TSweepRun&, const TSweepResult& s) -> TValue {
-       return s.Cells > 0 ? static_cast<double>(s.VisitedCells) / s.Cells : 0.0;
-     },
-     [](TSweepRun&, TSweepResult&, const TValue&) {}},
-    {"field_max", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMax; },
-     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMax = AsDouble(v, "field_max"); }},
-    {"field_min", [](const TSweepRun&, const TSweepResult& s) -> TValue { return s.FieldMin; },
-     [](TSweepRun&, TSweepResult& s, const TValue& v) { s.FieldMin = AsDouble(v, "field_min"); }},
-    PS_RESULT_INT("first_full_coverage_step", FirstFullCoverageStep),
-    {"sweep_seed", [](const TSweepRun& r, const TSweepResult&) -> TValue { return r.BaseSeed; },
-     [](TSweepRun& r, TSweepResult&, const TValue& v) { r.BaseSeed = As<uint64_t>(v, "sweep_seed"); }},
-};
-#undef PS_RUN_INT
-#undef PS_RESULT_INT
+  return As<int64_t>(value, name);
+}
 
 // The seed a sweep's runs derive from: --seed, or one from the clock as the
 // command line takes it.
@@ -391,27 +408,30 @@ void RunAll(TSweepPlan& plan) {
 py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepResult>& results) {
   py::dict columns;
   const size_t count = runs.size();
-  for (const TSweepColumn& column : kSweepColumns) {
-    const TValue sample = column.Get(TSweepRun{}, TSweepResult{});
+  // One array per column of the CSV's table, of the column's type: a
+  // choice's names as objects, first_full_coverage_step -1 for none.
+  for (const TSweepCsvColumn& column : SweepCsvColumns()) {
+    auto value = [&](size_t n) { return column.Get(column, runs[n], results[n]); };
     py::object array;
-    if (std::holds_alternative<std::string>(sample)) {
+    if (column.Type == TColumnType::Choice) {
       py::list names;
-      for (size_t n = 0; n < count; ++n) names.append(std::get<std::string>(column.Get(runs[n], results[n])));
+      for (size_t n = 0; n < count; ++n)
+        names.append(ChoiceName(*column.Setting, static_cast<int32_t>(std::get<int64_t>(value(n)))));
       array = py::module_::import("numpy").attr("array")(names, "dtype"_a = "object");
-    } else if (std::holds_alternative<double>(sample)) {
+    } else if (column.Type == TColumnType::Real) {
       py::array_t<double> values(static_cast<py::ssize_t>(count));
-      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<double>(column.Get(runs[n], results[n]));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<double>(value(n));
       array = values;
-    } else if (std::holds_alternative<uint64_t>(sample)) {
+    } else if (column.Type == TColumnType::UInt64) {
       py::array_t<uint64_t> values(static_cast<py::ssize_t>(count));
-      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<uint64_t>(column.Get(runs[n], results[n]));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<uint64_t>(value(n));
       array = values;
     } else {
       py::array_t<int64_t> values(static_cast<py::ssize_t>(count));
-      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<int64_t>(column.Get(runs[n], results[n]));
+      for (size_t n = 0; n < count; ++n) values.mutable_data()[n] = std::get<int64_t>(value(n));
       array = values;
     }
-    columns[column.Name] = array;
+    columns[column.Name.c_str()] = array;
   }
   return columns;
 }
@@ -444,10 +464,11 @@ py::dict SweepRun(const TArgs& args, int64_t index) {
 void RunsOfRows(const py::list& rows, std::vector<TSweepRun>& runs, std::vector<TSweepResult>& results) {
   std::vector<std::pair<TSweepRun, TSweepResult>> read;
   for (const py::handle row : rows) {
-    TSweepRun run;
-    TSweepResult result;
-    for (const TSweepColumn& column : kSweepColumns) column.Set(run, result, row[column.Name].cast<TValue>());
-    read.emplace_back(run, result);
+    TSweepCsvRow read1;
+    // A column that follows from others (coverage) is not taken from a row.
+    for (const TSweepCsvColumn& column : SweepCsvColumns())
+      if (!column.Derived) column.Set(column, read1, ColumnValueOf(column, row[column.Name.c_str()].cast<TValue>()));
+    read.emplace_back(read1.Run, read1.Result);
   }
   std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first.Index < b.first.Index; });
   for (const auto& [run, result] : read) {
@@ -475,12 +496,6 @@ std::string SweepCsv(const py::list& rows) {
   std::string error;
   if (!ParseSweepCsv(out, check, error)) throw py::value_error("sweep_csv: the CSV's " + error);
   return out;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string line;
-  for (const std::string& name : names) line += (line.empty() ? "" : ",") + name;
-  return line + "\n";
 }
 
 }  // namespace
@@ -532,15 +547,7 @@ PYBIND11_MODULE(_core, m) {
   // A kernel forced by name that is not there is refused, as the program
   // refuses it, rather than the best one taken in silence.
   if (std::string error; !CheckKernelEnvironment(error)) throw py::import_error(error);
-  PYBIND11_NUMPY_DTYPE(TTraceRow, step, agent, column, row, heading, step_x, step_y, scent_sum, field_max, field_min);
   PYBIND11_NUMPY_DTYPE(TAgentRow, column, row, heading);
-  // The numpy names must be the CSV's: a trace or sweep column renamed in
-  // the core fails the import rather than going out under an old name.
-  std::vector<std::string> traceNames, sweepNames;
-  for (const py::handle name : py::dtype::of<TTraceRow>().attr("names")) traceNames.push_back(name.cast<std::string>());
-  for (const TSweepColumn& column : kSweepColumns) sweepNames.push_back(column.Name);
-  if (JoinNames(traceNames) != TraceHeader()) throw std::logic_error("trace columns differ from TraceHeader()");
-  if (JoinNames(sweepNames) != SweepCsvHeader()) throw std::logic_error("sweep columns differ from SweepCsvHeader()");
 
   BindWorld(m);
   m.def("sweep", &Sweep);

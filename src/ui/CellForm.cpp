@@ -1,5 +1,7 @@
 #include "ui/CellForm.h"
 
+#include "simulation/csv_columns.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -381,7 +383,7 @@ void TForm1::ShowRunState() { SetCaption(Lbl_state, Timer1->isActive() ? "runnin
 
 void TForm1::StepWorld(int64_t steps) {
   if (!World.Exists || steps <= 0) return;
-  const double cells = static_cast<double>(World.Columns) * World.Rows;
+  const int64_t cells = static_cast<int64_t>(World.CellCount());
   // In runs that end where the coverage history takes a sample, so the
   // history is the one that recording after every step would give; in a
   // replay also where a recorded change takes effect, and at the record's
@@ -398,7 +400,7 @@ void TForm1::StepWorld(int64_t steps) {
       run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
     }
     SimulationSteps(World, settings, run);
-    coverage_.RecordSteps(run, static_cast<double>(World.VisitedCells) / cells);
+    coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
   }
   // The controls show the settings of the next step.

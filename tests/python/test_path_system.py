@@ -62,7 +62,7 @@ def test_steps_in_bulk_then_traced_equal_the_runners_trace(run, settings, steps)
     world = ps.World(**settings)
     world.step(steps - 40)
     lines = program.splitlines(keepends=True)
-    tail = "".join(lines[:1] + lines[1 + (steps - 40) * world.agent_count:])
+    tail = "".join(lines[:1] + lines[1 + (steps - 40) * world.agents:])
     assert_trace_equal(world.trace(40, frame=False), tail)
 
 
@@ -125,7 +125,7 @@ SWEEPS = [
 
 def sweep_args(settings):
     return [item for name, value in settings.items()
-            for item in ("--" + name.replace("_", "-"), ps._text(value))]
+            for item in ("--" + name.replace("_", "-"), ps._values(name, value))]
 
 
 @pytest.mark.parametrize("settings", SWEEPS)
@@ -173,7 +173,7 @@ def test_field_view_follows_the_steps_and_keeps_its_world():
     world.step(250)
     assert field.max() == world.field_max and field.min() == world.field_min
     assert visited.sum() == world.visited_cells > 0
-    lead = world.agents[0]
+    lead = world.agent_states[0]
     before = field.copy()
     world.step(1)
     assert not np.array_equal(before, field), "the view shows the world as it steps"
@@ -214,12 +214,12 @@ def test_a_new_setup_leaves_old_views_on_the_old_world():
 def test_agents_and_counters():
     world = ps.World(seed=12, agents=4)
     world.step(10)
-    agents = world.agents
-    assert agents.dtype.names == ("column", "row", "heading") and len(agents) == 4
+    states = world.agent_states
+    assert states.dtype.names == ("column", "row", "heading") and len(states) == world.agents == 4
     trace = world.trace(1, frame=False)
-    np.testing.assert_array_equal(trace["column"], world.agents["column"])
-    np.testing.assert_array_equal(trace["heading"], world.agents["heading"])
-    assert world.step_count == 11 and world.first_full_coverage_step == -1
+    np.testing.assert_array_equal(trace["column"], world.agent_states["column"])
+    np.testing.assert_array_equal(trace["heading"], world.agent_states["heading"])
+    assert world.step_count == 11 and world.first_full_coverage_step is None
     assert world.cells == 101 * 101
 
 
@@ -248,7 +248,6 @@ BAD = [
     ("angle", lambda: ps.World(angle=181), ["--headless", "--angle", "181"]),
     ("wiggle", lambda: ps.World(wiggle=-1), ["--headless", "--wiggle", "-1"]),
     ("cell_size_text", lambda: ps.World(cell_size="x"), ["--headless", "--cell-size", "x"]),
-    ("cell_size_float", lambda: ps.World(cell_size=4.5), ["--headless", "--cell-size", "4.5"]),
     ("selection", lambda: ps.World(selection="uphill"), ["--headless", "--selection", "uphill"]),
     ("seed", lambda: ps.World(seed=-1), ["--headless", "--seed", "-1"]),
     ("seed_too_big", lambda: ps.World(seed=2**64), ["--headless", "--seed", str(2**64)]),
@@ -263,7 +262,7 @@ BAD = [
     ("sweep_runs", lambda: ps.sweep(runs=0), ["--sweep", "--runs", "0"]),
     ("sweep_jobs", lambda: ps.sweep(jobs=0), ["--sweep", "--jobs", "0"]),
     ("sweep_selection", lambda: ps.sweep(selection="hill,hill"), ["--sweep", "--selection", "hill,hill"]),
-    ("sweep_run_steps", lambda: ps.sweep_run(0, steps=-1), ["--sweep", "--steps", "-1"]),
+    ("sweep_run_steps", lambda: ps.sweep_run(0, steps=-1, seed=1), ["--sweep", "--steps", "-1"]),
     ("sweep_too_many", lambda: ps.sweep_run_count(angle="0:180", wiggle="0:180", runs=1000),
      ["--sweep", "--angle", "0:180", "--wiggle", "0:180", "--runs", "1000"]),
 ]
@@ -283,7 +282,7 @@ def test_a_run_index_outside_the_sweep_raises():
     assert ps.sweep_run_count(angle="0:180:90", runs=2) == 6
     for index in (-1, 6):
         with pytest.raises(IndexError, match=r"^run %d is not in the sweep \(0 to 5\)$" % index):
-            ps.sweep_run(index, angle="0:180:90", runs=2)
+            ps.sweep_run(index, angle="0:180:90", runs=2, seed=1)
 
 
 def test_threads_share_one_world_safely():
@@ -371,7 +370,8 @@ def test_step_settings_are_properties_with_the_tables_help():
     for name, row in ps.SETTINGS.items():
         if row["reach"] != "step":
             continue
-        assert getattr(type(w), name).__doc__ == row["help"]
+        doc = getattr(type(w), name).__doc__
+        assert doc.startswith(row["help"]) and f"({ps._range(name)}; default " in doc, doc
         value = row["max"] if row["kind"] == "number" else row["choices"][-1]["name"]
         setattr(w, name, value)
         assert getattr(w, name) == value

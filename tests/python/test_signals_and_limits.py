@@ -42,6 +42,9 @@ def test_a_signal_handler_may_use_the_world_that_steps(long_call, in_handler):
         def handler(signum, frame):
             {in_handler}
             if len(seen) == 3:
+                # The timer stops here, not after the call: on a busy machine
+                # another tick could come before the except clause runs.
+                signal.setitimer(signal.ITIMER_REAL, 0)
                 raise KeyboardInterrupt
         signal.signal(signal.SIGALRM, handler)
         signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
@@ -118,7 +121,7 @@ def test_rows_no_sweep_writes_are_refused_with_a_message(column, value, error, m
     with pytest.raises(error, match=message):
         ps.sweep_csv(table)
     if error is TypeError or "out of range" in message:
-        row = ps.sweep_run(0, runs=2, steps=10)
+        row = ps.sweep_run(0, runs=2, steps=10, seed=1)
         row[column] = value
         with pytest.raises(error, match=message):
             ps.sweep_rows([row])

@@ -1,35 +1,58 @@
 """path system in Python: the very walks of the program, bit for bit.
 
-    import path_system
-    w = path_system.World(seed=7, angle=120)
+    import path_system as ps
+    w = ps.World(seed=7, angle=120)
     w.step(1000)              # 1000 steps, nothing painted, the GIL released
     w.field                   # rows x columns float64, a read-only view (no copy)
     w.picture()               # 404 x 404 x 3 uint8, the picture the window shows
     t = w.trace(100)          # 100 more steps, one row per agent and step
-    df = path_system.sweep(angle=range(0, 181, 10), runs=10, steps=1000, seed=1)
+    s = w.run(2000, every=100)  # a time series: a row every 100 steps
+    r = ps.replicates(20, seed=1, angle=90)   # 20 independent runs of one setting
+    df = ps.sweep(angle=range(0, 181, 10), runs=10, steps=1000, seed=1)
 
-Settings are checked by the command line's own parsers: a bad one raises
-ValueError with the message `path-system --headless` (for World) or
-`path-system --sweep` (for the sweep functions) would print, e.g.
+Settings: whole numbers may be given as int, numpy integers or whole floats
+(90.0, from a sampler or linspace); 90.5 is a ValueError. A value out of
+range raises ValueError with the message `path-system` prints for it, e.g.
 "--angle: 200 is out of range (0 to 180)".
 
-Tables (trace and sweep rows) follow one rule: with frame=None (the
+Seeds: an int (0 to 2**64 - 1) or a numpy.random.SeedSequence; None (the
+default everywhere) takes one from the clock, readable afterwards (World.seed,
+a sweep's sweep_seed column).
+
+Tables (traces, time series, sweeps) follow one rule: with frame=None (the
 default) they are pandas DataFrames when pandas can be imported; frame=False
-gives numpy instead (trace: a structured array; sweep: a dict of column
-arrays, first_full_coverage_step -1 where the CSV field is empty); frame=True
-insists on pandas.
+gives numpy instead (trace: a structured array; time series and sweeps: a
+dict of column arrays); frame=True insists on pandas. A value that is not
+there is None in a scalar, <NA> in a DataFrame and masked in numpy.
 """
 
+import copy as _copy
+import difflib
 import json
+import math
+import numbers
+import os
+
+import numpy as np
 
 from . import _core
 
-__all__ = ["World", "sweep", "sweep_run", "sweep_run_count", "sweep_rows", "sweep_csv",
-           "TRACE_COLUMNS", "SWEEP_COLUMNS", "SETTINGS"]
+try:
+    from ._version import version as __version__
+except ImportError:  # not installed by pip: the source tree's pyproject.toml
+    import re as _re
+    from pathlib import Path as _Path
+
+    _found = _re.search(r'^version = "([^"]+)"$',
+                        (_Path(__file__).resolve().parents[3] / "pyproject.toml").read_text(), _re.M)
+    __version__ = _found.group(1)
+
+__all__ = ["World", "sweep", "replicates", "sweep_run", "sweep_run_count", "sweep_rows", "sweep_csv",
+           "TRACE_COLUMNS", "SWEEP_COLUMNS", "SERIES_COLUMNS", "SETTINGS", "__version__"]
 
 # The program's settings table, one dict per setting by its keyword: the
 # option, record key and CSV column, range, default, help and, for a
-# choice, its names. The keyword defaults below are its defaults.
+# choice, its names. The keyword defaults and docstrings below follow from it.
 SETTINGS = {row["name"]: row for row in json.loads(_core.settings_json())}
 
 
@@ -41,19 +64,81 @@ def _default(name):
     return row["default"]
 
 
+def _range(name):
+    """A setting's values in words: "0 to 180 degrees", "at least 1", "hill or roulette"."""
+    row = SETTINGS[name]
+    if row["kind"] == "choice":
+        names = [choice["name"] for choice in row["choices"]]
+        return " or ".join([", ".join(names[:-1]), names[-1]] if len(names) > 1 else names)
+    if row["kind"] == "seed":
+        return "0 to 2**64 - 1, or a numpy.random.SeedSequence"
+    unit = f" {row['unit']}" if row["unit"] else ""
+    return f"at least {row['min']}{unit}" if row["at_least"] else f"{row['min']} to {row['max']}{unit}"
+
+
+def _setting_doc(name):
+    """One line for a keyword or property: its help, its values and default."""
+    row = SETTINGS[name]
+    default = "from the clock" if row["kind"] == "seed" else repr(_default(name))
+    return f"{row['help']} ({_range(name)}; default {default})"
+
+
 _CELL_SIZE, _ANGLE, _WIGGLE, _SELECTION, _AGENTS, _RUNS, _STEPS = (
     _default(name) for name in ("cell_size", "angle", "wiggle", "selection", "agents", "runs", "steps"))
 
 TRACE_COLUMNS = tuple(_core.TRACE_HEADER.strip().split(","))
 SWEEP_COLUMNS = tuple(_core.SWEEP_CSV_HEADER.strip().split(","))
+# The columns of World.run(): the world's counters every so many steps.
+SERIES_COLUMNS = ("step", "visited_cells", "coverage", "field_max", "field_min")
 
 
-def _text(value):
-    """A setting as the command line would carry it: lists and ranges as
-    comma lists, everything else as str() gives it."""
-    if isinstance(value, (str, bytes)) or not hasattr(value, "__iter__"):
+def _option(name):
+    return "--" + name.replace("_", "-")
+
+
+def _whole(name, value):
+    """A whole number as the command line would carry it. Integers of any
+    kind and floats without a fraction are taken; a float with one is a
+    ValueError; anything else goes as its text to the command line's parser."""
+    if isinstance(value, (bool, np.bool_)):
+        return str(value)  # refused by the parser, as the command line refuses "True"
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        number = float(value)
+        if math.isfinite(number) and number.is_integer():
+            return str(int(number))
+        raise ValueError(f"{_option(name)}: {value} is not a whole number")
+    return value.decode() if isinstance(value, bytes) else str(value)
+
+
+def _seed(value):
+    """A seed as the command line carries it; None stays None (from the clock)."""
+    if value is None:
+        return None
+    if isinstance(value, np.random.SeedSequence):
+        return str(int(value.generate_state(1, np.uint64)[0]))
+    if isinstance(value, (bool, np.bool_)) or isinstance(value, numbers.Real) and \
+            not isinstance(value, numbers.Integral):
+        raise TypeError(f"--seed: an int or a numpy.random.SeedSequence, not {value!r}")
+    return _whole("seed", value)
+
+
+def _value(name, value):
+    """One value of a setting as text: a choice by name, a seed, a whole number."""
+    if name == "seed":
+        return _seed(value)
+    if name in SETTINGS and SETTINGS[name]["kind"] == "choice":
         return value.decode() if isinstance(value, bytes) else str(value)
-    return ",".join(_text(item) for item in value)
+    return _whole(name, value)
+
+
+def _values(name, value):
+    """A swept setting as text: a value, or a list or range as a comma list
+    (a text such as "0:180:10" goes as it is)."""
+    if isinstance(value, (str, bytes)) or not hasattr(value, "__iter__"):
+        return _value(name, value)
+    return ",".join(_value(name, item) for item in value)
 
 
 def _args(**settings):
@@ -61,7 +146,7 @@ def _args(**settings):
     args = []
     for name, value in settings.items():
         if value is not None:
-            args += ["--" + name.replace("_", "-"), _text(value)]
+            args += [_option(name), _values(name, value)]
     return args
 
 
@@ -77,101 +162,284 @@ def _pandas(frame):
     return pandas
 
 
-class World(_core.World):
-    __doc__ = """One world, as `path-system --headless` runs it.
+def _close_match(name, names):
+    match = difflib.get_close_matches(name, [n for n in names if not n.startswith("_")], n=1)
+    return f"; did you mean {match[0]!r}?" if match else ""
 
-    World(seed=None, cell_size={cell_size}, angle={angle}, wiggle={wiggle}, selection="{selection}", agents={agents});
-    seed None takes one from the clock (read it back from .seed).
 
-    step(n=1) runs n steps without painting, releasing the GIL (Ctrl-C stops
-    it between blocks of 1024 steps). angle, wiggle and selection may be
-    changed between steps. field and visited are read-only views of the
-    world (rows x columns) without a copy: they follow its steps and keep it
-    alive. setup(seed=None, cell_size=None, agents=None) builds a new world
-    (None keeps the cell size and agents; the seed then comes from the
-    clock) as "new Setup" does; views taken before it keep showing the old
-    world, take them again. agents is a copy: (column, row, heading) per
-    agent, the lead first. picture() is the composed 404 x 404 x 3 picture
-    of the moment, the pixels of --snapshot.
-    """.format(cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION, agents=_AGENTS)
+def _step_setting(name):
+    """A property for a setting the steps read: changed between steps, from the next step on."""
+    def get(self):
+        return getattr(self._world, name)
+
+    def set(self, value):
+        text = _value(name, value)
+        setattr(self._world, name, text)
+        self._changes.append((self._world.step_count, name, getattr(self._world, name)))
+
+    return property(get, set, doc=_setting_doc(name) + " May be changed between steps.")
+
+
+def _counter(name, doc, missing=None):
+    """A read-only property of the world's state; `missing` marks a value that is not there yet."""
+    def get(self):
+        value = getattr(self._world, name)
+        return None if missing is not None and value == missing else value
+
+    return property(get, doc=doc)
+
+
+def _setup_setting(name):
+    def get(self):
+        return getattr(self._world, "agent_count" if name == "agents" else name)
+
+    return property(get, doc=_setting_doc(name) + " Set up with the world: setup() makes a new one.")
+
+
+class World:
+    __doc__ = f"""One world, as `path-system --headless` runs it.
+
+    World(seed=None, cell_size={_CELL_SIZE}, angle={_ANGLE}, wiggle={_WIGGLE}, selection="{_SELECTION}", agents={_AGENTS})
+
+    step(n) runs n steps without painting, releasing the GIL; run(steps,
+    every=k) does the same and returns a time series; trace(n) the rows of
+    --trace. angle, wiggle and selection may be changed between steps;
+    setting any other name is an AttributeError. field and visited are
+    read-only views of the world (rows x columns) without a copy: they
+    follow its steps and keep it alive. setup() builds a new world as "new
+    Setup" does. copy(), copy.deepcopy() and pickle give a world that steps
+    on bit for bit like this one.
+    """
+
+    __slots__ = ("_world", "_start", "_changes", "__weakref__")
 
     def __init__(self, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
                  agents=_AGENTS):
-        super().__init__(_args(seed=seed, cell_size=cell_size, angle=angle, wiggle=wiggle,
-                               selection=selection, agents=agents))
+        object.__setattr__(self, "_world", _core.World(_args(seed=seed, cell_size=cell_size, angle=angle,
+                                                             wiggle=wiggle, selection=selection, agents=agents)))
+        self._began()
+
+    __init__.__doc__ = "A new world.\n\n" + "\n".join(
+        f"{name}: {_setting_doc(name)}" for name in ("seed", "cell_size", "angle", "wiggle", "selection", "agents"))
+
+    def _began(self):
+        """Notes how this world began and keeps the settings changed since,
+        from which copy() and pickle make it again."""
+        w = self._world
+        object.__setattr__(self, "_start", dict(seed=w.seed, cell_size=w.cell_size, agents=w.agent_count,
+                                                **{name: getattr(w, name) for name in _STEP_SETTINGS}))
+        object.__setattr__(self, "_changes", [])
 
     def setup(self, seed=None, cell_size=None, agents=None):
-        super().setup(_args(seed=seed, cell_size=cell_size, agents=agents))
+        """A new world, as "new Setup" does: cell size and agents kept where not
+        given, the step settings kept, the seed from the clock where not given.
+        Views taken before keep showing the old world."""
+        self._world.setup(_args(seed=seed, cell_size=cell_size, agents=agents))
+        self._began()
 
     def step(self, n=1):
-        super().step(_text(n))
+        """Runs n steps (0 to 2147483647) without painting, with the GIL released;
+        Ctrl-C stops it between blocks of 1,024 steps."""
+        self._world.step(_whole("steps", n))
 
     def trace(self, n=1, frame=None):
         """Runs n steps and returns their trace: the columns and values of
-        `--trace` (TRACE_COLUMNS), one row per agent and step."""
-        rows = super().trace(_text(n))
+        --trace (TRACE_COLUMNS), one row per agent and step."""
+        rows = self._world.trace(_whole("steps", n))
         pandas = _pandas(frame)
         return pandas.DataFrame(rows) if pandas else rows
 
+    def run(self, steps, every=1, frame=None):
+        """Runs `steps` steps and returns the time series (SERIES_COLUMNS): a row
+        now, one every `every` steps and one at the end."""
+        steps = int(_whole("steps", steps))
+        every = int(_whole("every", every))
+        if every < 1:
+            raise ValueError(f"every: {every} is not a step count of at least 1")
+        if not 0 <= steps <= SETTINGS["steps"]["max"]:
+            self._world.step(str(steps))  # refused with the command line's message
+        rows = [self._sample()]
+        done = 0
+        while done < steps:
+            now = min(every, steps - done)
+            self._world.step(str(now))
+            done += now
+            rows.append(self._sample())
+        columns = {name: np.array([row[n] for row in rows], dtype=np.float64 if n >= 2 else np.int64)
+                   for n, name in enumerate(SERIES_COLUMNS)}
+        pandas = _pandas(frame)
+        return pandas.DataFrame(columns) if pandas else columns
+
+    def _sample(self):
+        w = self._world
+        visited = w.visited_cells
+        return (w.step_count, visited, visited / w.cells, w.field_max, w.field_min)
+
+    def picture(self):
+        """The composed 404 x 404 x 3 uint8 picture of this moment: the pixels of --snapshot."""
+        return self._world.picture()
+
+    field = _counter("field", "The chemical field, rows x columns float64: a read-only view that follows the steps.")
+    visited = _counter("visited", "Which cells the lead agent has stood on, rows x columns bool: a read-only view.")
+    agent_states = _counter("agents", "(column, row, heading) per agent, the lead first: a copy of this moment.")
+    step_count = _counter("step_count", "Steps run since the setup.")
+    visited_cells = _counter("visited_cells", "Cells the lead agent has stood on.")
+    first_full_coverage_step = _counter("first_full_coverage_step",
+                                        "The step at which every cell had been visited; None until then.", -1)
+    field_max = _counter("field_max", "The largest amount of chemical in a cell.")
+    field_min = _counter("field_min", "The smallest amount of chemical in a cell.")
+    seed = _counter("seed", "The seed of the setup (0 to 2**64 - 1), also when it came from the clock.")
+    columns = _counter("columns", "Cells across.")
+    rows = _counter("rows", "Cells down.")
+    cells = _counter("cells", "Cells in all: rows x columns.")
+
+    @property
+    def coverage(self):
+        """The share of the cells visited, 0 to 1."""
+        return self.visited_cells / self.cells
+
+    def copy(self):
+        """A world that steps on bit for bit like this one, made again from its
+        seed, its setup and its settings changed between steps (so it costs the
+        steps run so far). Copy a world while no other thread steps it."""
+        return _replayed(self._start, list(self._changes), self.step_count)
+
+    __copy__ = copy
+
+    def __deepcopy__(self, memo):
+        return self.copy()
+
+    def __reduce__(self):
+        return (_replayed, (dict(self._start), list(self._changes), self.step_count))
+
+    def __setattr__(self, name, value):
+        # No attribute of one's own: a typo must not pass for a setting.
+        if name in _STEP_SETTINGS:
+            object.__setattr__(self, name, value)
+        elif name in _SETUP_SETTINGS:
+            raise AttributeError(f"{name} is set up with the world: setup({name}=...) makes a new one")
+        elif isinstance(getattr(type(self), name, None), property):
+            raise AttributeError(f"{name} is read-only")
+        else:
+            raise AttributeError(f"World has no setting {name!r}{_close_match(name, _STEP_SETTINGS)}")
+
+    def __getattr__(self, name):  # only for names that are not there
+        raise AttributeError(f"World has no attribute {name!r}{_close_match(name, dir(type(self)))}")
+
     def __repr__(self):
-        return (f"World(seed={self.seed}, cell_size={self.cell_size}, angle={self.angle}, "
-                f"wiggle={self.wiggle}, selection={self.selection!r}, agents={self.agent_count}; "
-                f"step {self.step_count})")
+        w = self._world
+        return (f"World(seed={w.seed}, cell_size={w.cell_size}, angle={w.angle}, wiggle={w.wiggle}, "
+                f"selection={w.selection!r}, agents={w.agent_count}; step {w.step_count})")
+
+
+_STEP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "step")
+_SETUP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "setup")
+for _name in _STEP_SETTINGS:
+    setattr(World, _name, _step_setting(_name))
+for _name in _SETUP_SETTINGS:
+    setattr(World, _name, _setup_setting(_name))
+
+
+def _replayed(start, changes, steps):
+    """The world that began as `start` and had the `changes` (step, setting,
+    value) made on its way, after `steps` steps."""
+    world = World(**start)
+    for at, name, value in changes:
+        world.step(at - world.step_count)
+        setattr(world, name, value)
+    world.step(steps - world.step_count)
+    return world
+
+
+def _jobs(jobs):
+    """Threads for a sweep: None or -1 for one per core."""
+    return None if jobs is None or (isinstance(jobs, numbers.Integral) and jobs == -1) else jobs
 
 
 def _sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs=None):
     return _args(angle=angle, wiggle=wiggle, cell_size=cell_size, selection=selection, agents=agents,
-                 runs=runs, steps=steps, seed=seed, jobs=jobs)
+                 runs=runs, steps=steps, seed=seed, jobs=_jobs(jobs))
+
+
+_MISSING = "first_full_coverage_step"  # the one column with values that may not be there
 
 
 def _table(columns, frame):
+    never = columns[_MISSING] < 0
     pandas = _pandas(frame)
     if not pandas:
+        columns[_MISSING] = np.ma.masked_array(columns[_MISSING], mask=never)
         return columns
     table = pandas.DataFrame(columns)
-    never = table["first_full_coverage_step"] < 0
-    table["first_full_coverage_step"] = table["first_full_coverage_step"].astype("Int64").mask(never)
+    table[_MISSING] = table[_MISSING].astype("Int64").mask(never)
     return table
 
 
 def sweep(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS, runs=_RUNS,
-          steps=_STEPS, seed=1, jobs=None, frame=None):
+          steps=_STEPS, seed=None, jobs=None, frame=None):
     """The rows `path-system --sweep` writes for the same settings: every
     combination of angle, wiggle, cell_size and selection (each a value, a
-    list, a range or a text such as "0:180:10"), `runs` seeded runs each.
-    Runs on `jobs` threads (None: one per core) with the GIL released."""
+    list, a range or a text such as "0:180:10"), `runs` seeded runs each, on
+    `jobs` threads (None or -1: one per core) with the GIL released. seed:
+    the sweep's seed, an int or a SeedSequence (None: from the clock)."""
     return _table(_core.sweep(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs)),
                   frame)
 
 
+def replicates(n, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
+               agents=_AGENTS, steps=_STEPS, jobs=None, frame=None):
+    """n independent runs of one setting: the rows of sweep(runs=n, ...) of that
+    one point, each run with its own seed derived from `seed` (an int or a
+    SeedSequence; None: from the clock)."""
+    for name, value in (("cell_size", cell_size), ("angle", angle), ("wiggle", wiggle),
+                        ("selection", selection), ("agents", agents)):
+        if not isinstance(value, (str, bytes)) and hasattr(value, "__iter__") or \
+                isinstance(value, str) and any(mark in value for mark in ",:"):
+            raise ValueError(f"{name}: replicates runs one setting; sweep() takes several ({value!r})")
+    return sweep(angle=angle, wiggle=wiggle, cell_size=cell_size, selection=selection, agents=agents, runs=n,
+                 steps=steps, seed=seed, jobs=jobs, frame=frame)
+
+
 def sweep_run_count(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
-                    runs=_RUNS, steps=_STEPS, seed=1):
+                    runs=_RUNS, steps=_STEPS, seed=None):
     """How many runs the sweep of these settings has (its run indexes are 0 to count - 1)."""
     return _core.sweep_run_count(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed))
 
 
 def sweep_run(index, angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
-              runs=_RUNS, steps=_STEPS, seed=1):
+              runs=_RUNS, steps=_STEPS, *, seed):
     """Run `index` of the sweep of these settings alone, as a dict of the
-    sweep's columns: the same row the whole sweep gives it. Hand the indexes
-    to Dask, Ray or multiprocessing and put the rows back together with
-    sweep_rows()."""
+    sweep's columns: the same row the whole sweep gives it. seed, the
+    sweep's seed, must be given: every run of one sweep needs the same one.
+    Hand the indexes to Dask, Ray or multiprocessing and put the rows back
+    together with sweep_rows()."""
+    if seed is None:
+        raise ValueError("sweep_run: give the sweep's seed; runs of one sweep must share it")
     columns = _core.sweep_run(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed), index)
-    return {name: values.tolist()[0] for name, values in columns.items()}
+    row = {name: values.tolist()[0] for name, values in columns.items()}
+    if row[_MISSING] < 0:
+        row[_MISSING] = None
+    return row
+
+
+def _core_rows(rows):
+    """Rows as the core takes them: a value that is not there as -1."""
+    return [{**row, _MISSING: -1 if row[_MISSING] is None else row[_MISSING]} for row in rows]
 
 
 def sweep_rows(rows, frame=None):
     """The table sweep() gives, from rows of sweep_run() in any order."""
-    return _table(_core.sweep_rows(list(rows)), frame)
+    return _table(_core.sweep_rows(_core_rows(rows)), frame)
 
 
 def _records(table):
     """A sweep table (DataFrame or dict of columns) as a list of row dicts."""
-    if hasattr(table, "to_dict"):  # a DataFrame: the empty first_full_coverage_step back to -1
-        table = table.astype({"first_full_coverage_step": "object"}).fillna({"first_full_coverage_step": -1})
+    if hasattr(table, "to_dict"):  # a DataFrame
+        table = table.astype({_MISSING: "object"}).fillna({_MISSING: -1})
         return table.to_dict("records")
-    count = len(table[SWEEP_COLUMNS[0]])
-    return [{name: table[name][n] for name in SWEEP_COLUMNS} for n in range(count)]
+    columns = {name: np.ma.filled(table[name], -1) if name == _MISSING else table[name] for name in SWEEP_COLUMNS}
+    count = len(columns[SWEEP_COLUMNS[0]])
+    return [{name: columns[name][n] for name in SWEEP_COLUMNS} for n in range(count)]
 
 
 def sweep_csv(table):
