@@ -24,6 +24,7 @@
 #include "headless/sweep.h"
 #include "platform/random.h"
 #include "simulation/field_kernels.h"
+#include "simulation/field_threads.h"
 #include "simulation/csv_columns.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
@@ -146,7 +147,8 @@ class TPythonWorld {
           all.insert(all.end(), {setting.Option, SettingValueText(setting, StepSettingValue(step_, setting.Id))});
       }
       all.insert(all.end(), {SettingOf(TSettingId::CellSize).Option, std::to_string(world_->CellSize),
-                             SettingOf(TSettingId::Agents).Option, std::to_string(world_->Agents.size())});
+                             SettingOf(TSettingId::Agents).Option, std::to_string(world_->Agents.size()),
+                             "--threads", std::to_string(threads_)});
     }
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
@@ -166,6 +168,7 @@ class TPythonWorld {
     auto lock = Lock();
     world_ = std::move(world);
     step_ = {options.Angle, options.Wiggle, options.SelectionMode};
+    threads_ = options.Threads;
   }
 
   // Runs the steps in blocks, each under the world's lock with the GIL
@@ -176,6 +179,7 @@ class TPythonWorld {
   void Step(const std::string& stepsText) {
     const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
     auto [world, step] = Current();
+    const auto threads = FieldThreads(*world, steps);
     for (int64_t done = 0; done < steps;) {
       const int64_t now = std::min(steps - done, kStepsBetweenChecks);
       {
@@ -191,6 +195,7 @@ class TPythonWorld {
   py::array Trace(const std::string& stepsText) {
     const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
     auto [world, step] = Current();
+    const auto threads = FieldThreads(*world, steps);
     std::vector<uint8_t> rows;
     rows.reserve(static_cast<size_t>(std::min<int64_t>(steps, kStepsBetweenChecks)) * world->Agents.size() *
                  TraceLayout().ItemSize);
@@ -270,7 +275,19 @@ class TPythonWorld {
     ApplySetting(id, value, unused, step_);
   }
 
+  int32_t Threads() {
+    auto lock = Lock();
+    return threads_;
+  }
+
  private:
+  // The second thread over the field for the steps of one call, as the
+  // headless runner's --threads 2 makes it; none where it would not be used.
+  std::unique_ptr<TFieldPassThreads> FieldThreads(const TWorld& world, int64_t steps) {
+    if (threads_ < 2 || steps == 0 || static_cast<int64_t>(world.CellCount()) < kSplitFieldCells) return nullptr;
+    return std::make_unique<TFieldPassThreads>(threads_);
+  }
+
   // The world and the step settings of this moment.
   std::pair<std::shared_ptr<TWorld>, TStepSettings> Current() {
     auto lock = Lock();
@@ -302,6 +319,7 @@ class TPythonWorld {
   std::mutex mutex_;
   std::shared_ptr<TWorld> world_;
   TStepSettings step_;
+  int32_t threads_ = 1;
 };
 
 // ---- sweeps ----
@@ -375,8 +393,13 @@ uint64_t SweepSeedOf(const TSweepOptions& options) { return options.Seed ? *opti
 // (Python runs signal handlers in the main thread alone) every 50 ms.
 // Threads the system will not start are done without, with a warning, as
 // the command line says so; when none starts, RuntimeError.
-void RunAll(TSweepPlan& plan) {
+// progress, when not None, is called with the runs done and the runs in
+// all as runs finish (at most every 50 ms, and once at the end); what it
+// raises stops the sweep and is raised.
+void RunAll(TSweepPlan& plan, const py::object& progress) {
   bool interrupted = false;
+  int64_t shown = -1;
+  const auto total = static_cast<int64_t>(plan.Runs.size());
   std::string threadsMissing;
   TSweepJobsOutcome outcome;
   {
@@ -391,9 +414,17 @@ void RunAll(TSweepPlan& plan) {
         threadsMissing = "jobs: only " + std::to_string(started) + " of " + std::to_string(asked) +
                          " threads could be started (" + why + "); running on " + std::to_string(started);
     };
-    hooks.Wait = [&](int64_t, bool) {
+    hooks.Wait = [&](int64_t done, bool) {
       py::gil_scoped_acquire gil;
       if (!interrupted && PyErr_CheckSignals() != 0) interrupted = true;
+      if (!interrupted && !progress.is_none() && done != shown) {
+        shown = done;
+        if (PyObject* result = PyObject_CallFunction(progress.ptr(), "LL", static_cast<long long>(done),
+                                                     static_cast<long long>(total)))
+          Py_DECREF(result);
+        else
+          interrupted = true;  // the callback's exception stays set and is raised below
+      }
       return !interrupted;
     };
     outcome = RunSweepJobs(plan, hooks);
@@ -436,10 +467,10 @@ py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepR
   return columns;
 }
 
-py::dict Sweep(const TArgs& args) {
+py::dict Sweep(const TArgs& args, const py::object& progress) {
   const TSweepOptions options = SweepOptionsOf(args);
   TSweepPlan plan = PlanSweep(options, SweepSeedOf(options));
-  RunAll(plan);
+  RunAll(plan, progress);
   return ColumnsOf(plan.Runs, plan.Results);
 }
 
@@ -522,6 +553,10 @@ void BindWorld(py::module_& m) {
       .def_property_readonly("columns", [](TPythonWorld& w) { return w.Read<int32_t>([](const TWorld& x) { return x.Columns; }); })
       .def_property_readonly("rows", [](TPythonWorld& w) { return w.Read<int32_t>([](const TWorld& x) { return x.Rows; }); })
       .def_property_readonly("cells", [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.CellCount()); }); })
+      .def_property_readonly("coverage", [](TPythonWorld& w) {
+        return w.Read<double>([](const TWorld& x) { return Coverage(x.VisitedCells, static_cast<int64_t>(x.CellCount())); });
+      })
+      .def_property_readonly("threads", &TPythonWorld::Threads)
       .def_property_readonly("agent_count",
                              [](TPythonWorld& w) { return w.Read<int64_t>([](const TWorld& x) { return static_cast<int64_t>(x.Agents.size()); }); })
 ;
@@ -550,7 +585,7 @@ PYBIND11_MODULE(_core, m) {
   PYBIND11_NUMPY_DTYPE(TAgentRow, column, row, heading);
 
   BindWorld(m);
-  m.def("sweep", &Sweep);
+  m.def("sweep", &Sweep, py::arg("args"), py::arg("progress") = py::none());
   m.def("sweep_run", &SweepRun);
   m.def("sweep_run_count", [](const TArgs& args) { return SweepRunCount(SweepOptionsOf(args)); });
   m.def("sweep_rows", &SweepRows);

@@ -272,7 +272,7 @@ def test_help_shows_keywords_defaults_and_one_line_for_everything():
     text = pydoc.render_doc(ps.World, renderer=pydoc.plaintext)
     assert "arg0" not in text and "List[str]" not in text, text
     signature = inspect.signature(ps.World)
-    assert list(signature.parameters) == ["seed", "cell_size", "angle", "wiggle", "selection", "agents"]
+    assert list(signature.parameters) == ["seed", "cell_size", "angle", "wiggle", "selection", "agents", "threads"]
     for name in ("angle", "wiggle", "selection", "cell_size", "agents"):
         doc = getattr(ps.World, name).__doc__
         assert doc.startswith(ps.SETTINGS[name]["help"]) and f"default {ps._default(name)!r}" in doc, doc
@@ -348,3 +348,83 @@ def test_the_notebook_example_writes_its_picture_where_it_is_told(tmp_path):
     assert (tmp_path / "pictures" / "python-time-series.png").stat().st_size > 0
     assert list(tmp_path.iterdir()) == [tmp_path / "pictures"]
     assert "angle 30, wiggle 90: coverage after 500 steps" in result.stdout
+
+
+# ---- a sweep's progress ----
+
+def test_progress_is_called_with_the_runs_done_up_to_all(run):
+    program = run("--sweep", "--angle", "0:180:30", "--runs", 4, "--steps", 3000, "--seed", 6).stdout
+    calls = []
+    table = ps.sweep(angle="0:180:30", runs=4, steps=3000, seed=6, jobs=2,
+                     progress=lambda done, total: calls.append((done, total)))
+    assert ps.sweep_csv(table) == program
+    assert calls and calls[-1] == (28, 28)
+    assert {total for _, total in calls} == {28}
+    done = [d for d, _ in calls]
+    assert done == sorted(set(done)), "runs done only grow, each count once"
+
+
+def test_what_the_progress_callback_raises_ends_the_sweep():
+    def stop(done, total):
+        raise RuntimeError(f"stopped at {done} of {total}")
+
+    with pytest.raises(RuntimeError, match=r"^stopped at \d+ of 40$"):
+        ps.replicates(40, seed=1, steps=2000, jobs=1, progress=stop)
+    with pytest.raises(TypeError, match="^progress: None, True or a callable"):
+        ps.sweep(runs=1, steps=1, seed=1, progress="bar")
+
+
+class FakeTqdm:
+    """Records what a tqdm bar is told."""
+    made = []
+
+    def __init__(self, total, **options):
+        self.total, self.n, self.closed = total, 0, False
+        FakeTqdm.made.append(self)
+
+    def update(self, count):
+        self.n += count
+
+    def close(self):
+        self.closed = True
+
+
+def test_progress_true_is_a_tqdm_bar_or_else_a_line_on_stderr(monkeypatch, capsys):
+    import types
+    monkeypatch.setitem(sys.modules, "tqdm", types.ModuleType("tqdm"))
+    monkeypatch.setitem(sys.modules, "tqdm.auto", types.SimpleNamespace(tqdm=FakeTqdm))
+    ps.replicates(6, seed=2, steps=100, progress=True)
+    bar = FakeTqdm.made[-1]
+    assert (bar.total, bar.n, bar.closed) == (6, 6, True)
+
+    monkeypatch.setitem(sys.modules, "tqdm.auto", None)  # tqdm not installed
+    ps.replicates(6, seed=2, steps=100, progress=True)
+    assert capsys.readouterr().err.endswith("\rsweep: 6 of 6 runs\n")
+
+
+# ---- two threads over the field ----
+
+@pytest.mark.parametrize("cell_size", [1, 3, 4])
+def test_two_threads_over_the_field_walk_as_one(run, cell_size):
+    program = run("--headless", "--seed", 17, "--cell-size", cell_size, "--threads", 1, "--steps", 400,
+                  "--trace", "-").stdout
+    world = ps.World(seed=17, cell_size=cell_size, threads=2)
+    assert world.threads == 2
+    world.step(150)
+    lines = program.splitlines(keepends=True)
+    assert_trace_equal(world.trace(250, frame=False), "".join(lines[:1] + lines[151:]))
+    one = ps.World(seed=17, cell_size=cell_size)
+    one.step(400)
+    assert world.field.tobytes() == one.field.tobytes()
+    # A copy and a new setup keep the threads.
+    assert world.copy().threads == 2
+    world.setup(seed=3)
+    assert world.threads == 2
+
+
+def test_threads_beyond_two_are_refused_as_the_runner_refuses_them(run):
+    result = run("--headless", "--threads", 3, check=False)
+    assert result.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        ps.World(threads=3)
+    assert str(raised.value) == result.stderr.splitlines()[0].removeprefix("path-system: ")

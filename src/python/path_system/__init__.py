@@ -180,6 +180,10 @@ def _step_setting(name):
     return property(get, set, doc=_setting_doc(name) + " May be changed between steps.")
 
 
+_THREADS_DOC = ("Threads over the field, 1 or 2 (default 1), as the runner's --threads: 2 splits each pass "
+                "over fields of cell sizes 1 to 3, with the very results of one thread.")
+
+
 def _counter(name, doc, missing=None):
     """A read-only property of the world's state; `missing` marks a value that is not there yet."""
     def get(self):
@@ -199,7 +203,7 @@ def _setup_setting(name):
 class World:
     __doc__ = f"""One world, as `path-system --headless` runs it.
 
-    World(seed=None, cell_size={_CELL_SIZE}, angle={_ANGLE}, wiggle={_WIGGLE}, selection="{_SELECTION}", agents={_AGENTS})
+    World(seed=None, cell_size={_CELL_SIZE}, angle={_ANGLE}, wiggle={_WIGGLE}, selection="{_SELECTION}", agents={_AGENTS}, threads=1)
 
     step(n) runs n steps without painting, releasing the GIL; run(steps,
     every=k) does the same and returns a time series; trace(n) the rows of
@@ -214,19 +218,22 @@ class World:
     __slots__ = ("_world", "_start", "_changes", "__weakref__")
 
     def __init__(self, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
-                 agents=_AGENTS):
+                 agents=_AGENTS, threads=1):
         object.__setattr__(self, "_world", _core.World(_args(seed=seed, cell_size=cell_size, angle=angle,
-                                                             wiggle=wiggle, selection=selection, agents=agents)))
+                                                             wiggle=wiggle, selection=selection, agents=agents,
+                                                             threads=threads)))
         self._began()
 
     __init__.__doc__ = "A new world.\n\n" + "\n".join(
-        f"{name}: {_setting_doc(name)}" for name in ("seed", "cell_size", "angle", "wiggle", "selection", "agents"))
+        f"{name}: {_setting_doc(name)}" for name in ("seed", "cell_size", "angle", "wiggle", "selection", "agents")) + \
+        f"\nthreads: {_THREADS_DOC}"
 
     def _began(self):
         """Notes how this world began and keeps the settings changed since,
         from which copy() and pickle make it again."""
         w = self._world
         object.__setattr__(self, "_start", dict(seed=w.seed, cell_size=w.cell_size, agents=w.agent_count,
+                                                threads=w.threads,
                                                 **{name: getattr(w, name) for name in _STEP_SETTINGS}))
         object.__setattr__(self, "_changes", [])
 
@@ -272,8 +279,7 @@ class World:
 
     def _sample(self):
         w = self._world
-        visited = w.visited_cells
-        return (w.step_count, visited, visited / w.cells, w.field_max, w.field_min)
+        return (w.step_count, w.visited_cells, w.coverage, w.field_max, w.field_min)
 
     def picture(self):
         """The composed 404 x 404 x 3 uint8 picture of this moment: the pixels of --snapshot."""
@@ -293,10 +299,8 @@ class World:
     rows = _counter("rows", "Cells down.")
     cells = _counter("cells", "Cells in all: rows x columns.")
 
-    @property
-    def coverage(self):
-        """The share of the cells visited, 0 to 1."""
-        return self.visited_cells / self.cells
+    coverage = _counter("coverage", "The share of the cells visited, 0 to 1: the sweep's coverage column.")
+    threads = _counter("threads", _THREADS_DOC)
 
     def copy(self):
         """A world that steps on bit for bit like this one, made again from its
@@ -375,29 +379,73 @@ def _table(columns, frame):
     return table
 
 
+class _TextProgress:
+    """Runs done of all, on one line of stderr that is written over."""
+
+    def __init__(self):
+        import sys
+        self.stream = sys.stderr
+
+    def __call__(self, done, total):
+        self.stream.write(f"\rsweep: {done} of {total} runs" + ("\n" if done == total else ""))
+        self.stream.flush()
+
+
+class _TqdmProgress:
+    def __init__(self, tqdm):
+        self.tqdm, self.bar = tqdm, None
+
+    def __call__(self, done, total):
+        if self.bar is None:
+            self.bar = self.tqdm(total=total, unit="run", desc="sweep")
+        self.bar.update(done - self.bar.n)
+        if done == total:
+            self.bar.close()
+
+
+def _progress(progress):
+    """A sweep's progress callback: None, the caller's own, or for True a
+    tqdm bar (tqdm.auto: a notebook's widget) when tqdm is there, else a line
+    on stderr."""
+    if progress is None or progress is False:
+        return None
+    if progress is True:
+        try:
+            from tqdm.auto import tqdm
+        except ImportError:
+            return _TextProgress()
+        return _TqdmProgress(tqdm)
+    if not callable(progress):
+        raise TypeError(f"progress: None, True or a callable(done, total), not {progress!r}")
+    return progress
+
+
 def sweep(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS, runs=_RUNS,
-          steps=_STEPS, seed=None, jobs=None, frame=None):
+          steps=_STEPS, seed=None, jobs=None, frame=None, progress=None):
     """The rows `path-system --sweep` writes for the same settings: every
     combination of angle, wiggle, cell_size and selection (each a value, a
     list, a range or a text such as "0:180:10"), `runs` seeded runs each, on
     `jobs` threads (None or -1: one per core) with the GIL released. seed:
-    the sweep's seed, an int or a SeedSequence (None: from the clock)."""
-    return _table(_core.sweep(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs)),
-                  frame)
+    the sweep's seed, an int or a SeedSequence (None: from the clock).
+    progress: a callable(done, total) called as runs finish, or True for a
+    tqdm bar (a line on stderr without tqdm)."""
+    callback = _progress(progress)
+    return _table(_core.sweep(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs),
+                              callback), frame)
 
 
 def replicates(n, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
-               agents=_AGENTS, steps=_STEPS, jobs=None, frame=None):
+               agents=_AGENTS, steps=_STEPS, jobs=None, frame=None, progress=None):
     """n independent runs of one setting: the rows of sweep(runs=n, ...) of that
     one point, each run with its own seed derived from `seed` (an int or a
-    SeedSequence; None: from the clock)."""
+    SeedSequence; None: from the clock). progress as for sweep()."""
     for name, value in (("cell_size", cell_size), ("angle", angle), ("wiggle", wiggle),
                         ("selection", selection), ("agents", agents)):
         if not isinstance(value, (str, bytes)) and hasattr(value, "__iter__") or \
                 isinstance(value, str) and any(mark in value for mark in ",:"):
             raise ValueError(f"{name}: replicates runs one setting; sweep() takes several ({value!r})")
     return sweep(angle=angle, wiggle=wiggle, cell_size=cell_size, selection=selection, agents=agents, runs=n,
-                 steps=steps, seed=seed, jobs=jobs, frame=frame)
+                 steps=steps, seed=seed, jobs=jobs, frame=frame, progress=progress)
 
 
 def sweep_run_count(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
