@@ -38,8 +38,9 @@ function runNative(args) {
   return result;
 }
 
-// The pixels of a PNG as the runner writes it (8-bit RGB, rows without a
-// filter) as RGBA with opaque alpha, the layout of the module's picture.
+// The pixels of a PNG as the runner writes it (8-bit RGB, no interlace,
+// any row filter) as RGBA with opaque alpha, the layout of the module's
+// picture.
 function decodePng(bytes) {
   assert.equal(bytes.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n', 'not a PNG');
   let offset = 8;
@@ -60,16 +61,37 @@ function decodePng(bytes) {
     offset += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(data));
+  // Each row starts with its filter (none, sub, up, average, Paeth), undone
+  // against the row above as it was reconstructed.
+  const stride = 3 * width;
+  const rows = Buffer.alloc(height * stride);
+  const paeth = (a, b, c) => {
+    const p = a + b - c;
+    const pa = Math.abs(p - a);
+    const pb = Math.abs(p - b);
+    const pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (1 + stride)];
+    assert.ok(filter <= 4, `row ${y} has filter ${filter}`);
+    for (let i = 0; i < stride; ++i) {
+      const x = raw[y * (1 + stride) + 1 + i];
+      const a = i >= 3 ? rows[y * stride + i - 3] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? rows[(y - 1) * stride + i - 3] : 0;
+      const predictor = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+      rows[y * stride + i] = (x + predictor) & 0xff;
+    }
+  }
   const rgba = new Uint8Array(width * height * 4);
   for (let y = 0; y < height; ++y) {
-    const row = y * (1 + 3 * width);
-    assert.equal(raw[row], 0, `row ${y} has a filter`);
     for (let x = 0; x < width; ++x) {
-      const from = row + 1 + 3 * x;
+      const from = y * stride + 3 * x;
       const to = 4 * (y * width + x);
-      rgba[to] = raw[from];
-      rgba[to + 1] = raw[from + 1];
-      rgba[to + 2] = raw[from + 2];
+      rgba[to] = rows[from];
+      rgba[to + 1] = rows[from + 1];
+      rgba[to + 2] = rows[from + 2];
       rgba[to + 3] = 255;
     }
   }
