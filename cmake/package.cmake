@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PATH_SYSTEM_HOMEPAGE})
-# Run-time dependencies from the libraries the binary links (dpkg-shlibdeps).
+# Run-time dependencies from the libraries the binary links (dpkg-shlibdeps):
+# Qt, zlib, and FFmpeg's libavformat, libavcodec and libavutil for movies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Its first line is the summary, the rest the long description.

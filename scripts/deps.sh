@@ -7,6 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-dejavu-extra
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # movies (--movie, "record movie"): FFmpeg's containers and its lossless
+  # encoders, x264, FFV1 and libvpx's VP9, as Debian builds them
+  libavformat-dev libavcodec-dev libavutil-dev
   xvfb xauth time
   xdotool imagemagick  # the window test on a real X server: clicks, screenshots
   # the Python module (pip install .): pybind11 for the binding, numpy for its

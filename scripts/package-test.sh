@@ -96,7 +96,7 @@ depends_from_binary() {
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
   # dpkg-shlibdeps names the libraries the binary links.
-  for library in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libc6 libstdc++6; do
+  for library in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libavformat59 libavcodec59 libavutil57 libc6 libstdc++6; do
     grep -q "\b$library\b" <<<"$depends" || { echo "no dependency on $library"; return 1; }
   done
 }

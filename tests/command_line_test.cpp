@@ -66,7 +66,7 @@ TEST(CommandLineTest, EveryModeRefusesTheSameWay) {
       {"--sweep --merge", "path-system: --merge: missing value\n"},
       {"--sweep --merge --csv m.csv", "path-system: --merge: missing value\n"},
       {"--headless --frames ''", "path-system: --frames: missing folder name\n"},
-      {"--headless --steps 5 --every 2", "path-system: --every: only means something with --frames DIR\n"},
+      {"--headless --steps 5 --every 2", "path-system: --every: only means something with --frames DIR or --movie FILE\n"},
       {"--headless --steps +-5", "path-system: --steps: '+-5' is not a valid integer value\n"},
       {"--headless --steps 2147483648", "path-system: --steps: '2147483648' is not a valid integer value\n"},
       {"--sweep --seed 18446744073709551616", "path-system: --seed: '18446744073709551616' is not a valid seed"},

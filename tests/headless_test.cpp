@@ -13,6 +13,7 @@
 
 #include "simulation/field_kernels.h"
 #include "simulation/world.h"
+#include "support/png_pixels.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 
@@ -72,49 +73,10 @@ class HeadlessRunner : public ::testing::Test {
   TTestFolder folder_;
 };
 
-// The pixels of a PNG that the runner wrote: 8-bit RGB rows, filter 0.
-std::vector<TColor> DecodePng(const std::string& png, int& width, int& height) {
-  std::vector<TColor> pixels;
-  if (png.size() < 8 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return pixels;
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(png[at + 3]));
-  };
-  std::string idat;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t length = u32(at);
-    const std::string type = png.substr(at + 4, 4);
-    if (type == "IHDR") {
-      width = static_cast<int>(u32(at + 8));
-      height = static_cast<int>(u32(at + 12));
-      if (png.compare(at + 16, 5, std::string("\x08\x02\x00\x00\x00", 5)) != 0) return pixels;
-    }
-    if (type == "IDAT") idat += png.substr(at + 8, length);
-    at += 12 + length;
-  }
-  const size_t stride = 1 + 3 * static_cast<size_t>(width);
-  std::string raw(stride * height, '\0');
-  uLongf rawSize = raw.size();
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(idat.data()),
-                 idat.size()) != Z_OK ||
-      rawSize != raw.size())
-    return pixels;
-  for (int y = 0; y < height; ++y) {
-    if (raw[y * stride] != 0) return {};
-    for (int x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(&raw[y * stride + 1 + 3 * x]);
-      pixels.push_back(RGB(p[0], p[1], p[2]));
-    }
-  }
-  return pixels;
-}
-
 TEST_F(HeadlessRunner, TraceRowsAreTheWorldAfterEachStep) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     TStepSettings step;
     uint64_t seed;
     int steps;
@@ -201,7 +163,7 @@ TEST_F(HeadlessRunner, PrintedClockSeedRepeatsTheRun) {
 TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     int steps;
   };
   const Case cases[] = {

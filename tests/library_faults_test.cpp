@@ -1,5 +1,5 @@
 // Faults of the C libraries underneath, brought about on purpose: this test
-// binary defines compress2 and umask itself, so the program's calls land
+// binary defines deflateInit2_ and umask itself, so the program's calls land
 // here first and go on to the real functions unless a test says otherwise.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,11 +22,12 @@ std::atomic<bool> compressionFails{false};
 std::atomic<int> umaskCalls{0};
 }  // namespace
 
-extern "C" int compress2(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level) {
-  using TReal = int (*)(Bytef*, uLongf*, const Bytef*, uLong, int);
-  static const TReal real = reinterpret_cast<TReal>(dlsym(RTLD_NEXT, "compress2"));
+extern "C" int deflateInit2_(z_streamp stream, int level, int method, int windowBits, int memLevel, int strategy,
+                             const char* version, int streamSize) {
+  using TReal = int (*)(z_streamp, int, int, int, int, int, const char*, int);
+  static const TReal real = reinterpret_cast<TReal>(dlsym(RTLD_NEXT, "deflateInit2_"));
   if (compressionFails) return Z_MEM_ERROR;
-  return real(dest, destLen, source, sourceLen, level);
+  return real(stream, level, method, windowBits, memLevel, strategy, version, streamSize);
 }
 
 extern "C" mode_t umask(mode_t mask) {

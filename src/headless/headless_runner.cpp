@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "headless/frame_output.h"
 #include "headless/options.h"
 #include "headless/replay.h"
 #include "headless/terminal_line.h"
@@ -56,12 +57,12 @@ bool PrepareFramesFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-// Progress on a terminal: the step count a few times a second, shown only
-// once a run has taken more than a second.
-class TProgress {
+// Progress on a terminal line: the step count a few times a second, shown
+// only once a run has taken more than a second.
+class TStepProgress {
  public:
-  TProgress(std::FILE* err, int64_t total)
-      : line_(err), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
+  TStepProgress(TTerminalLine& line, int64_t total)
+      : line_(line), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
 
   void Update(int64_t done) {
     if (!line_.Enabled() || done < nextCheck_) return;
@@ -75,11 +76,8 @@ class TProgress {
     line_.Show(text);
   }
 
-  void Finish() { line_.Clear(); }
-  double Seconds() const { return line_.Seconds(); }
-
  private:
-  TTerminalLine line_;
+  TTerminalLine& line_;
   int64_t total_;
   int64_t nextCheck_ = 0;
   std::chrono::steady_clock::time_point next_;
@@ -106,13 +104,31 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
     return kExitBadInput;
   }
+  // The frames are packed and written on a second thread; the movie's file
+  // and the frames' folder are made here, so that either one that cannot be
+  // written stops the run before its first step.
+  TFrameOutput frameOutput;
+  const bool framesWanted = FramesWanted(options);
+  TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  setup.Layers = !options.SnapshotPath.empty() || framesWanted;
+  if (framesWanted) {
+    TFrameTargets targets;
+    targets.Width = setup.PanelWidth;
+    targets.Height = setup.PanelHeight;
+    targets.Folder = options.FramesDir;
+    targets.MoviePath = options.MoviePath;
+    targets.MovieScale = options.MovieScale;
+    targets.MovieRate = options.MovieRate;
+    if (!frameOutput.Start(targets, error)) {
+      std::fprintf(err, "path-system: --movie: %s\n", error.c_str());
+      return kExitBadInput;
+    }
+  }
   if (!options.FramesDir.empty() && !PrepareFramesFolder(options.FramesDir, error)) {
     std::fprintf(err, "path-system: --frames: %s\n", error.c_str());
     return kExitBadInput;
   }
 
-  TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-  setup.Layers = !options.SnapshotPath.empty() || !options.FramesDir.empty();
   TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
   size_t nextChange = 0;  // in options.Changes
   const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
@@ -128,28 +144,32 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   bool traceOk = true;
   // Frame n shows the world after step n * Every, frame 0 right after
   // setup, so the numbers run without gaps as movie tools expect.
-  int64_t frames = 0;
-  auto writeFrame = [&] {
-    const std::string path = FramePath(options.FramesDir, world.StepCount / options.Every);
-    if (!WritePng(path, world.PanelWidth, world.PanelHeight, ComposedPicture(world), error)) {
-      std::fprintf(err, "path-system: --frames: %s; stopped after step %" PRId64 "\n", error.c_str(),
-                   world.StepCount);
-      return false;
-    }
-    ++frames;
-    return true;
+  auto frameFailed = [&] {
+    const char* option = frameOutput.MovieFailed() ? "--movie" : "--frames";
+    if (frameOutput.FailedFrame() >= 0)
+      std::fprintf(err, "path-system: %s: %s; stopped after step %" PRId64 "\n", option,
+                   frameOutput.Error().c_str(), frameOutput.FailedFrame() * options.Every);
+    else
+      std::fprintf(err, "path-system: %s: %s\n", option, frameOutput.Error().c_str());
+    return kExitFailed;
   };
-  const bool framesWanted = !options.FramesDir.empty();
-  if (framesWanted && !writeFrame()) return kExitFailed;
+  auto addFrame = [&] { return frameOutput.Add(world.StepCount / options.Every, ComposedPicture(world)); };
+  if (framesWanted && !addFrame()) {
+    frameOutput.Stop();
+    return frameFailed();
+  }
 
-  TProgress progress(err, options.Steps);
+  TTerminalLine line(err);
+  TStepProgress progress(line, options.Steps);
   // Without a trace the steps between frames (or checks for an interrupt)
   // run in one go, several to a pass over the field; a trace row needs the
   // bounds of every step.
   constexpr int64_t kStepsBetweenChecks = 1024;
   for (int64_t n = 0; n < options.Steps;) {
     if (InterruptRequested()) {
-      progress.Finish();
+      line.Clear();
+      frameOutput.Stop();
+      const int64_t frames = frameOutput.FramesWritten();
       if (frames > 0)
         std::fprintf(err,
                      "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
@@ -174,13 +194,15 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       AppendTraceRows(trace, world);
       if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
     }
-    if (framesWanted && world.StepCount % options.Every == 0 && !writeFrame()) {
-      progress.Finish();
-      return kExitFailed;
+    if (framesWanted && world.StepCount % options.Every == 0 && !addFrame()) {
+      line.Clear();
+      frameOutput.Stop();
+      return frameFailed();
     }
     progress.Update(world.StepCount);
   }
-  progress.Finish();
+  line.Clear();
+  if (framesWanted && !frameOutput.Finish()) return frameFailed();
   if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
 
   int status = kExitOk;
@@ -210,7 +232,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
                "done: %s, cell size %d (%d x %d cells), lead agent at column %d row %d, "
                "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
                Counted(world.StepCount, "step").c_str(), world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
-               world.CellCount(), world.FieldMax, world.FieldMin, progress.Seconds());
+               world.CellCount(), world.FieldMax, world.FieldMin, line.Seconds());
   return status;
 }
 

@@ -140,7 +140,24 @@ const std::vector<THeadlessRow> kHeadlessRows = {
        options.FramesDir = value;
        return true;
      }},
-    {"--every", nullptr, "K", "a frame every K steps, 1 to 2147483647 (default 1)",
+    {"--movie", nullptr, "FILE",
+     "the frames as a lossless movie: FILE.mp4 (H.264), FILE.mkv\n"
+     "(FFV1) or FILE.webm (VP9); frame n as with --frames",
+     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
+       if (!TakeFileNotStandardOutput(options.MoviePath, option, value, "a movie", error)) return false;
+       if (CheckMovieName(value, error)) return true;
+       error = option + ": " + error;
+       return false;
+     }},
+    {"--movie-scale", nullptr, "N",
+     KeptText("each pixel of the movie's pictures an N x N block, 1 to " + std::to_string(kMaxMovieScale) +
+              "\n(default 1)"),
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::MovieScale, 1, kMaxMovieScale>},
+    {"--movie-rate", nullptr, "N",
+     KeptText("the movie's frames per second, 1 to " + std::to_string(kMaxMovieRate) + " (default " +
+              std::to_string(kDefaultMovieRate) + ")"),
+     TakeIntOption<THeadlessOptions, &THeadlessOptions::MovieRate, 1, kMaxMovieRate>},
+    {"--every", nullptr, "K", "a frame every K steps (--frames, --movie), 1 to 2147483647\n(default 1)",
      TakeIntOption<THeadlessOptions, &THeadlessOptions::Every, 1, kLargestInt32>},
     {"--threads", nullptr, "N",
      "threads over the field of the run, 1 or 2 (default 1); two pay\n"
@@ -178,10 +195,15 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
       setByRecord = option;
       break;
     }
-  if (everyGiven && options.FramesDir.empty() && !options.Help) {
-    error = "--every: only means something with --frames DIR";
+  if (everyGiven && !FramesWanted(options) && !options.Help) {
+    error = "--every: only means something with --frames DIR or --movie FILE";
     return false;
   }
+  for (const char* option : {"--movie-scale", "--movie-rate"})
+    if (Given(given, option) && options.MoviePath.empty() && !options.Help) {
+      error = std::string(option) + ": only means something with --movie FILE";
+      return false;
+    }
   if (!options.ReplayPath.empty() && !setByRecord.empty() && !options.Help) {
     error = setByRecord + ": the run record sets it (with --replay)";
     return false;
@@ -197,15 +219,20 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
 }
 
 bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
-  // Both written to one file, the trace would be lost under the picture.
-  if (options.TracePath != "-" && NameTheSameFile(options.SnapshotPath, options.TracePath)) {
-    error = "--snapshot: " + options.SnapshotPath + " is also the --trace file";
-    return false;
-  }
+  // The files a run writes besides its frames; written to one, all but the
+  // last would be lost.
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--trace", &options.TracePath}, {"--snapshot", &options.SnapshotPath}, {"--movie", &options.MoviePath}};
+  for (size_t a = 0; a < std::size(files); ++a)
+    for (size_t b = 0; b < a; ++b) {
+      const std::string& path = *files[a].second;
+      if (!path.empty() && path != "-" && *files[b].second != "-" && NameTheSameFile(path, *files[b].second)) {
+        error = std::string(files[a].first) + ": " + path + " is also the " + files[b].first + " file";
+        return false;
+      }
+    }
   // Nor may a frame overwrite the other outputs, or they it.
   if (!options.FramesDir.empty()) {
-    const std::pair<const char*, const std::string*> files[] = {{"--trace", &options.TracePath},
-                                                                {"--snapshot", &options.SnapshotPath}};
     for (const auto& [name, path] : files) {
       if (path->empty() || *path == "-") continue;
       if (NameTheSameFile(*path, options.FramesDir)) {
@@ -220,8 +247,6 @@ bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
   }
   // The record a replay reads is the user's own: no output may replace it.
   if (!options.ReplayPath.empty() && options.ReplayPath != "-") {
-    const std::pair<const char*, const std::string*> files[] = {{"--trace", &options.TracePath},
-                                                                {"--snapshot", &options.SnapshotPath}};
     for (const auto& [name, path] : files)
       if (!path->empty() && *path != "-" && NameTheSameFile(*path, options.ReplayPath)) {
         error = std::string(name) + ": " + *path + " is the --replay record";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/movie_writer.h"
 #include "headless/run_record.h"
 #include "platform/option_table.h"
 #include "simulation/agenten.h"
@@ -106,6 +107,9 @@ struct THeadlessOptions {
   std::string SnapshotPath;  // PNG of the composed layers after the last step
   std::string FramesDir;     // frame-000000.png, ... for a movie
   int32_t Every = 1;         // a frame after every Every-th step
+  std::string MoviePath;     // FILE.mp4, .mkv or .webm: the frames as a movie
+  int32_t MovieScale = 1;    // each pixel of the picture a MovieScale x MovieScale block
+  int32_t MovieRate = kDefaultMovieRate;  // frames per second
   int32_t Threads = 1;       // over the field of the run (TFieldPassThreads)
   bool Help = false;
   // --replay FILE: the seed, setup and settings come from a run record,
@@ -131,6 +135,11 @@ bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error);
 
 bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions& options,
                           std::string& error);
+
+// Whether the run writes frames: PNGs into a folder, a movie, or both.
+inline bool FramesWanted(const THeadlessOptions& options) {
+  return !options.FramesDir.empty() || !options.MoviePath.empty();
+}
 
 // The file of frame `frame` in the frames folder: folder/frame-000042.png.
 std::string FramePath(const std::string& folder, int64_t frame);
