@@ -2,6 +2,7 @@
 
 #include "simulation/csv_columns.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "headless/cell_probe.h"
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
 #include "ui_CellForm.h"
@@ -88,8 +91,27 @@ QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
 QString SeedCaption(uint64_t seed) { return "seed " + QString::number(seed); }
 
-QString PaceCaption(int32_t pace) {
-  return pace == kPaceMax ? QString("as fast as it goes") : QString::number(pace) + " steps/s";
+QString StepsPerSecond(int64_t steps) { return QString::number(steps) + (steps == 1 ? " step/s" : " steps/s"); }
+
+QString PaceCaption(int32_t pace) { return pace == kPaceMax ? QString("as fast as it goes") : StepsPerSecond(pace); }
+
+// What a stop rule says when it stops the run.
+QString StopReason(const TStopRule& rule, int64_t step) {
+  QString reason;
+  switch (rule.Kind) {
+    case TStopKind::AtStep:
+      reason = "the step asked for";
+      break;
+    case TStopKind::Coverage:
+      reason = QString::number(rule.Percent) + " % of the cells visited";
+      break;
+    case TStopKind::FullCoverage:
+      reason = "every cell visited for the first time";
+      break;
+    case TStopKind::Never:
+      break;
+  }
+  return "stopped at step " + QString::number(step) + ": " + reason;
 }
 
 // Picture pixels in an image of their own, so the panel and the magnified
@@ -190,7 +212,19 @@ void TForm1::CreateControls() {
   B_openRun = ui_->B_openRun;
   B_saveRun = ui_->B_saveRun;
   Lbl_legend = ui_->Lbl_legend;
+  Lbl_rate = ui_->Lbl_rate;
+  GB_steps = ui_->GB_steps;
+  Lbl_stopWhen = ui_->Lbl_stopWhen;
+  CB_stopWhen = ui_->CB_stopWhen;
+  Edit_stopAt = ui_->Edit_stopAt;
+  Lbl_note = ui_->Lbl_note;
+  Lbl_goto = ui_->Lbl_goto;
+  Edit_goto = ui_->Edit_goto;
+  B_goto = ui_->B_goto;
+  SB_goto = ui_->SB_goto;
   ShowSettingsTable();
+  // Smaller than designed, the window would cut controls off.
+  setMinimumSize(size());
 
   // What a form description cannot say: the font with its fallbacks, the
   // colour of button faces, the window's place.
@@ -203,11 +237,14 @@ void TForm1::CreateControls() {
 
   // Labels fit their captions in the font found here.
   for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
-                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state})
+                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen, Lbl_goto})
     SetCaption(label, label->text());
 
-  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));
-  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun})
+  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace, SB_goto}) bar->installEventFilter(new TArrowKeysFilter(bar));
+  // The bar goes to a step when it is let go, not at every step of a drag.
+  SB_goto->setTracking(false);
+  SB_goto->setRange(0, 0);
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto})
     button->installEventFilter(new TReturnKeyFilter(button));
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText));
@@ -222,7 +259,14 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(TimerInterval());
 
+  Edit_stopAt->setEnabled(false);
+
   MagnifiedView = new TMagnifiedView(this);
+  MagnifiedView->Probe = [this](QPoint pixel) {
+    const std::optional<TCellProbe> probe = ProbeCell(World, pixel.x(), pixel.y());
+    return probe ? ProbeText(*probe) : std::string();
+  };
+  CreateShortcuts();
   ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
 
   connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
@@ -243,6 +287,79 @@ void TForm1::CreateControls() {
   connect(B_openRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_openRunClick(); }); });
   // The two radio buttons exclude each other: one of them toggling is a change.
   connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
+  connect(B_goto, &QPushButton::clicked, this, [this] { RunHandler([this] { B_gotoClick(); }); });
+  connect(Edit_goto, &QLineEdit::returnPressed, this, [this] { RunHandler([this] { B_gotoClick(); }); });
+  connect(SB_goto, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_gotoChange(); }); });
+  // While the bar is dragged, the field shows the step it would go to.
+  connect(SB_goto, &QScrollBar::sliderMoved, this, [this](int step) { Edit_goto->setText(QString::number(step)); });
+  auto* goToKeys = new QShortcut(QKeySequence(QString::fromLatin1(kGoToKeys)), this);
+  goToKeys->setContext(Qt::ApplicationShortcut);
+  connect(goToKeys, &QShortcut::activated, this, [this] {
+    activateWindow();
+    Edit_goto->setFocus();
+    Edit_goto->selectAll();
+  });
+  for (QWidget* control : {static_cast<QWidget*>(Edit_goto), static_cast<QWidget*>(Lbl_goto)})
+    control->setToolTip(control->toolTip() + " (" + QKeySequence(QString::fromLatin1(kGoToKeys)).toString(QKeySequence::NativeText) + ")");
+  connect(CB_stopWhen, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
+  connect(Edit_stopAt, &QLineEdit::textChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
+}
+
+const std::vector<TForm1::TShortcut>& TForm1::Shortcuts() {
+  static const std::vector<TShortcut> shortcuts = {
+      {&TForm1::B_stop, "Ctrl+R"},      {&TForm1::B_oneStep, "Ctrl+1"}, {&TForm1::B_setup, "Ctrl+N"},
+      {&TForm1::B_saveImage, "Ctrl+S"}, {&TForm1::B_saveRun, "Ctrl+Shift+S"}, {&TForm1::B_openRun, "Ctrl+O"},
+  };
+  return shortcuts;
+}
+
+void TForm1::CreateShortcuts() {
+  for (const TShortcut& each : Shortcuts()) {
+    QPushButton* button = this->*each.Button;
+    const QKeySequence keys(QString::fromLatin1(each.Keys));
+    // Anywhere in the program: the focus may be in a field or in the
+    // magnified view.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    const QString tip = button->toolTip();
+    button->setToolTip((tip.isEmpty() ? button->text() : tip) + " (" + keys.toString(QKeySequence::NativeText) + ")");
+  }
+}
+
+void TForm1::CB_stopWhenChange() {
+  static constexpr TStopKind kKinds[] = {TStopKind::Never, TStopKind::AtStep, TStopKind::Coverage,
+                                         TStopKind::FullCoverage};
+  const int choice = std::clamp(CB_stopWhen->currentIndex(), 0, static_cast<int>(std::size(kKinds)) - 1);
+  const TStopKind kind = kKinds[choice];
+  Edit_stopAt->setEnabled(kind == TStopKind::AtStep || kind == TStopKind::Coverage);
+  std::string error;
+  TStopRule rule;
+  // While the number is being typed (or wrong), the run does not stop by
+  // itself; the note line says why.
+  if (!ParseStopRule(kind, Edit_stopAt->text().trimmed().toStdString(), rule, error)) {
+    stopRule_ = TStopRule();
+    note_ = "stop when: " + QString::fromStdString(error);
+  } else {
+    stopRule_ = rule;
+    note_.clear();
+  }
+  ShowNote();
+}
+
+void TForm1::ShowNote() {
+  QString text = note_;
+  if (replay_ && !replayStopsAtEnd_) {
+    text = "back at step " + QString::number(World.StepCount) + " of " + QString::number(replay_->Steps) +
+           ": changing a setting here starts a new branch";
+  } else if (replay_) {
+    const QString name = replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_);
+    text = "replaying " + name + " (seed " + QString::number(replay_->Seed) + "): step " +
+           QString::number(World.StepCount) + " of " + QString::number(replay_->Steps);
+  }
+  if (Lbl_note->text() != text) Lbl_note->setText(text);
 }
 
 void TForm1::ShowSettingsTable() {
@@ -337,6 +454,7 @@ void TForm1::B_setupClick() {
   TearDownWorld(World);
   SetupWorld(World, settings, seed);
   replay_.reset();  // a new run of the user's own
+  CB_stopWhenChange();  // the note of the old world goes
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   // The label shows the new world's count, not the old one's.
@@ -348,11 +466,90 @@ void TForm1::ShowNewWorld() {
   SetCaption(Lbl_seed, SeedCaption(World.Seed));
   coverage_.Clear();
   Record = NewRunRecord(World, StepSettings());
+  StartSnapshots();
+}
+
+void TForm1::StartSnapshots() {
+  snapshots_.Clear();
+  furthest_ = World.StepCount;
+  KeepSnapshot();
+}
+
+void TForm1::KeepSnapshot() {
+  // What a copy holds: the cells' arrays, the agents, and room for the
+  // picture's two layers.
+  const size_t bytes = World.Chemical.size() * sizeof(double) + World.Visited.size() +
+                       World.State.size() * sizeof(int32_t) + World.Agents.size() * sizeof(TAgent) +
+                       size_t{2} * static_cast<size_t>(World.PanelWidth) * static_cast<size_t>(World.PanelHeight) *
+                           sizeof(TColor) +
+                       coverage_.Capacity() * sizeof(double) + sizeof(TRunState);
+  snapshots_.Offer(World.StepCount, bytes, [this] { return TRunState{World, coverage_}; });
+}
+
+void TForm1::B_gotoClick() {
+  const QString text = Edit_goto->text().trimmed();
+  const auto step = TryStrToUInt64(text.toStdString());
+  if (!step || *step > static_cast<uint64_t>(INT64_MAX / 2))
+    throw std::runtime_error("'" + text.toStdString() + "' is not a step number (0 or more)");
+  GoToStep(static_cast<int64_t>(*step));
+}
+
+void TForm1::SB_gotoChange() {
+  if (goingTo_ || SB_goto->value() == World.StepCount) return;
+  GoToStep(SB_goto->value());
+}
+
+void TForm1::GoToStep(int64_t step) {
+  if (!World.Exists || step < 0 || step == World.StepCount) return;
+  goingTo_ = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{goingTo_};
+  if (step < World.StepCount) {
+    // The way on from the step gone back to: the file's record in a replay
+    // of one, else this run's record up to the furthest step it reached.
+    TRunRecord ahead = replay_ ? *replay_ : Record;
+    if (!replay_) ahead.Steps = std::max(furthest_, World.StepCount);
+    const bool fromFile = replay_.has_value() && replayStopsAtEnd_;
+    if (const auto* copy = snapshots_.AtOrBefore(step)) {
+      World = copy->second.first.World;
+      coverage_ = copy->second.first.Coverage;
+    } else {
+      TSetupTexts settings = SetupTexts();
+      settings.CellSizeText = std::to_string(ahead.CellSize);
+      settings.AgentCountText = std::to_string(ahead.Agents);
+      TearDownWorld(World);
+      SetupWorld(World, settings, ahead.Seed);
+      coverage_.Clear();
+    }
+    // The record as it stood at that step; the controls follow the way on.
+    Record.Changes.erase(std::remove_if(Record.Changes.begin(), Record.Changes.end(),
+                                        [&](const TSettingChange& change) { return change.Step > World.StepCount + 1; }),
+                         Record.Changes.end());
+    replay_ = ahead;
+    replayStopsAtEnd_ = fromFile;
+    FollowReplay();
+  }
+  StepWorld(step - World.StepCount);
+  stepCountToShow_ = World.StepCount;
+  ShowWorldNow();
 }
 
 void TForm1::NoteStepSettings() {
-  // The user takes over a replay; the record goes on from here.
-  if (replay_ && !applyingReplay_) replay_.reset();
+  // The user takes over a replay; the record goes on from here. Back over
+  // this run, that is a new branch: the steps after this one are no longer
+  // those of the record.
+  if (replay_ && !applyingReplay_) {
+    if (!replayStopsAtEnd_ && World.StepCount < replay_->Steps) {
+      note_ = "new branch from step " + QString::number(World.StepCount) + ": the run's later steps (to " +
+              QString::number(replay_->Steps) + ") are dropped";
+      snapshots_.DropAfter(World.StepCount);
+      furthest_ = World.StepCount;
+    }
+    replay_.reset();
+    ShowNote();
+  }
   // Without a world there is no run: the next setup starts its record with
   // the settings of that moment.
   if (!World.Exists) return;
@@ -376,61 +573,89 @@ void TForm1::B_stopClick() {
 void TForm1::StartTimer() {
   // The first tick after a start steps at once, whatever the pace.
   paceCredit_ = kTicksPerSecond - 1;
+  rate_.Restart(Now(), stepsRun_);
   Timer1->start();
 }
 
-void TForm1::ShowRunState() { SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped"); }
+void TForm1::ShowRunState() {
+  SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped");
+  if (!Timer1->isActive()) Lbl_rate->clear();
+}
 
-void TForm1::StepWorld(int64_t steps) {
-  if (!World.Exists || steps <= 0) return;
+bool TForm1::StepWorld(int64_t steps) {
+  if (!World.Exists || steps <= 0) return false;
+  bool stopped = false;
   const int64_t cells = static_cast<int64_t>(World.CellCount());
   // In runs that end where the coverage history takes a sample, so the
   // history is the one that recording after every step would give; in a
   // replay also where a recorded change takes effect, and at the record's
   // step count, where the replay ends.
+  const TStopRule noStop;
+  const TStopRule& stopRule = goingTo_ ? noStop : stopRule_;
   while (steps > 0) {
-    if (replay_) {
-      FollowReplay();
-      if (!replay_) break;
-    }
+    if (replay_ && FollowReplay()) break;
     const TStepSettings settings = StepSettings();
-    int64_t run = std::min(steps, coverage_.StepsToNextSample());
+    int64_t run = std::min({steps, coverage_.StepsToNextSample(), StepsBeforeStopCheck(stopRule, World),
+                            snapshots_.StepsToNext(World.StepCount)});
     if (replay_) {
       const int64_t next = World.StepCount + 1;
       run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
     }
+    const int64_t stepBefore = World.StepCount;
+    const int64_t visitedBefore = World.VisitedCells;
     SimulationSteps(World, settings, run);
+    stepsRun_ += run;
     coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
+    KeepSnapshot();
+    furthest_ = std::max(furthest_, World.StepCount);
+    if (StopRuleMet(stopRule, World, stepBefore, visitedBefore)) {
+      // Exactly at the step the condition first holds; the steps still owed
+      // are dropped.
+      Timer1->stop();
+      ShowRunState();
+      note_ = StopReason(stopRule_, World.StepCount);
+      stopped = true;
+      break;
+    }
   }
   // The controls show the settings of the next step.
   if (replay_) FollowReplay();
   stepCountToShow_ = World.StepCount;
+  return stopped;
 }
 
-void TForm1::FollowReplay() {
+bool TForm1::FollowReplay() {
   const TStepSettings settings = SettingsAtStep(*replay_, World.StepCount + 1);
   applyingReplay_ = true;
   TrB_thresh->setValue(settings.AngleThreshold);
   SB_wiggle->setValue(settings.WiggleThreshold);
   (settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
   applyingReplay_ = false;
-  if (World.StepCount < replay_->Steps) return;
+  if (World.StepCount < replay_->Steps) return false;
+  // Back at the furthest step of this run: it simply goes on.
+  if (!replayStopsAtEnd_) {
+    replay_.reset();
+    return false;
+  }
   // The moment the run was saved: the replay hands over to the user.
+  note_ = "replayed " + (replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_)) + " (seed " +
+          QString::number(replay_->Seed) + ") to its last step, " + QString::number(replay_->Steps);
   replay_.reset();
   Timer1->stop();
   ShowRunState();
+  return true;
 }
 
 void TForm1::OpenRun(const std::string& path) {
   TRunRecord record;
   std::string error;
   if (!ReadRunRecordFile(path, record, error)) throw std::runtime_error("The run could not be opened: " + error);
-  StartReplay(record);
+  StartReplay(record, QFileInfo(QString::fromStdString(path)).fileName().toStdString());
   runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
-void TForm1::StartReplay(const TRunRecord& record) {
+void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
   TSetupTexts settings = SetupTexts();
   settings.CellSizeText = std::to_string(record.CellSize);
   settings.AgentCountText = std::to_string(record.Agents);
@@ -448,8 +673,14 @@ void TForm1::StartReplay(const TRunRecord& record) {
   SetupWorld(World, settings, record.Seed);
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
+  // The seed shows in the field too, so "new Setup" makes the same world.
+  Edit_seed->setText(QString::number(record.Seed));
   replay_ = record;
+  replayStopsAtEnd_ = true;
+  replayName_ = name;
+  note_.clear();
   FollowReplay();  // a record saved right after its setup ends here
+  ShowNote();
   stepCountToShow_ = World.StepCount;
   ScheduleScreenUpdate();
 }
@@ -491,9 +722,10 @@ void TForm1::RunFrame() {
   int64_t done = 0;
   const bool replaying = replay_.has_value();
   for (;;) {
-    StepWorld(run);
+    const bool stopped = StepWorld(run);
     done += run;
     if (replaying && !replay_) break;  // the replay reached its end and stopped there
+    if (stopped) break;                // a stop condition held
     const int64_t now = Now();
     if (now >= due) break;
     const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
@@ -550,6 +782,8 @@ void TForm1::SetPace(int32_t pace) {
 void TForm1::SB_paceChange() {
   SetCaption(Lbl_pace, PaceCaption(Pace()));
   paceCredit_ = kTicksPerSecond - 1;
+  rate_.Restart(Now(), stepsRun_);
+  Lbl_rate->clear();
   if (Timer1) Timer1->setInterval(TimerInterval());
 }
 
@@ -578,10 +812,15 @@ void TForm1::B_viewClick() {
     // whole scale that fits most of the screen. Later the view keeps the
     // size and place the user gave it.
     const QScreen* screen = this->screen();
-    const QSize area = screen ? screen->availableSize() * 9 / 10 : QSize(808, 808);
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    MagnifiedView->resize(TMagnifiedView::FittingSize(QSize(World.PanelWidth, World.PanelHeight), area, ratio));
-    MagnifiedView->move(frameGeometry().right() + 1, y());
+    // The view's frame is not known before it shows: the form's is a fair guess.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    MagnifiedView->setGeometry(
+        MagnifiedViewPlace(outer, available, QSize(World.PanelWidth, World.PanelHeight), ratio, frame));
     viewPlaced_ = true;
   }
   MagnifiedView->show();
@@ -660,8 +899,34 @@ void TForm1::ShowWorldNow() {
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);
-  // The magnified view shows what the panel shows.
-  if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
+  rate_.Note(shownAtNs_, stepsRun_);
+  // The bar over the steps done, at the step shown; moving it here is no
+  // request to go anywhere.
+  {
+    const bool wasGoing = goingTo_;
+    goingTo_ = true;
+    SB_goto->setRange(0, static_cast<int>(std::min<int64_t>(furthest_, INT32_MAX)));
+    SB_goto->setValue(static_cast<int>(std::min<int64_t>(World.StepCount, INT32_MAX)));
+    goingTo_ = wasGoing;
+  }
+  if (Timer1->isActive()) {
+    const std::optional<int64_t> rate = RateToShow(rate_.Rate(), Pace());
+    const QString text = !rate ? QString() : (Pace() == kPaceMax ? "" : "only ") + StepsPerSecond(*rate);
+    if (Lbl_rate->text() != text) SetCaption(Lbl_rate, text);
+  }
+  ShowNote();
+  // The magnified view shows what the panel shows, with the bounds of its
+  // greys and where the agents' discs are.
+  if (MagnifiedView->isVisible()) {
+    TViewLegend legend;
+    legend.ShadeMin = World.ShadeMin;
+    legend.ShadeMax = World.ShadeMax;
+    for (const TAgentMark& mark : World.PaintedAgents) {
+      legend.AgentCentres.emplace_back(mark.CenterX, mark.CenterY);
+      legend.AgentRadius = mark.Radius;
+    }
+    MagnifiedView->ShowPicture(ZeichenPanel->Picture(), legend);
+  }
 }
 
 int64_t TForm1::ShownStepCount() const {

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "headless/rate_meter.h"
 #include "headless/run_record.h"
+#include "headless/snapshot_ring.h"
+#include "headless/stop_rule.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 #include "ui/coverage_plot.h"
 #include "ui/magnified_view.h"
 #include "ui/zeichen_panel.h"
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -103,8 +107,20 @@ class TForm1 : public QWidget {
   QPushButton* B_view = nullptr; // opens the magnified view
   QPushButton* B_openRun = nullptr;  // replays a saved run
   QPushButton* B_saveRun = nullptr;  // saves the run record
+  QLabel* Lbl_rate = nullptr;        // the steps actually run per second, when short of the pace
   // Below the panel: what the colours mean.
   QLabel* Lbl_legend = nullptr;
+  // Below the legend, the steps group: when the run stops by itself, and a
+  // line on what the run is doing (a replay, a stop).
+  QGroupBox* GB_steps = nullptr;
+  QLabel* Lbl_goto = nullptr;
+  QLineEdit* Edit_goto = nullptr;    // the step to go to
+  QPushButton* B_goto = nullptr;
+  QScrollBar* SB_goto = nullptr;     // over the steps done so far
+  QLabel* Lbl_stopWhen = nullptr;
+  QComboBox* CB_stopWhen = nullptr;  // never, at step, visited at least %, first full coverage
+  QLineEdit* Edit_stopAt = nullptr;  // the step or the percentage
+  QLabel* Lbl_note = nullptr;
   // The magnified view, a window of its own; hidden until asked for.
   TMagnifiedView* MagnifiedView = nullptr;
 
@@ -141,6 +157,26 @@ class TForm1 : public QWidget {
   void B_openRunClick();
   // The selection radio buttons changed.
   void RadioGroup1Click();
+  // The stop condition or its number changed.
+  void CB_stopWhenChange();
+  void B_gotoClick();
+  void SB_gotoChange();
+
+  // Goes to a step of the present run, back or forward: the world, the
+  // count, the picture and the coverage plot become exactly those of
+  // stepping there from the setup with the run's record of setting
+  // changes. Back: from the latest copy of the world kept at or before it
+  // (or the setup), then stepping; the record's later changes are followed
+  // when stepping on, until a setting is changed, which starts a new
+  // branch from there. Forward: stepping. Stop conditions do not apply.
+  void GoToStep(int64_t step);
+  // The furthest step the present branch of the run has reached.
+  int64_t FurthestStep() const { return furthest_; }
+  // Copies of the world kept for going back, and their memory budget.
+  static constexpr size_t kSnapshotBudgetBytes = size_t{256} << 20;
+  static constexpr int64_t kFirstSnapshotInterval = 1000;
+  size_t SnapshotCount() const { return snapshots_.Count(); }
+  int64_t SnapshotInterval() const { return snapshots_.Interval(); }
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
   void Timer1Tick();
@@ -164,17 +200,31 @@ class TForm1 : public QWidget {
   void SetPace(int32_t pace);
   // Advances the world by steps steps, as stepping one at a time would,
   // and records them for the screen. Every way the window advances the
-  // world goes through here.
-  void StepWorld(int64_t steps);
+  // world goes through here. True when a stop condition held: the steps
+  // end there and the timer stops.
+  bool StepWorld(int64_t steps);
 
   // Reads the run record in a file and replays it: the recorded setup, then
   // at each recorded step the recorded settings put into the controls,
   // until the step count of the record, where the timer stops. Throws, with
   // nothing changed, when the file cannot be read.
   void OpenRun(const std::string& path);
-  void StartReplay(const TRunRecord& record);
+  // name: the record's file name, for the line that follows the replay.
+  void StartReplay(const TRunRecord& record, const std::string& name = "");
   // Whether a replay is still following its record.
   bool Replaying() const { return replay_.has_value(); }
+  // The condition under which the run stops by itself.
+  const TStopRule& StopRule() const { return stopRule_; }
+
+  // The keyboard shortcuts of the buttons: they work whatever has the focus,
+  // in the magnified view too, and each button's tooltip names its keys.
+  struct TShortcut {
+    QPushButton* TForm1::*Button;
+    const char* Keys;
+  };
+  static const std::vector<TShortcut>& Shortcuts();
+  // Puts the focus into the field of "go to step", from anywhere.
+  static constexpr const char* kGoToKeys = "Ctrl+G";
 
   // Shortest time between two screen updates: the refresh of a common
   // display. Steps in between are painted into the layers but not shown.
@@ -194,13 +244,20 @@ class TForm1 : public QWidget {
   // next step; a change the user makes ends a replay.
   void NoteStepSettings();
   // During a replay: the controls set to the record's settings for the
-  // next step; at the record's step count the replay ends and the timer stops.
-  void FollowReplay();
+  // next step; at the record's step count the replay ends, and a replay of
+  // a file stops the timer there: true then.
+  bool FollowReplay();
+  // The run's state as a copy for going back, and a new run's first copy.
+  void KeepSnapshot();
+  void StartSnapshots();
   std::string AskRunPathInDialog(const std::string& suggestedName);
   std::string AskOpenRunPathInDialog();
   std::string AskImagePathInDialog(const std::string& suggestedName);
   void StartTimer();
   void ShowRunState();
+  // The line below the stop condition: the replay's progress, or the last note.
+  void ShowNote();
+  void CreateShortcuts();
   // At kPaceMax: steps until the screen is due, then the screen.
   void RunFrame();
   int64_t Now() const { return clock_(); }
@@ -225,6 +282,21 @@ class TForm1 : public QWidget {
   std::string runFolder_;    // where the last run was saved or opened
   std::optional<TRunRecord> replay_;  // the record a replay follows
   bool applyingReplay_ = false;       // the replay, not the user, sets the controls
+  std::string replayName_;            // the file the replay follows
+  // Steps run since the window opened, whatever their world; the rate
+  // meter reads them at each screen update.
+  int64_t stepsRun_ = 0;
+  TRateMeter rate_;
+  TStopRule stopRule_;
+  bool goingTo_ = false;           // GoToStep steps: no stop condition, the bar not moved by the user
+  bool replayStopsAtEnd_ = false;  // the replay is of a file, not the way back over this run
+  int64_t furthest_ = 0;
+  struct TRunState {
+    TWorld World;
+    TCoverageHistory Coverage;
+  };
+  TSnapshotRing<TRunState> snapshots_{kSnapshotBudgetBytes, kFirstSnapshotInterval};
+  QString note_;  // what the note line says when no replay runs
 };
 
 // The share of visited cells as the window shows it: "visited 23.4 %".
