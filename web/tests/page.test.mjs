@@ -118,6 +118,8 @@ test('page: a run with a change of angle saved in the page replays natively to t
   assert.notEqual(differingPixels(shown, unchanged), 0);
 
   await page.click('#B_link');
+  // The worker makes the link: the field holds it a message later.
+  await page.waitForFunction(() => document.getElementById('Edit_link').value !== '');
   const link = await page.locator('#Edit_link').inputValue();
   assert.match(link, /#run=[^#]*at_6_angle_60/);
   assert.equal(await page.evaluate(() => location.href), link);
