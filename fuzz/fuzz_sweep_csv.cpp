@@ -1,6 +1,6 @@
 // The sweep CSV reader (--from-csv, --resume), the one parser of data from
 // outside: the input is the file's text. The reader must refuse it with a
-// message naming the line, or give rows that are one sweep's: each written
+// message naming the line (or, for a file of no text, saying it is empty), or give rows that are one sweep's: each written
 // back exactly as it came, no run twice, one sweep seed, one step count.
 // Accepted rows then go through the plot's summary.
 #include <algorithm>
@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TSweepCsvRow> rows;
   std::string error;
   if (!ParseSweepCsv(text, rows, error)) {
-    Check(error.rfind("line ", 0) == 0);
+    // A file without a line of text has no line to name.
+    bool blank = true;
+    for (const std::string& line : SplitAt(text, '\n')) blank = blank && (line.empty() || line == "\r");
+    Check(blank ? error == kSweepCsvEmpty : error.rfind("line ", 0) == 0);
     Check(error.find('\n') == std::string::npos);
     return 0;
   }

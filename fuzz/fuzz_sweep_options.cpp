@@ -3,8 +3,8 @@
 // options that a sweep can run; accepted options then drive a tiny sweep
 // (lists cut to two values, at most two runs of two steps, the CSV to
 // memory, no plot, no --resume file) that must finish with one CSV row per
-// run of its shard. Accepted --from-csv options only plot a file: they are
-// checked, not run.
+// run of its shard. Accepted --from-csv options only plot a file and
+// --merge options only merge files: they are checked, not run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (options.Help) return 0;
+  Check(options.MergePaths.empty() ? options.Verify == 0 : options.Verify >= 0);
+  // Merging shards reads files and writes the whole CSV; it runs only the
+  // runs --verify asks for again. The files' reader has its own target
+  // (fuzz_sweep_csv).
+  if (!options.MergePaths.empty()) {
+    for (const std::string& path : options.MergePaths) Check(path != options.CsvPath);
+    return 0;
+  }
   // Plotting a finished sweep's CSV reads a file and runs nothing: the
   // reader has its own target (fuzz_sweep_csv).
   if (!options.FromCsvPath.empty()) {

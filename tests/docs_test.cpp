@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,3 +132,24 @@ TEST(DocsTest, FindsLinksAndAnchorsAsARendererDoes) {
 }
 
 }  // namespace
+
+// The exit statuses as docs/reliability.md lists them: its table right
+// after the line naming exit_status.h holds the rows of kExitStatusRows,
+// status and meaning word for word, in their order.
+TEST(DocsTest, ReliabilityListsTheExitStatusesOfTheirTable) {
+  const std::string page = ReadText(fs::path(PATH_SYSTEM_SOURCE_DIR) / "docs" / "reliability.md");
+  const size_t named = page.find("(`src/platform/exit_status.h`):");
+  ASSERT_NE(named, std::string::npos) << "docs/reliability.md no longer names exit_status.h";
+  std::istringstream lines(page.substr(page.find('\n', named) + 1));
+  std::string line;
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) {
+    if (line.empty() && rows.empty()) continue;
+    if (line.rfind("|", 0) != 0) break;
+    rows.push_back(line);
+  }
+  std::vector<std::string> expected = {"| status | meaning |", "|---|---|"};
+  for (const TExitStatusRow& row : kExitStatusRows)
+    expected.push_back("| " + std::to_string(row.Status) + " | " + row.Meaning + " |");
+  EXPECT_EQ(rows, expected);
+}

@@ -133,6 +133,17 @@ TEST(ComposeLayers, AgentLayerShowsWhereverItIsNotWhite) {
   const std::vector<TColor> expected = {RGB(50, 50, 50), RGB(50, 50, 50), RGB(254, 255, 255),
                                         clRed,           RGB(50, 50, 50), RGB(50, 50, 50)};
   EXPECT_EQ(composed, expected);
+
+  // As a canvas's bytes: red, green, blue, alpha, in the same order of
+  // pixels; the cell colour's channels differ so a swap shows. The vector
+  // starts too long, as a buffer kept from a bigger picture would.
+  cells.Fill(RGB(10, 20, 30));
+  std::vector<uint8_t> rgba(100, 7);
+  ComposeLayersRgba(cells, agents, rgba);
+  const uint8_t a = static_cast<uint8_t>(clRed >> 24);
+  const std::vector<uint8_t> expectedRgba = {10,  20,  30, a, 10, 20, 30, a, 254, 255, 255, a,
+                                             255, 0,   0,  a, 10, 20, 30, a, 10,  20,  30,  a};
+  EXPECT_EQ(rgba, expectedRgba);
 }
 
 // The green pixels an agent's painting leaves on a white 404 x 404 layer.

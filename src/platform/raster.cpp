@@ -135,3 +135,17 @@ std::vector<TColor> ComposeLayers(const TCanvas& cellLayer, const TCanvas& agent
     out[i] = agents[i] != clWhite ? agents[i] : cells[i];
   return out;
 }
+
+void ComposeLayersRgba(const TCanvas& cellLayer, const TCanvas& agentLayer, std::vector<uint8_t>& rgba) {
+  const auto& cells = cellLayer.Pixels();
+  const auto& agents = agentLayer.Pixels();
+  rgba.resize(cells.size() * 4);
+  uint8_t* out = rgba.data();
+  for (size_t i = 0; i < cells.size(); ++i, out += 4) {
+    const TColor color = agents[i] != clWhite ? agents[i] : cells[i];
+    out[0] = static_cast<uint8_t>(color >> 16);
+    out[1] = static_cast<uint8_t>(color >> 8);
+    out[2] = static_cast<uint8_t>(color);
+    out[3] = static_cast<uint8_t>(color >> 24);
+  }
+}

@@ -93,3 +93,6 @@ class TCanvas {
 // The picture the two layers make: the agent layer's pixel where it is not
 // white, else the cell layer's. Both layers must have the same size.
 std::vector<TColor> ComposeLayers(const TCanvas& cellLayer, const TCanvas& agentLayer);
+// The same picture as bytes, four a pixel (red, green, blue, alpha), row by
+// row, into rgba (resized to fit): what a browser's canvas takes.
+void ComposeLayersRgba(const TCanvas& cellLayer, const TCanvas& agentLayer, std::vector<uint8_t>& rgba);

@@ -33,6 +33,9 @@ struct TPicture {
   // The two layers composed, as the panel shows them: 0xFFRRGGBB, row by
   // row, Width() x Height().
   std::vector<TColor> Pixels() const { return ComposeLayers(CellLayer, AgentLayer); }
+  // The same pixels as bytes, four a pixel (red, green, blue, alpha), into
+  // rgba (resized to fit): what a browser's canvas takes.
+  void PixelsRgba(std::vector<uint8_t>& rgba) const { ComposeLayersRgba(CellLayer, AgentLayer, rgba); }
 };
 
 // Paints the world as it stands: the cells shaded between the bounds of

@@ -45,6 +45,9 @@ std::string TWebWorld::OpenRecord(const std::string& text, int64_t toStep) {
   TRunRecord record;
   std::string error;
   if (!ParseRunRecord(text, record, error)) return error;
+  if (record.Steps > kMaxSteps)
+    return "the run was saved at step " + std::to_string(record.Steps) + ", beyond the largest step count " +
+           std::to_string(kMaxSteps) + " this edition counts exactly";
   try {
     TWorld world;
     SetupWorld(world, TSetup{record.CellSize, record.Agents}, record.Seed);
@@ -85,15 +88,11 @@ std::string TWebWorld::SetSelection(const std::string& name) {
 std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }
 
 const std::vector<uint8_t>& TWebWorld::Picture() {
-  picture_.clear();
-  if (!world_.Exists) return picture_;
-  const std::vector<TColor> pixels = ComposedPicture(world_);
-  picture_.resize(pixels.size() * 4);
-  for (size_t n = 0; n < pixels.size(); ++n) {
-    picture_[4 * n] = static_cast<uint8_t>(pixels[n] >> 16);
-    picture_[4 * n + 1] = static_cast<uint8_t>(pixels[n] >> 8);
-    picture_[4 * n + 2] = static_cast<uint8_t>(pixels[n]);
-    picture_[4 * n + 3] = static_cast<uint8_t>(pixels[n] >> 24);
+  if (world_.Exists) {
+    Paint(world_, painted_);
+    painted_.PixelsRgba(picture_);
+  } else {
+    picture_.clear();
   }
   return picture_;
 }

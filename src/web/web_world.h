@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headless/run_record.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
 
 // One world as the browser page drives it: set up from the texts as typed
@@ -13,6 +14,10 @@
 // JavaScript calls (path_system_web.cpp) is this class one to one.
 class TWebWorld {
  public:
+  // Step counts reach JavaScript as Numbers, whole and exact up to 2^53 - 1;
+  // a record saved at a later step is refused.
+  static constexpr int64_t kMaxSteps = (int64_t{1} << 53) - 1;
+
   TWebWorld() = default;
   TWebWorld(const TWebWorld&) = delete;
   TWebWorld& operator=(const TWebWorld&) = delete;
@@ -23,7 +28,8 @@ class TWebWorld {
   std::string Setup(const std::string& cellSizeText, const std::string& agentsText, const std::string& seedText);
   // A run record set up and replayed to toStep (below 0: to its saved step
   // count); stepping on follows its changes up to its saved step count.
-  // "" or the message ("line N: ..."), and then the world stays as it was.
+  // "" or the message ("line N: ...", or a step count above kMaxSteps), and
+  // then the world stays as it was.
   std::string OpenRecord(const std::string& text, int64_t toStep);
 
   void Step(int64_t steps);
@@ -60,5 +66,8 @@ class TWebWorld {
   TStepSettings settings_;
   TRunRecord record_;
   std::optional<TRunRecord> replay_;
+  // Painted again for each picture asked for, so that only the squares
+  // whose colours changed are drawn.
+  TPicture painted_;
   std::vector<uint8_t> picture_;
 };

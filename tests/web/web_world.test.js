@@ -143,6 +143,32 @@ test('a record opened part way goes on with its changes up to its saved step', (
   }
 }));
 
+test('a record of more steps than a Number counts exactly is refused; one of just as many opens', async (t) => {
+  const record = (steps) => 'path-system run version 1\nseed 7\ncell-size 4\nagents 1\n' +
+    `steps ${steps}\nangle 157\nwiggle 0\nselection hill\nat 10 angle 90\nend\n`;
+  const cases = [
+    ['2^53', '9007199254740992'],
+    ['the largest a record holds', '9223372036854775806'],
+  ];
+  for (const [name, steps] of cases) {
+    await t.test(name, () => withWorld((w) => {
+      assert.equal(w.openRecord(record(30), -1), '');
+      const before = stateOf(w);
+      // Opened at step 0, so a record that is not refused does not step.
+      assert.match(w.openRecord(record(steps), 0), /saved at step \d+, beyond the largest step count 9007199254740991/);
+      assert.deepEqual(stateOf(w), before);
+    }));
+  }
+  await t.test('2^53 - 1', () => withWorld((w) => {
+    assert.equal(w.openRecord(record(Number.MAX_SAFE_INTEGER), 0), '');
+    assert.equal(w.replaySteps(), Number.MAX_SAFE_INTEGER);
+    w.step(12);
+    assert.equal(w.stepCount(), 12);
+    assert.equal(w.angle(), 90);
+    assert.equal(w.replaying(), true);
+  }));
+});
+
 test('a setting changed by hand during a replay ends it and is recorded', () => withWorld((w) => {
   const record = 'path-system run version 1\nseed 11\ncell-size 6\nagents 1\nsteps 900\nangle 157\nwiggle 0\n' +
     'selection hill\nat 300 angle 20\nat 600 selection roulette\nend\n';

@@ -5,6 +5,7 @@
 import { PACES, PACE_MAX, DEFAULT_PACE, paceAt, positionOf, paceCaption, parsePace } from './pace.js';
 import { drawCoverage, visitedText } from './coverage.js';
 import { fragmentFor, recordOfFragment, decodeRecord } from './link.js';
+import { replayProgressText } from './progress.js';
 
 const $ = (id) => document.getElementById(id);
 const PICTURE_SIZE = 404;
@@ -30,9 +31,10 @@ let frameToShow = null;
 let shown = null;  // the state of the picture on screen
 let stepsShown = false;  // "lbl_Steps" until the first step or setup
 
-// Messages: one line each, with a button that closes it; a newer message
-// from the same source replaces the older one.
-function showMessage(text, source = 'error') {
+// Messages: one line each, with a button that closes it (unless it is a
+// notice that goes by itself); a newer message from the same source
+// replaces the older one.
+function showMessage(text, source = 'error', closable = true) {
   const box = $('messages');
   let line = box.querySelector(`[data-source="${source}"]`);
   if (!line) {
@@ -40,11 +42,14 @@ function showMessage(text, source = 'error') {
     line.className = 'message';
     line.dataset.source = source;
     const words = document.createElement('span');
-    const close = document.createElement('button');
-    close.type = 'button';
-    close.textContent = 'OK';
-    close.addEventListener('click', () => line.remove());
-    line.append(words, close);
+    line.append(words);
+    if (closable) {
+      const close = document.createElement('button');
+      close.type = 'button';
+      close.textContent = 'OK';
+      close.addEventListener('click', () => line.remove());
+      line.append(close);
+    }
     box.append(line);
   }
   line.firstChild.textContent = text;
@@ -121,6 +126,20 @@ function layout() {
   if (!$('MagnifiedView').hidden) fitPicture($('magnified'), window.innerWidth - 16, window.innerHeight - 16);
 }
 
+// While a link replays to its step: how far, and the speed since it began.
+let replayStart = null;
+function showReplayProgress(frame) {
+  if (!frame.fastForward) {
+    replayStart = null;
+    return clearMessage('replay');
+  }
+  const now = performance.now();
+  if (replayStart === null) replayStart = { step: frame.step, time: now };
+  const seconds = (now - replayStart.time) / 1000;
+  const rate = seconds >= 0.5 ? (frame.step - replayStart.step) / seconds : 0;
+  showMessage(replayProgressText(frame.step, frame.replayEnd, rate), 'replay', false);
+}
+
 function showFrame(frame) {
   const image = new ImageData(new Uint8ClampedArray(frame.picture), PICTURE_SIZE, PICTURE_SIZE);
   pictureContext.putImageData(image, 0, 0);
@@ -132,8 +151,11 @@ function showFrame(frame) {
   $('Lbl_seed').textContent = `seed ${frame.seed}`;
   $('Lbl_visited').textContent = visitedText(frame.visited, frame.cells);
   drawCoverage(coverageContext, frame.history);
+  // The canvas holds its own copy now: the buffer goes back for the next frame.
+  worker.postMessage({ type: 'pictureBack', picture: frame.picture }, [frame.picture]);
   running = frame.running;
   $('Lbl_state').textContent = frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped';
+  showReplayProgress(frame);
   // The controls show the settings of the next step (a replay moves them).
   const { angle, wiggle, selection } = frame.settings;
   if (Number($('TrB_thresh').value) !== angle) $('TrB_thresh').value = angle;

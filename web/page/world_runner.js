@@ -146,12 +146,23 @@ function worldState() {
     running,
     replaying: world.replayEnd() >= 0,
     replayEnd: world.replayEnd(),
+    fastForward,
     settings: { angle: world.angle(), wiggle: world.wiggle(), selection: world.selection() },
   };
 }
 
+// Pictures travel to the page and back (the page returns each buffer once
+// it has drawn it), so a frame copies its pixels into a buffer the worker
+// already has instead of making a new one each time.
+const spareBuffers = [];
+const SPARE_BUFFERS_KEPT = 4;
+
 function takePicture() {
-  return world.picture().slice().buffer;
+  const view = world.picture();
+  let buffer = spareBuffers.pop();
+  if (!buffer || buffer.byteLength !== view.length) buffer = new ArrayBuffer(view.length);
+  new Uint8Array(buffer).set(view);
+  return buffer;
 }
 
 // A new world on screen: its history starts afresh.
@@ -169,7 +180,8 @@ function setup({ cellSizeText, agentsText, seedText, settings }) {
 
 // A run record from a file replays as the world steps, as the window's
 // "open run" does; one from a link replays to its step at once, in runs
-// like those of the fastest pace, and stops there.
+// like those of the fastest pace (the page's messages answered between
+// them, so "start / stop" can end it early), and stops there.
 function open({ text, source, toEnd }) {
   const error = core.openRecord(text);
   if (error)
@@ -203,8 +215,15 @@ const handlers = {
     if (fastForward) return;
     setRunning(on);
   },
+  // Stopping a link on its way to its step leaves the world where it got
+  // to, still following the record: started again, it goes on at the pace
+  // chosen, as an opened run does.
   toggleRun() {
-    if (fastForward) return;
+    if (fastForward) {
+      fastForward = false;
+      setRunning(false);
+      return;
+    }
     setRunning(!running);
   },
   pace(message) {
@@ -230,6 +249,9 @@ const handlers = {
     } else {
       post(reply);
     }
+  },
+  pictureBack({ picture }) {
+    if (spareBuffers.length < SPARE_BUFFERS_KEPT) spareBuffers.push(picture);
   },
   // The picture or the record of this very moment, for "save image",
   // "save run" and "a link to this moment".

@@ -8,6 +8,7 @@ import path from 'node:path';
 import {
   serve, launchBrowser, temporaryFolder, runNative, pngPixels, canvasPixels, differingPixels, waitForStep,
 } from './support.mjs';
+import { fragmentFor } from '../page/link.js';
 
 let server;
 let browser;
@@ -117,6 +118,8 @@ test('page: a run with a change of angle saved in the page replays natively to t
   assert.notEqual(differingPixels(shown, unchanged), 0);
 
   await page.click('#B_link');
+  // The worker makes the link: the field holds it a message later.
+  await page.waitForFunction(() => document.getElementById('Edit_link').value !== '');
   const link = await page.locator('#Edit_link').inputValue();
   assert.match(link, /#run=[^#]*at_6_angle_60/);
   assert.equal(await page.evaluate(() => location.href), link);
@@ -154,6 +157,39 @@ test('page: a record the desktop wrote opens in the page and replays to its step
   assert.deepEqual(page.problems, []);
 });
 
+test('page: a link a trillion steps long replays in slices, says how far it got, and stops where it is at "start / stop"', async () => {
+  const record = 'path-system run version 1\nseed 9\ncell-size 10\nagents 1\nsteps 1000000000000\nangle 157\n' +
+    'wiggle 0\nselection hill\nat 5 angle 90\nat 999999999999 wiggle 40\nend\n';
+  const page = await openPage(fragmentFor(record));
+  const notice = page.locator('.message[data-source="replay"]');
+  await notice.waitFor();
+  assert.match(await notice.textContent(), /^Replaying the link to step 1,000,000,000,000: step [0-9,]+ \([0-9.]+ %\).*"start \/ stop" stops it where it is\.$/);
+  assert.equal(await shownText(page, 'Lbl_state'), 'replaying');
+  // Past the change at step 5 before it is stopped.
+  await page.waitForFunction(() => Number(document.getElementById('picture').dataset.step) >= 10);
+
+  await page.click('#B_stop');
+  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  await notice.waitFor({ state: 'detached' });
+  const stoppedAt = Number(await page.evaluate(() => document.getElementById('picture').dataset.step));
+  assert.ok(stoppedAt > 0 && stoppedAt < 1e12, `stopped at ${stoppedAt}`);
+  // Stopped means stopped: one step later the count is one more.
+  await page.click('#B_oneStep');
+  await waitForStep(page, stoppedAt + 1);
+  assert.equal(await shownText(page, 'Lbl_B'), '90 Grad');
+
+  // The world where it stopped is the record's run to that step: saved from
+  // the page, it replays natively to the same picture.
+  const run = await download(page, 'B_saveRun');
+  const text = await readFile(run.file, 'utf8');
+  assert.match(text, new RegExp(`^steps ${stoppedAt + 1}$`, 'm'));
+  assert.match(text, /^at 5 angle 90$/m);
+  const replayed = path.join(scratch.folder, 'trillion.png');
+  await runNative(['--headless', '--replay', run.file, '--snapshot', replayed]);
+  assert.equal(differingPixels(await canvasPixels(page), await pngPixels(replayed)), 0);
+  assert.deepEqual(page.problems, []);
+});
+
 // Steps one at a time through the page, then checks the page still steps.
 async function assertStillStepping(page) {
   const before = Number(await page.evaluate(() => document.getElementById('picture').dataset.step));
@@ -167,6 +203,8 @@ test('page: bad links and bad records show their message and the page keeps work
     ['a tampered step', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_x3~angle_157~wiggle_0~selection_hill~end', /This link could not be opened: .*line 5/],
     ['a cut link', '#run=path-system_run_version_1~seed_7~cell-size_4', /This link could not be opened: /],
     ['a broken escape', '#run=path-system%2', /This link could not be opened: the link holds a broken %-escape/],
+    ['a step beyond what the page counts exactly', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_9007199254740992~angle_157~wiggle_0~selection_hill~end',
+      /This link could not be opened: the run was saved at step 9007199254740992, beyond the largest step count 9007199254740991/],
   ];
   for (const [name, fragment, message] of links) {
     const page = await openPage('?paused' + fragment);

@@ -1,6 +1,8 @@
-// Takes the browser edition's screenshots for the docs: the page at seed 7
-// after 3000 steps (as fast as it goes, then stopped) and its magnified
-// view. Usage: node tests/screenshots.mjs OUTPUT_FOLDER
+// Takes the browser edition's screenshots for the docs: the page opened at
+// the link docs/browser.md shows (seed 7, the angle changed at step 3000,
+// stopped at step 8000) and its magnified view in a taller window, where
+// each pixel of the picture shows as 2 x 2.
+// Usage: node tests/screenshots.mjs OUTPUT_FOLDER
 import path from 'node:path';
 import { serve, launchBrowser } from './support.mjs';
 
@@ -10,13 +12,14 @@ const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
   const page = await context.newPage();
-  await page.goto(server.url + '?seed=7&pace=max');
-  await page.waitForFunction(() => Number(document.getElementById('picture').dataset.step) >= 3000);
-  await page.click('#B_stop');
-  await page.waitForFunction(() => document.getElementById('Lbl_state').textContent === 'stopped');
+  await page.goto(server.url + '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_8000~angle_157~wiggle_0~selection_hill~at_3000_angle_90~end');
+  await page.waitForFunction(() => document.getElementById('picture').dataset.step === '8000' &&
+    document.getElementById('Lbl_state').textContent === 'stopped');
   await page.waitForTimeout(200);
   await page.screenshot({ path: path.join(out, 'web-page.png') });
+  await page.setViewportSize({ width: 900, height: 840 });
   await page.click('#B_view');
+  await page.waitForFunction(() => document.getElementById('magnified').dataset.zoom === '2');
   await page.waitForTimeout(200);
   await page.screenshot({ path: path.join(out, 'web-magnified.png') });
 } finally {
