@@ -18,7 +18,7 @@ namespace {
 // A default world at the given cell size, some steps in, so that the
 // field, the bounds and the visited cells are those of a real run.
 void SetUpBenchWorld(TWorld& world, int32_t cellSize) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(cellSize);
   SetupWorld(world, setup, 1);
   SimulationSteps(world, TStepSettings(), 200);
@@ -101,7 +101,7 @@ void BM_Picture(benchmark::State& state) {
 void BM_StepAndPicture(benchmark::State& state) {
   constexpr int kSteps = 1000;
   TWorld world;
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(state.range(0));
   const TStepSettings settings;
   for (auto _ : state) {

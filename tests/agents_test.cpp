@@ -90,7 +90,7 @@ TEST(StepOfHeading, EveryRowBoundaryOfTheHeadingTable) {
 // neighbour cells hold the chemical value o for the direction of octant o.
 TWorld WorldWithNeighbourScent(int32_t column, int32_t row) {
   TWorld world;
-  SetupWorld(world, TSetupSettings(), 1);
+  SetupWorld(world, TSetupTexts(), 1);
   TAgent& agent = world.Agents.front();
   agent.Column = column;
   agent.Row = row;
@@ -332,7 +332,7 @@ TEST(MoveAgents, StepsWrapAroundTheEdgesAndStampTheKind) {
   };
   for (const Case& c : cases) {
     TWorld world;
-    SetupWorld(world, TSetupSettings(), 1);
+    SetupWorld(world, TSetupTexts(), 1);
     TAgent& agent = world.Agents.front();
     agent.Column = c.column;
     agent.Row = c.row;
@@ -353,7 +353,7 @@ TEST(MoveAgents, StepsWrapAroundTheEdgesAndStampTheKind) {
 
 TEST(MoveAgents, EveryAgentClimbsTheSameFieldAndMovingChangesNoChemical) {
   TWorld world;
-  SetupWorld(world, TSetupSettings{"4", "2"}, 1);
+  SetupWorld(world, TSetupTexts{"4", "2"}, 1);
   // Strong scent to the lower right of (10, 10) and to the left of (30, 30).
   std::fill(world.Chemical.begin(), world.Chemical.end(), 1.0);
   world.Chemical[world.CellIndex(11, 11)] = 50.0;

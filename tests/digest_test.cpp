@@ -92,7 +92,7 @@ uint64_t StateDigest(const TWorld& world) {
     digest.Add(cell.PositionX);
     digest.Add(cell.PositionY);
     digest.Add(cell.Size);
-    digest.Add(cell.FillColor);
+    digest.Add(int32_t{0});  // a colour the cells once carried, always 0: the recorded digests count it
     digest.Add(cell.State);
   }
   for (const TAgent& agent : world.Agents) {
@@ -118,7 +118,7 @@ uint64_t StateDigest(const TWorld& world) {
 // A run step by step with its trace, or (traced false) all its steps in
 // one call, several to a pass over the field, with no trace.
 TRunDigests RunCase(const TRunCase& run, bool traced = true) {
-  const TSetupSettings setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
+  const TSetupTexts setup{std::to_string(run.CellSize), std::to_string(run.Agents)};
   const TStepSettings step{run.Angle, run.Wiggle, run.SelectionMode};
 
   TWorld world;

@@ -36,14 +36,23 @@ std::string Anchor(const std::string& heading) {
   return anchor;
 }
 
-std::set<std::string> Anchors(const std::string& text) {
-  std::set<std::string> anchors;
+// The lines of a page outside fenced code blocks.
+std::vector<std::string> LinesOutsideFences(const std::string& text) {
+  std::vector<std::string> kept;
   std::istringstream lines(text);
   std::string line;
   bool fenced = false;
   while (std::getline(lines, line)) {
     if (line.rfind("```", 0) == 0) fenced = !fenced;
-    if (fenced || line.empty() || line[0] != '#') continue;
+    if (!fenced) kept.push_back(line);
+  }
+  return kept;
+}
+
+std::set<std::string> Anchors(const std::string& text) {
+  std::set<std::string> anchors;
+  for (const std::string& line : LinesOutsideFences(text)) {
+    if (line.empty() || line[0] != '#') continue;
     const size_t start = line.find_first_not_of('#');
     if (start == std::string::npos || line[start] != ' ') continue;
     anchors.insert(Anchor(line.substr(start + 1)));
@@ -55,12 +64,8 @@ std::set<std::string> Anchors(const std::string& text) {
 // code: indented blocks, fenced blocks and `spans` are left out.
 std::vector<std::string> LinkTargets(const std::string& text) {
   std::vector<std::string> targets;
-  std::istringstream lines(text);
-  std::string line;
-  bool fenced = false;
-  while (std::getline(lines, line)) {
-    if (line.rfind("```", 0) == 0) fenced = !fenced;
-    if (fenced || line.rfind("    ", 0) == 0) continue;
+  for (const std::string& line : LinesOutsideFences(text)) {
+    if (line.rfind("    ", 0) == 0) continue;
     bool code = false;
     for (size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '`') code = !code;

@@ -23,7 +23,7 @@
 namespace {
 
 TWorld MakeWorld(int32_t cellSize, int32_t panel = 404) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(cellSize);
   setup.PanelWidth = panel;
   setup.PanelHeight = panel;
@@ -244,7 +244,7 @@ class PictureAtCellSize : public testing::TestWithParam<int32_t> {};
 // they are empty.
 TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
   const int32_t cellSize = GetParam();
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(cellSize);
   setup.AgentCountText = "3";
   TWorld world;
@@ -274,7 +274,7 @@ TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
 // drew on the layer (then every square is drawn again).
 TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
   const int32_t cellSize = GetParam();
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(cellSize);
   TWorld world;
   SetupWorld(world, setup, 200 + cellSize);
@@ -309,7 +309,7 @@ TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
 // every other cell as it was: it must show, as a fresh paint of every cell
 // shows it.
 TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(GetParam());
   TWorld world;
   SetupWorld(world, setup, 300 + GetParam());
@@ -339,7 +339,7 @@ TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
 // world, its bounds and its picture are bit for bit those of one thread,
 // for passes of every length, one step at a time, and a trace's steps.
 TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(GetParam());
   setup.AgentCountText = "2";
   TWorld one, two;
@@ -378,7 +378,7 @@ TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
 // whichever half holds the largest and the smallest value: before the last
 // update of a pass and after it.
 TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = std::to_string(GetParam());
   TWorld start;
   SetupWorld(start, setup, 500 + GetParam());
@@ -434,7 +434,7 @@ TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
 TEST(PictureOnDemand, LayersLeftOutAtSetupGiveTheSamePicture) {
   for (int32_t cellSize : {1, 5, 7}) {
     SCOPED_TRACE("cell size " + std::to_string(cellSize));
-    TSetupSettings setup;
+    TSetupTexts setup;
     setup.CellSizeText = std::to_string(cellSize);
     TWorld with, without;
     SetupWorld(with, setup, 31);
@@ -663,7 +663,7 @@ TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
 
 // The step that visits the last cell is known however the steps were run.
 TEST(SimulationSteps, FirstFullCoverageStepAsSteppingOneAtATime) {
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = "10";
   setup.PanelWidth = 60;
   setup.PanelHeight = 60;  // 6 x 6 cells

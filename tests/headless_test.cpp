@@ -76,7 +76,7 @@ class HeadlessRunner : public ::testing::Test {
 TEST_F(HeadlessRunner, TraceRowsAreTheWorldAfterEachStep) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     TStepSettings step;
     uint64_t seed;
     int steps;
@@ -163,7 +163,7 @@ TEST_F(HeadlessRunner, PrintedClockSeedRepeatsTheRun) {
 TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
   struct Case {
     std::vector<std::string> args;
-    TSetupSettings setup;
+    TSetupTexts setup;
     int steps;
   };
   const Case cases[] = {

@@ -4,11 +4,17 @@
 # compiler says that it cannot find the header: the build itself refuses
 # the include, whatever the code around it.
 #
+# An include by a relative path out of the layer's folder would be found
+# beside the source; a build step of the layer refuses it instead
+# (cmake/layer_includes.cmake), and its row runs that step on a folder
+# holding the include.
+#
 # Row: the layer's library, then the include as it would stand in its code.
 set(layer_rules
   "path_system_platform|\"simulation/world.h\""
   "path_system_simulation|\"headless/sweep.h\""
   "path_system_simulation|<QImage>"
+  "path_system_simulation|\"../headless/sweep_settings.h\""
   "path_system_headless|\"plot/sweep_plot.h\""
   "path_system_headless|\"ui/window_main.h\""
   "path_system_headless|<QImage>"
@@ -26,13 +32,33 @@ foreach(rule IN LISTS layer_rules)
   list(GET rule 0 layer)
   list(GET rule 1 include)
   string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" header "${include}")
+  string(REPLACE "path_system_" "" folder "${layer}")
+  set(relative FALSE)
+  if(header MATCHES "^\\.\\./")
+    set(relative TRUE)
+  endif()
   # A probe of a header that is not there would pass for the wrong reason.
-  if(include MATCHES "^\"" AND NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${header}")
+  if(relative AND NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${folder}/${header}")
+    message(FATAL_ERROR "layer rule ${layer} ${include}: src/${folder}/${header} does not exist")
+  elseif(NOT relative AND include MATCHES "^\"" AND NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${header}")
     message(FATAL_ERROR "layer rule ${layer} ${include}: src/${header} does not exist")
   endif()
   string(REGEX REPLACE "[^A-Za-z0-9]+" "_" name "${layer}_includes_${header}")
   string(REGEX REPLACE "_$" "" name "${name}")
+  string(REGEX REPLACE "_includes_+" "_includes_" name "${name}")
   string(REPLACE "path_system_" "" name "${name}")
+  if(relative)
+    string(REPLACE "_includes_" "_includes_relative_" name "${name}")
+    # The include in a source of a folder like the layer's, through the
+    # layer's own build step.
+    set(probe "${CMAKE_CURRENT_BINARY_DIR}/layer_rules/${name}/${folder}")
+    file(CONFIGURE OUTPUT "${probe}/probe.cpp" CONTENT "#include ${include}\n")
+    add_test(NAME layer_rule_${name}
+      COMMAND ${CMAKE_COMMAND} -DFOLDER=${probe} -P ${PROJECT_SOURCE_DIR}/cmake/layer_includes.cmake)
+    set_tests_properties(layer_rule_${name} PROPERTIES
+      PASS_REGULAR_EXPRESSION "probe.cpp: #include [^\n]*: a relative include reaches out of the layer")
+    continue()
+  endif()
   set(source "${CMAKE_CURRENT_BINARY_DIR}/layer_rules/${name}.cpp")
   file(CONFIGURE OUTPUT "${source}" CONTENT "#include ${include}\n")
   add_library(layer_rule_${name} OBJECT EXCLUDE_FROM_ALL "${source}")

@@ -206,7 +206,7 @@ TEST(CellPaint, ShadeScalesTheChemicalBetweenTheBounds) {
       {1.0, 0.0, 510.0, 254},  // 254.5 goes to the even 254
   };
   for (const Case& c : cases) {
-    TCell cell(10, 10, 2, 0);
+    TCell cell(10, 10, 2);
     cell.Chemical = c.chemical;
     cell.ScaleMin = c.scaleMin;
     cell.ScaleMax = c.scaleMax;
@@ -221,7 +221,7 @@ TEST(CellPaint, ShadeScalesTheChemicalBetweenTheBounds) {
 
 TEST(CellPaint, SquareCoversTwiceItsSizeAndAVisitedCellIsGreenInside) {
   // Cell size 4: Size 2 at (10, 10) covers the pixels 8 to 11.
-  TCell cell(10, 10, 2, 0);
+  TCell cell(10, 10, 2);
   cell.Chemical = 0.5;
   cell.ScaleMax = 1.0;
   cell.Visited = true;
@@ -249,7 +249,7 @@ TEST(CellPaint, SquareCoversTwiceItsSizeAndAVisitedCellIsGreenInside) {
 TEST(CellPaint, ColourTakesTheLowEightBitsOfTheShade) {
   // A chemical below the lower bound gives a shade above 255; the colour
   // uses its low 8 bits: 510 -> 254.
-  TCell cell(1, 1, 1, 0);
+  TCell cell(1, 1, 1);
   cell.Chemical = -1.0;
   cell.ScaleMax = 1.0;
   TCanvas canvas(2, 2);
@@ -274,7 +274,7 @@ TEST(CellPaint, AnEmptySquareIsItsCentrePixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TCell cell(3, 2, 0, 0);
+    TCell cell(3, 2, 0);
     cell.Chemical = c.chemical;
     cell.ScaleMax = 1.0;
     cell.Visited = c.visited;

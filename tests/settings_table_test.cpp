@@ -142,7 +142,7 @@ TEST(SettingsTableTest, TheSweepTakesListsOfEachSweptRowsRangeAndStartsFromItsDe
 TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
   const TStepSettings step;
   const TSetup setup;
-  const TSetupSettings texts;
+  const TSetupTexts texts;
   for (const TSetting& setting : kSettings) {
     SCOPED_TRACE(setting.Name);
     if (setting.Reach == TSettingReach::Step) {

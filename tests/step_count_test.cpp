@@ -30,7 +30,7 @@ TEST(StepCount, TraceRowsCarryCountsPastTheThirtyTwoBitRange) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TWorld world;
-    SetupWorld(world, TSetupSettings(), 3);
+    SetupWorld(world, TSetupTexts(), 3);
     world.StepCount = c.before;
     SimulationStep(world, TStepSettings());
     std::string rows;
@@ -43,7 +43,7 @@ TEST(StepCount, TraceRowsCarryCountsPastTheThirtyTwoBitRange) {
 // steps, all of them numbered past 2^31. One at a time and in passes of
 // several steps, the world notes the same step of full coverage.
 TEST(StepCount, FullCoverageStepPastTheThirtyTwoBitRange) {
-  const TSetupSettings setup{.CellSizeText = "10", .PanelWidth = 40, .PanelHeight = 40};
+  const TSetupTexts setup{.CellSizeText = "10", .PanelWidth = 40, .PanelHeight = 40};
   const TStepSettings step{157, 180, kRouletteWheel};
   constexpr int64_t kStart = std::numeric_limits<int32_t>::max();
 

@@ -267,7 +267,7 @@ TEST(SweepRunsTest, SweepRowsRepeatAloneWithTheHeadlessRunner) {
 TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
   // A 6 x 6 grid, so a few hundred steps cover it; the trace of a second,
   // identical world tells which step first stood on the last cell.
-  TSetupSettings setup;
+  TSetupTexts setup;
   setup.CellSizeText = "10";
   setup.PanelWidth = 60;
   setup.PanelHeight = 60;

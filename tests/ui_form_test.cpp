@@ -91,7 +91,7 @@ TLeadState Lead(const TWorld& world) {
 // The lead agent's walk over steps steps of a world built headless.
 std::vector<TLeadState> ReferenceWalk(uint64_t seed, const TStepSettings& settings, int steps) {
   TWorld world;
-  SetupWorld(world, TSetupSettings(), seed);
+  SetupWorld(world, TSetupTexts(), seed);
   std::vector<TLeadState> walk;
   for (int n = 0; n < steps; ++n) {
     SimulationStep(world, settings);

@@ -250,7 +250,7 @@ TEST_F(RunGroupTest, BadSeedTextShowsTheErrorAndKeepsTheWorld) {
 TEST_F(RunGroupTest, EachPaceStepsAsSteppingOneAtATimeWould) {
   OpenWithSeed(7);
   TWorld reference;
-  SetupWorld(reference, TSetupSettings(), 7);
+  SetupWorld(reference, TSetupTexts(), 7);
   // The pace is set with the keys a user would press on the scroll bar;
   // the ticks are Timer1's handler, called as the 1 ms timer would.
   struct TCase {
@@ -329,7 +329,7 @@ TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
   EXPECT_EQ(form.Timer1->interval(), 0);
 
   TWorld reference;
-  SetupWorld(reference, TSetupSettings(), 7);
+  SetupWorld(reference, TSetupTexts(), 7);
   const int64_t frame = TForm1::kScreenIntervalNs / kStepNs;
   ASSERT_EQ(frame, 320);
   struct TCase {

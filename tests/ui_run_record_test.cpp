@@ -67,7 +67,7 @@ class RunRecordWindowTest : public ::testing::Test {
 std::string TraceByHand(uint64_t seed, int64_t steps, TStepSettings settings,
                         const std::vector<std::pair<int64_t, TStepSettings>>& from) {
   TWorld world;
-  SetupWorld(world, TSetupSettings(), seed);
+  SetupWorld(world, TSetupTexts(), seed);
   std::string trace = TraceHeader();
   for (int64_t step = 1; step <= steps; ++step) {
     for (const auto& [at, changed] : from)
@@ -212,7 +212,7 @@ TEST_F(RunRecordWindowTest, ReplayAtTheFastestPaceStopsAtTheSavedStep) {
   EXPECT_FALSE(form->Timer1->isActive());
   EXPECT_FALSE(form->Replaying());
   TWorld byHand;
-  SetupWorld(byHand, TSetupSettings(), 3);
+  SetupWorld(byHand, TSetupTexts(), 3);
   SimulationSteps(byHand, {100, 0, kHillClimbing}, 49);
   SimulationSteps(byHand, {20, 0, kHillClimbing}, 51);
   EXPECT_TRUE(ComposedPicture(form->World) == ComposedPicture(byHand));

@@ -12,9 +12,9 @@
 
 namespace {
 
-TSetupSettings Settings(const std::string& cellSize, const std::string& agents = "1", int width = 404,
+TSetupTexts Settings(const std::string& cellSize, const std::string& agents = "1", int width = 404,
                         int height = 404) {
-  TSetupSettings settings;
+  TSetupTexts settings;
   settings.CellSizeText = cellSize;
   settings.AgentCountText = agents;
   settings.PanelWidth = width;

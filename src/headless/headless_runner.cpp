@@ -57,12 +57,12 @@ bool PrepareFramesFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-// Progress on a terminal: the step count a few times a second, shown only
-// once a run has taken more than a second.
-class TProgress {
+// Progress on a terminal line: the step count a few times a second, shown
+// only once a run has taken more than a second.
+class TStepProgress {
  public:
-  TProgress(std::FILE* err, int64_t total)
-      : line_(err), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
+  TStepProgress(TTerminalLine& line, int64_t total)
+      : line_(line), total_(total), next_(std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
 
   void Update(int64_t done) {
     if (!line_.Enabled() || done < nextCheck_) return;
@@ -76,11 +76,8 @@ class TProgress {
     line_.Show(text);
   }
 
-  void Finish() { line_.Clear(); }
-  double Seconds() const { return line_.Seconds(); }
-
  private:
-  TTerminalLine line_;
+  TTerminalLine& line_;
   int64_t total_;
   int64_t nextCheck_ = 0;
   std::chrono::steady_clock::time_point next_;
@@ -112,7 +109,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   // written stops the run before its first step.
   TFrameOutput frameOutput;
   const bool framesWanted = FramesWanted(options);
-  TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
   setup.Layers = !options.SnapshotPath.empty() || framesWanted;
   if (framesWanted) {
     TFrameTargets targets;
@@ -162,14 +159,15 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     return frameFailed();
   }
 
-  TProgress progress(err, options.Steps);
+  TTerminalLine line(err);
+  TStepProgress progress(line, options.Steps);
   // Without a trace the steps between frames (or checks for an interrupt)
   // run in one go, several to a pass over the field; a trace row needs the
   // bounds of every step.
   constexpr int64_t kStepsBetweenChecks = 1024;
   for (int64_t n = 0; n < options.Steps;) {
     if (InterruptRequested()) {
-      progress.Finish();
+      line.Clear();
       frameOutput.Stop();
       const int64_t frames = frameOutput.FramesWritten();
       if (frames > 0)
@@ -197,13 +195,13 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
     }
     if (framesWanted && world.StepCount % options.Every == 0 && !addFrame()) {
-      progress.Finish();
+      line.Clear();
       frameOutput.Stop();
       return frameFailed();
     }
     progress.Update(world.StepCount);
   }
-  progress.Finish();
+  line.Clear();
   if (framesWanted && !frameOutput.Finish()) return frameFailed();
   if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
 
@@ -234,7 +232,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
                "done: %s, cell size %d (%d x %d cells), lead agent at column %d row %d, "
                "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
                Counted(world.StepCount, "step").c_str(), world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
-               world.CellCount(), world.FieldMax, world.FieldMin, progress.Seconds());
+               world.CellCount(), world.FieldMax, world.FieldMin, line.Seconds());
   return status;
 }
 

@@ -20,35 +20,23 @@
 
 namespace {
 
-// A progress line on a terminal: runs done of the total, elapsed time and
-// an estimate of the time left.
-class TSweepProgress {
- public:
-  TSweepProgress(std::FILE* err, int64_t total) : line_(err), total_(total) {}
-
-  void Show(int64_t done) {
-    if (!line_.Enabled()) return;
-    const double elapsed = Seconds();
-    constexpr int kWidth = 30;
-    const int filled = total_ > 0 ? static_cast<int>(kWidth * done / total_) : kWidth;
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(kWidth - filled), '.');
-    char left[48] = "";
-    if (done > 0 && done < total_)
-      std::snprintf(left, sizeof left, ", about %.0f s left", elapsed / done * (total_ - done));
-    char text[160];
-    std::snprintf(text, sizeof text, "[%s] %" PRId64 " of %" PRId64 " runs, %.0f s%s", bar.c_str(), done, total_,
-                  elapsed, left);
-    line_.Show(text);
-  }
-
-  void Finish() { line_.Clear(); }
-  double Seconds() const { return line_.Seconds(); }
-
- private:
-  TTerminalLine line_;
-  int64_t total_;
-};
+// Progress on a terminal line: runs done of the total, elapsed time and an
+// estimate of the time left.
+void ShowSweepProgress(TTerminalLine& line, int64_t done, int64_t total) {
+  if (!line.Enabled()) return;
+  const double elapsed = line.Seconds();
+  constexpr int kWidth = 30;
+  const int filled = total > 0 ? static_cast<int>(kWidth * done / total) : kWidth;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kWidth - filled), '.');
+  char left[48] = "";
+  if (done > 0 && done < total)
+    std::snprintf(left, sizeof left, ", about %.0f s left", elapsed / done * (total - done));
+  char text[160];
+  std::snprintf(text, sizeof text, "[%s] %" PRId64 " of %" PRId64 " runs, %.0f s%s", bar.c_str(), done, total, elapsed,
+                left);
+  line.Show(text);
+}
 
 // Paints the summary into the claimed plot file and renames it into place.
 bool WritePlot(TAtomicFile& file, const TSweepSummary& summary, TSweepPlotPainter painter, std::FILE* err) {
@@ -231,7 +219,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     std::fprintf(err, "resuming: %zu of %s finished in %s\n", plan.Kept, Counted(count, "run").c_str(),
                  InputName(options.ResumePath));
 
-  TSweepProgress progress(err, static_cast<int64_t>(count));
+  TTerminalLine progress(err);
   int64_t shownDone = -1;
   auto lastShown = std::chrono::steady_clock::now();
   TSweepJobsHooks hooks;
@@ -251,7 +239,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     csv.Write();
     const auto now = std::chrono::steady_clock::now();
     if (!over && (done != shownDone || now - lastShown > std::chrono::seconds(1))) {
-      progress.Show(done);
+      ShowSweepProgress(progress, done, static_cast<int64_t>(count));
       shownDone = done;
       lastShown = now;
     }
@@ -259,7 +247,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   };
   const TSweepJobsOutcome jobs = RunSweepJobs(plan, hooks);
   if (jobs.Started == 0 && jobs.Asked > 0) return kExitFailed;
-  progress.Finish();
+  progress.Clear();
 
   if (jobs.Failure) {
     std::fprintf(err, "path-system: %s; the sweep stopped%s\n", FailureText(jobs).c_str(),

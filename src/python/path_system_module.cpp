@@ -152,7 +152,7 @@ class TPythonWorld {
     }
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
-    TSetupSettings setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+    TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
     setup.Layers = false;  // made by the first picture asked for
     const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
     auto world = std::make_shared<TWorld>();

@@ -33,15 +33,13 @@ struct TCellColors {
 };
 
 // One grid cell: its place on the panel, its chemical value and what the
-// last paint made of it. A plain class with public fields. The doubles
-// come first and the flag last, so that no padding lies between the fields:
-// 56 bytes instead of 64, and a step at cell size 1 streams all 163,216
-// cells through memory.
+// last paint made of it. A plain class with public fields; the world keeps
+// the cells' values in arrays of its own and puts a TCell together when one
+// is wanted (CellAt).
 class TCell {
  public:
   TCell() = default;
-  TCell(int32_t positionX, int32_t positionY, int32_t size, int32_t fillColor)
-      : PositionX(positionX), PositionY(positionY), Size(size), FillColor(fillColor) {}
+  TCell(int32_t positionX, int32_t positionY, int32_t size) : PositionX(positionX), PositionY(positionY), Size(size) {}
 
   // Paints the cell as a grey square, darker for more chemical, scaled
   // between ScaleMin and ScaleMax; green inside once visited. A cell whose
@@ -63,8 +61,6 @@ class TCell {
   int32_t PositionX = 0;  // pixel centre
   int32_t PositionY = 0;
   int32_t Size = 0;       // half the edge of the painted square
-  int32_t FillColor = 0;  // colour given at construction
   int32_t State = 0;      // Kind of the last agent that moved onto the cell
   bool Visited = false;   // the lead agent has stood here
 };
-static_assert(sizeof(TCell) == 56);

@@ -55,8 +55,11 @@ struct TBoundsLanes {
   }
 };
 
-// Bounds: 0 none, 1 those of the last update, 2 also those before it.
-template <class L, int K, int Bounds>
+// The bounds a pass finds: none, those of the field after its last update,
+// or those too of the field before it.
+enum class TPassBounds { None, Last, LastAndBefore };
+
+template <class L, int K, TPassBounds Bounds>
 void AdvanceFieldLanes(TFieldPass& pass) {
   constexpr int N = L::N;
   TBoundsLanes<L> after, before;
@@ -72,7 +75,7 @@ void AdvanceFieldLanes(TFieldPass& pass) {
         a = L::Add(a, L::Load(inc[k] + j));
         b = L::Add(b, L::Load(inc[k] + j + N));
       }
-      if (Bounds == 2) {
+      if constexpr (Bounds == TPassBounds::LastAndBefore) {
         before.Add0(a);
         before.Add1(b);
       }
@@ -80,16 +83,16 @@ void AdvanceFieldLanes(TFieldPass& pass) {
       b = L::Add(b, L::Load(inc[K - 1] + j + N));
       L::Store(values + j, a);
       L::Store(values + j + N, b);
-      if (Bounds >= 1) after.Add0(a);
-      if (Bounds >= 1) after.Add1(b);
+      if constexpr (Bounds != TPassBounds::None) after.Add0(a);
+      if constexpr (Bounds != TPassBounds::None) after.Add1(b);
     }
     for (; j + N <= columns; j += N) {
       typename L::Reg a = L::Load(values + j);
       for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::Load(inc[k] + j));
-      if (Bounds == 2) before.Add0(a);
+      if constexpr (Bounds == TPassBounds::LastAndBefore) before.Add0(a);
       a = L::Add(a, L::Load(inc[K - 1] + j));
       L::Store(values + j, a);
-      if (Bounds >= 1) after.Add0(a);
+      if constexpr (Bounds != TPassBounds::None) after.Add0(a);
     }
     if constexpr (L::Partial) {
       // The last values of the row in masked lanes: nothing beyond them is
@@ -98,34 +101,34 @@ void AdvanceFieldLanes(TFieldPass& pass) {
         const auto mask = L::Mask(columns - j);
         typename L::Reg a = L::LoadPart(values + j, mask);
         for (int k = 0; k + 1 < K; ++k) a = L::Add(a, L::LoadPart(inc[k] + j, mask));
-        if (Bounds == 2) before.AddPart(a, mask);
+        if constexpr (Bounds == TPassBounds::LastAndBefore) before.AddPart(a, mask);
         a = L::Add(a, L::LoadPart(inc[K - 1] + j, mask));
         L::StorePart(values + j, a, mask);
-        if (Bounds >= 1) after.AddPart(a, mask);
+        if constexpr (Bounds != TPassBounds::None) after.AddPart(a, mask);
         j = columns;
       }
     }
     for (; j < columns; ++j) {
       double v = values[j];
       for (int k = 0; k + 1 < K; ++k) v += inc[k][j];
-      if (Bounds == 2) before.AddOne(v);
+      if constexpr (Bounds == TPassBounds::LastAndBefore) before.AddOne(v);
       v += inc[K - 1][j];
       values[j] = v;
-      if (Bounds >= 1) after.AddOne(v);
+      if constexpr (Bounds != TPassBounds::None) after.AddOne(v);
     }
   }
-  if (Bounds >= 1) after.Finish(pass.Max, pass.Min);
-  if (Bounds == 2) before.Finish(pass.BeforeMax, pass.BeforeMin);
+  if constexpr (Bounds != TPassBounds::None) after.Finish(pass.Max, pass.Min);
+  if constexpr (Bounds == TPassBounds::LastAndBefore) before.Finish(pass.BeforeMax, pass.BeforeMin);
 }
 
 template <class L, int K>
 void AdvanceFieldSteps(TFieldPass& pass) {
   if (pass.WantBefore)
-    AdvanceFieldLanes<L, K, 2>(pass);
+    AdvanceFieldLanes<L, K, TPassBounds::LastAndBefore>(pass);
   else if (pass.WantBounds)
-    AdvanceFieldLanes<L, K, 1>(pass);
+    AdvanceFieldLanes<L, K, TPassBounds::Last>(pass);
   else
-    AdvanceFieldLanes<L, K, 0>(pass);
+    AdvanceFieldLanes<L, K, TPassBounds::None>(pass);
 }
 
 template <class L>

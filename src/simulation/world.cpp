@@ -57,7 +57,7 @@ int32_t StepSettingValue(const TStepSettings& step, TSettingId id) {
 namespace {
 
 // The fields' texts to numbers, checked in the order the form reads them.
-TSetup ParseSetup(const TSetupSettings& settings) {
+TSetup ParseSetup(const TSetupTexts& settings) {
   TSetup setup;
   setup.CellSize = StrToInt(settings.CellSizeText);
   CheckCellSize(setup.CellSize);
@@ -223,7 +223,7 @@ void StepsInOnePass(TWorld& world, const TStepSettings& settings, int steps, boo
 
 }  // namespace
 
-void CheckSetupSettings(const TSetupSettings& settings) { ParseSetup(settings); }
+void CheckSetupTexts(const TSetupTexts& settings) { ParseSetup(settings); }
 
 std::string CellSizeFieldText(const std::string& text) {
   const int32_t value = StrToInt(text);
@@ -232,7 +232,7 @@ std::string CellSizeFieldText(const std::string& text) {
   return text;
 }
 
-void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed) {
+void SetupWorld(TWorld& world, const TSetupTexts& settings, uint64_t seed) {
   SetupWorld(world, ParseSetup(settings), seed);
 }
 
@@ -301,7 +301,7 @@ void TearDownWorld(TWorld& world) {
 }
 
 TCell CellAt(const TWorld& world, int32_t column, int32_t row) {
-  TCell cell(column * world.CellSize + world.HalfCell, row * world.CellSize + world.HalfCell, world.HalfCell, 0);
+  TCell cell(column * world.CellSize + world.HalfCell, row * world.CellSize + world.HalfCell, world.HalfCell);
   const size_t n = world.CellIndex(column, row);
   cell.Chemical = world.Chemical[n];
   cell.Visited = world.Visited[n] != 0;

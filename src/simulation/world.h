@@ -12,9 +12,9 @@
 #include "simulation/field_table.h"
 #include "simulation/settings_table.h"
 
-// What a setup reads: the cell-size and agent-count texts as typed, and the
-// size of the drawing panel.
-struct TSetupSettings {
+// A setup as the window's fields hold it: the cell-size and agent-count
+// texts as typed, and the size of the drawing panel; read into a TSetup.
+struct TSetupTexts {
   std::string CellSizeText = std::to_string(SettingDefault(TSettingId::CellSize));
   std::string AgentCountText = std::to_string(SettingDefault(TSettingId::Agents));
   int32_t PanelWidth = 404;
@@ -136,7 +136,7 @@ struct TWorld {
 
 // Checks the setup texts without building anything: ConvertError for a text
 // that is not an integer, SetupError for a value out of range.
-void CheckSetupSettings(const TSetupSettings& settings);
+void CheckSetupTexts(const TSetupTexts& settings);
 
 // The cell-size field as a front end keeps it while it is typed in: a value
 // above the largest cell size becomes the largest, one below the smallest
@@ -148,7 +148,7 @@ std::string CellSizeFieldText(const std::string& text);
 // Builds a new world from the settings, reseeding from seed, and paints its
 // initial state. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
-void SetupWorld(TWorld& world, const TSetupSettings& settings, uint64_t seed);
+void SetupWorld(TWorld& world, const TSetupTexts& settings, uint64_t seed);
 // The same from numbers; throws SetupError before changing the world when
 // one is out of range.
 void SetupWorld(TWorld& world, const TSetup& setup, uint64_t seed);

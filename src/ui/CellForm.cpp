@@ -299,8 +299,8 @@ uint64_t TForm1::SetupSeed() const {
   return *seed;
 }
 
-TSetupSettings TForm1::SetupSettings() const {
-  TSetupSettings settings;
+TSetupTexts TForm1::SetupTexts() const {
+  TSetupTexts settings;
   settings.CellSizeText = Edit_size->text().toStdString();
   settings.AgentCountText = Edit_anzAg->text().toStdString();
   settings.PanelWidth = ZeichenPanel->width();
@@ -317,7 +317,7 @@ TStepSettings TForm1::StepSettings() const {
 }
 
 void TForm1::FormCreate() {
-  SetupWorld(World, SetupSettings(), SetupSeed());
+  SetupWorld(World, SetupTexts(), SetupSeed());
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ShowWorldNow();
@@ -337,8 +337,8 @@ void TForm1::FormDestroy() {
 void TForm1::B_setupClick() {
   // Check the texts before the old world goes, so a bad text leaves the
   // running world as it is.
-  const TSetupSettings settings = SetupSettings();
-  CheckSetupSettings(settings);
+  const TSetupTexts settings = SetupTexts();
+  CheckSetupTexts(settings);
   const uint64_t seed = SetupSeed();
   TearDownWorld(World);
   SetupWorld(World, settings, seed);
@@ -445,10 +445,10 @@ void TForm1::OpenRun(const std::string& path) {
 }
 
 void TForm1::StartReplay(const TRunRecord& record) {
-  TSetupSettings settings = SetupSettings();
+  TSetupTexts settings = SetupTexts();
   settings.CellSizeText = std::to_string(record.CellSize);
   settings.AgentCountText = std::to_string(record.Agents);
-  CheckSetupSettings(settings);
+  CheckSetupTexts(settings);
   // The controls as the record starts, then its world.
   replay_.reset();
   applyingReplay_ = true;

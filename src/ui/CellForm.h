@@ -155,7 +155,7 @@ class TForm1 : public QWidget {
   void Timer1Tick();
 
   // What a setup and a step read from the controls.
-  TSetupSettings SetupSettings() const;
+  TSetupTexts SetupTexts() const;
   TStepSettings StepSettings() const;
   // The seed the next setup uses: the seed field's number, or one from the
   // clock when it is empty. Throws SetupError for any other text.

@@ -18,7 +18,7 @@ TWebWorld::~TWebWorld() { TearDownWorld(world_); }
 
 std::string TWebWorld::Setup(const std::string& cellSizeText, const std::string& agentsText,
                              const std::string& seedText) {
-  TSetupSettings settings;
+  TSetupTexts settings;
   settings.CellSizeText = cellSizeText;
   settings.AgentCountText = agentsText;
   uint64_t seed = 0;
@@ -30,7 +30,7 @@ std::string TWebWorld::Setup(const std::string& cellSizeText, const std::string&
     return "'" + seedText + "' is not a seed (digits only, 0 to 18446744073709551615)";
   }
   try {
-    CheckSetupSettings(settings);
+    CheckSetupTexts(settings);
     TWorld world;
     SetupWorld(world, settings, seed);
     Replace(world, NewRunRecord(world, settings_), std::nullopt);
