@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -109,8 +110,9 @@ TEST_F(FormTest, ControlsStartWithTheirTextsPlacesAndStates) {
   EXPECT_EQ(form->lbl_Steps->text(), "lbl_Steps");
   Show();
   EXPECT_EQ(form->windowTitle(), "path system");
-  // The designed 750 x 455, taller by the run group below the thresholds.
-  EXPECT_EQ(form->size(), QSize(750, 536));
+  // The designed 750 x 455, taller by the run group below the thresholds
+  // and the steps group below the legend.
+  EXPECT_EQ(form->size(), QSize(750, 584));
   EXPECT_EQ(form->pos(), QPoint(0, 0));
   EXPECT_EQ(form->font().pixelSize(), 10);
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
@@ -256,7 +258,8 @@ TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
                                form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
                                form->rb_hill,    form->B_saveImage, form->Edit_seed,
                                form->SB_pace,    form->B_view,      form->B_recordMovie,
-                               form->B_openRun,  form->B_saveRun,   form->TrB_thresh};
+                               form->B_openRun,  form->B_saveRun,   form->CB_stopWhen,
+                               form->TrB_thresh};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());

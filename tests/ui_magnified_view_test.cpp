@@ -204,7 +204,7 @@ TEST_F(MagnifiedViewTest, LegendAndTooltipsSayWhatThingsMean) {
 // inside their parents.
 TEST_F(MagnifiedViewTest, EveryControlHasItsOwnNameAndPlace) {
   Open();
-  std::vector<QWidget*> parents = {form.get(), form->GroupBox1, form->GroupBox2, form->GB_run};
+  std::vector<QWidget*> parents = {form.get(), form->GroupBox1, form->GroupBox2, form->GB_run, form->GB_steps};
   std::set<QString> names;
   for (QWidget* parent : parents) {
     const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

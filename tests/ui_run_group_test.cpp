@@ -264,7 +264,7 @@ TEST_F(RunGroupTest, EachPaceStepsAsSteppingOneAtATimeWould) {
       {"the default, one step per tick", {}, "1000 steps/s", 5, 5},
       {"two positions faster", {Qt::Key_Right, Qt::Key_Right}, "5000 steps/s", 3, 15},
       // The first tick after a change steps at once; then one a second.
-      {"slowest", {Qt::Key_Home}, "1 steps/s", 2000, 2},
+      {"slowest", {Qt::Key_Home}, "1 step/s", 2000, 2},
       {"two positions up from the slowest", {Qt::Key_Right, Qt::Key_Right}, "5 steps/s", 1000, 5},
       {"fastest below max", {Qt::Key_End, Qt::Key_Left}, "100000 steps/s", 2, 200},
       {"half a step per tick", {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left,

@@ -2,6 +2,7 @@
 
 #include "simulation/csv_columns.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -88,8 +90,27 @@ QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
 QString SeedCaption(uint64_t seed) { return "seed " + QString::number(seed); }
 
-QString PaceCaption(int32_t pace) {
-  return pace == kPaceMax ? QString("as fast as it goes") : QString::number(pace) + " steps/s";
+QString StepsPerSecond(int64_t steps) { return QString::number(steps) + (steps == 1 ? " step/s" : " steps/s"); }
+
+QString PaceCaption(int32_t pace) { return pace == kPaceMax ? QString("as fast as it goes") : StepsPerSecond(pace); }
+
+// What a stop rule says when it stops the run.
+QString StopReason(const TStopRule& rule, int64_t step) {
+  QString reason;
+  switch (rule.Kind) {
+    case TStopKind::AtStep:
+      reason = "the step asked for";
+      break;
+    case TStopKind::Coverage:
+      reason = QString::number(rule.Percent) + " % of the cells visited";
+      break;
+    case TStopKind::FullCoverage:
+      reason = "every cell visited for the first time";
+      break;
+    case TStopKind::Never:
+      break;
+  }
+  return "stopped at step " + QString::number(step) + ": " + reason;
 }
 
 // Picture pixels in an image of their own, so the panel and the magnified
@@ -194,7 +215,15 @@ void TForm1::CreateControls() {
   B_saveRun = ui_->B_saveRun;
   B_recordMovie = ui_->B_recordMovie;
   Lbl_legend = ui_->Lbl_legend;
+  Lbl_rate = ui_->Lbl_rate;
+  GB_steps = ui_->GB_steps;
+  Lbl_stopWhen = ui_->Lbl_stopWhen;
+  CB_stopWhen = ui_->CB_stopWhen;
+  Edit_stopAt = ui_->Edit_stopAt;
+  Lbl_note = ui_->Lbl_note;
   ShowSettingsTable();
+  // Smaller than designed, the window would cut controls off.
+  setMinimumSize(size());
 
   // What a form description cannot say: the font with its fallbacks, the
   // colour of button faces, the window's place.
@@ -207,7 +236,7 @@ void TForm1::CreateControls() {
 
   // Labels fit their captions in the font found here.
   for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
-                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state})
+                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen})
     SetCaption(label, label->text());
 
   for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));
@@ -226,7 +255,10 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(TimerInterval());
 
+  Edit_stopAt->setEnabled(false);
+
   MagnifiedView = new TMagnifiedView(this);
+  CreateShortcuts();
   ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
 
   connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
@@ -248,6 +280,62 @@ void TForm1::CreateControls() {
   connect(B_recordMovie, &QPushButton::clicked, this, [this] { RunHandler([this] { B_recordMovieClick(); }); });
   // The two radio buttons exclude each other: one of them toggling is a change.
   connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
+  connect(CB_stopWhen, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
+  connect(Edit_stopAt, &QLineEdit::textChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
+}
+
+const std::vector<TForm1::TShortcut>& TForm1::Shortcuts() {
+  static const std::vector<TShortcut> shortcuts = {
+      {&TForm1::B_stop, "Ctrl+R"},      {&TForm1::B_oneStep, "Ctrl+1"}, {&TForm1::B_setup, "Ctrl+N"},
+      {&TForm1::B_saveImage, "Ctrl+S"}, {&TForm1::B_saveRun, "Ctrl+Shift+S"}, {&TForm1::B_openRun, "Ctrl+O"},
+  };
+  return shortcuts;
+}
+
+void TForm1::CreateShortcuts() {
+  for (const TShortcut& each : Shortcuts()) {
+    QPushButton* button = this->*each.Button;
+    const QKeySequence keys(QString::fromLatin1(each.Keys));
+    // Anywhere in the program: the focus may be in a field or in the
+    // magnified view.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    const QString tip = button->toolTip();
+    button->setToolTip((tip.isEmpty() ? button->text() : tip) + " (" + keys.toString(QKeySequence::NativeText) + ")");
+  }
+}
+
+void TForm1::CB_stopWhenChange() {
+  static constexpr TStopKind kKinds[] = {TStopKind::Never, TStopKind::AtStep, TStopKind::Coverage,
+                                         TStopKind::FullCoverage};
+  const int choice = std::clamp(CB_stopWhen->currentIndex(), 0, static_cast<int>(std::size(kKinds)) - 1);
+  const TStopKind kind = kKinds[choice];
+  Edit_stopAt->setEnabled(kind == TStopKind::AtStep || kind == TStopKind::Coverage);
+  std::string error;
+  TStopRule rule;
+  // While the number is being typed (or wrong), the run does not stop by
+  // itself; the note line says why.
+  if (!ParseStopRule(kind, Edit_stopAt->text().trimmed().toStdString(), rule, error)) {
+    stopRule_ = TStopRule();
+    note_ = "stop when: " + QString::fromStdString(error);
+  } else {
+    stopRule_ = rule;
+    note_.clear();
+  }
+  ShowNote();
+}
+
+void TForm1::ShowNote() {
+  QString text = note_;
+  if (replay_) {
+    const QString name = replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_);
+    text = "replaying " + name + " (seed " + QString::number(replay_->Seed) + "): step " +
+           QString::number(World.StepCount) + " of " + QString::number(replay_->Steps);
+  }
+  if (Lbl_note->text() != text) Lbl_note->setText(text);
 }
 
 void TForm1::ShowSettingsTable() {
@@ -343,6 +431,7 @@ void TForm1::B_setupClick() {
   TearDownWorld(World);
   SetupWorld(World, settings, seed);
   replay_.reset();  // a new run of the user's own
+  CB_stopWhenChange();  // the note of the old world goes
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   // The label shows the new world's count, not the old one's.
@@ -382,11 +471,13 @@ void TForm1::B_stopClick() {
 void TForm1::StartTimer() {
   // The first tick after a start steps at once, whatever the pace.
   paceCredit_ = kTicksPerSecond - 1;
+  rate_.Restart(Now(), stepsRun_);
   Timer1->start();
 }
 
 void TForm1::ShowRunState() {
   SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped");
+  if (!Timer1->isActive()) Lbl_rate->clear();
   // A movie records until the run stops: the run it was started in, or the
   // next one when it was started while stopped.
   if (Timer1->isActive())
@@ -395,8 +486,9 @@ void TForm1::ShowRunState() {
     EndRecording();
 }
 
-void TForm1::StepWorld(int64_t steps) {
-  if (!World.Exists || steps <= 0) return;
+bool TForm1::StepWorld(int64_t steps) {
+  if (!World.Exists || steps <= 0) return false;
+  bool stopped = false;
   const int64_t cells = static_cast<int64_t>(World.CellCount());
   // In runs that end where the coverage history takes a sample, so the
   // history is the one that recording after every step would give; in a
@@ -408,18 +500,31 @@ void TForm1::StepWorld(int64_t steps) {
       if (!replay_) break;
     }
     const TStepSettings settings = StepSettings();
-    int64_t run = std::min(steps, coverage_.StepsToNextSample());
+    int64_t run = std::min({steps, coverage_.StepsToNextSample(), StepsBeforeStopCheck(stopRule_, World)});
     if (replay_) {
       const int64_t next = World.StepCount + 1;
       run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
     }
+    const int64_t stepBefore = World.StepCount;
+    const int64_t visitedBefore = World.VisitedCells;
     SimulationSteps(World, settings, run);
+    stepsRun_ += run;
     coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
+    if (StopRuleMet(stopRule_, World, stepBefore, visitedBefore)) {
+      // Exactly at the step the condition first holds; the steps still owed
+      // are dropped.
+      Timer1->stop();
+      ShowRunState();
+      note_ = StopReason(stopRule_, World.StepCount);
+      stopped = true;
+      break;
+    }
   }
   // The controls show the settings of the next step.
   if (replay_) FollowReplay();
   stepCountToShow_ = World.StepCount;
+  return stopped;
 }
 
 void TForm1::FollowReplay() {
@@ -431,6 +536,8 @@ void TForm1::FollowReplay() {
   applyingReplay_ = false;
   if (World.StepCount < replay_->Steps) return;
   // The moment the run was saved: the replay hands over to the user.
+  note_ = "replayed " + (replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_)) + " (seed " +
+          QString::number(replay_->Seed) + ") to its last step, " + QString::number(replay_->Steps);
   replay_.reset();
   Timer1->stop();
   ShowRunState();
@@ -440,11 +547,11 @@ void TForm1::OpenRun(const std::string& path) {
   TRunRecord record;
   std::string error;
   if (!ReadRunRecordFile(path, record, error)) throw std::runtime_error("The run could not be opened: " + error);
-  StartReplay(record);
+  StartReplay(record, QFileInfo(QString::fromStdString(path)).fileName().toStdString());
   runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
-void TForm1::StartReplay(const TRunRecord& record) {
+void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
   TSetupTexts settings = SetupTexts();
   settings.CellSizeText = std::to_string(record.CellSize);
   settings.AgentCountText = std::to_string(record.Agents);
@@ -462,8 +569,13 @@ void TForm1::StartReplay(const TRunRecord& record) {
   SetupWorld(World, settings, record.Seed);
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
+  // The seed shows in the field too, so "new Setup" makes the same world.
+  Edit_seed->setText(QString::number(record.Seed));
   replay_ = record;
+  replayName_ = name;
+  note_.clear();
   FollowReplay();  // a record saved right after its setup ends here
+  ShowNote();
   stepCountToShow_ = World.StepCount;
   ScheduleScreenUpdate();
 }
@@ -505,9 +617,10 @@ void TForm1::RunFrame() {
   int64_t done = 0;
   const bool replaying = replay_.has_value();
   for (;;) {
-    StepWorld(run);
+    const bool stopped = StepWorld(run);
     done += run;
     if (replaying && !replay_) break;  // the replay reached its end and stopped there
+    if (stopped) break;                // a stop condition held
     const int64_t now = Now();
     if (now >= due) break;
     const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
@@ -564,6 +677,8 @@ void TForm1::SetPace(int32_t pace) {
 void TForm1::SB_paceChange() {
   SetCaption(Lbl_pace, PaceCaption(Pace()));
   paceCredit_ = kTicksPerSecond - 1;
+  rate_.Restart(Now(), stepsRun_);
+  Lbl_rate->clear();
   if (Timer1) Timer1->setInterval(TimerInterval());
 }
 
@@ -592,10 +707,15 @@ void TForm1::B_viewClick() {
     // whole scale that fits most of the screen. Later the view keeps the
     // size and place the user gave it.
     const QScreen* screen = this->screen();
-    const QSize area = screen ? screen->availableSize() * 9 / 10 : QSize(808, 808);
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    MagnifiedView->resize(TMagnifiedView::FittingSize(QSize(World.PanelWidth, World.PanelHeight), area, ratio));
-    MagnifiedView->move(frameGeometry().right() + 1, y());
+    // The view's frame is not known before it shows: the form's is a fair guess.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    MagnifiedView->setGeometry(
+        MagnifiedViewPlace(outer, available, QSize(World.PanelWidth, World.PanelHeight), ratio, frame));
     viewPlaced_ = true;
   }
   MagnifiedView->show();
@@ -735,6 +855,13 @@ void TForm1::ShowWorldNow() {
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);
+  rate_.Note(shownAtNs_, stepsRun_);
+  if (Timer1->isActive()) {
+    const std::optional<int64_t> rate = RateToShow(rate_.Rate(), Pace());
+    const QString text = !rate ? QString() : (Pace() == kPaceMax ? "" : "only ") + StepsPerSecond(*rate);
+    if (Lbl_rate->text() != text) SetCaption(Lbl_rate, text);
+  }
+  ShowNote();
   // The magnified view shows what the panel shows.
   if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
 }

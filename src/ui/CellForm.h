@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "headless/frame_output.h"
+#include "headless/rate_meter.h"
 #include "headless/run_record.h"
+#include "headless/stop_rule.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 #include "ui/coverage_plot.h"
 #include "ui/magnified_view.h"
 #include "ui/zeichen_panel.h"
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -107,9 +110,17 @@ class TForm1 : public QWidget {
   QPushButton* B_view = nullptr; // opens the magnified view
   QPushButton* B_openRun = nullptr;  // replays a saved run
   QPushButton* B_saveRun = nullptr;  // saves the run record
+  QLabel* Lbl_rate = nullptr;        // the steps actually run per second, when short of the pace
   QPushButton* B_recordMovie = nullptr;  // checked while a movie is recorded
   // Below the panel: what the colours mean.
   QLabel* Lbl_legend = nullptr;
+  // Below the legend, the steps group: when the run stops by itself, and a
+  // line on what the run is doing (a replay, a stop).
+  QGroupBox* GB_steps = nullptr;
+  QLabel* Lbl_stopWhen = nullptr;
+  QComboBox* CB_stopWhen = nullptr;  // never, at step, visited at least %, first full coverage
+  QLineEdit* Edit_stopAt = nullptr;  // the step or the percentage
+  QLabel* Lbl_note = nullptr;
   // The magnified view, a window of its own; hidden until asked for.
   TMagnifiedView* MagnifiedView = nullptr;
 
@@ -150,6 +161,8 @@ class TForm1 : public QWidget {
   void B_recordMovieClick();
   // The selection radio buttons changed.
   void RadioGroup1Click();
+  // The stop condition or its number changed.
+  void CB_stopWhenChange();
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
   void Timer1Tick();
@@ -173,15 +186,17 @@ class TForm1 : public QWidget {
   void SetPace(int32_t pace);
   // Advances the world by steps steps, as stepping one at a time would,
   // and records them for the screen. Every way the window advances the
-  // world goes through here.
-  void StepWorld(int64_t steps);
+  // world goes through here. True when a stop condition held: the steps
+  // end there and the timer stops.
+  bool StepWorld(int64_t steps);
 
   // Reads the run record in a file and replays it: the recorded setup, then
   // at each recorded step the recorded settings put into the controls,
   // until the step count of the record, where the timer stops. Throws, with
   // nothing changed, when the file cannot be read.
   void OpenRun(const std::string& path);
-  void StartReplay(const TRunRecord& record);
+  // name: the record's file name, for the line that follows the replay.
+  void StartReplay(const TRunRecord& record, const std::string& name = "");
   // Whether a movie is being recorded.
   bool Recording() const { return movie_ != nullptr; }
   // The frames a recording movie has taken so far.
@@ -191,6 +206,16 @@ class TForm1 : public QWidget {
 
   // Whether a replay is still following its record.
   bool Replaying() const { return replay_.has_value(); }
+  // The condition under which the run stops by itself.
+  const TStopRule& StopRule() const { return stopRule_; }
+
+  // The keyboard shortcuts of the buttons: they work whatever has the focus,
+  // in the magnified view too, and each button's tooltip names its keys.
+  struct TShortcut {
+    QPushButton* TForm1::*Button;
+    const char* Keys;
+  };
+  static const std::vector<TShortcut>& Shortcuts();
 
   // Shortest time between two screen updates: the refresh of a common
   // display. Steps in between are painted into the layers but not shown.
@@ -224,6 +249,9 @@ class TForm1 : public QWidget {
   void EndRecording();
   void StartTimer();
   void ShowRunState();
+  // The line below the stop condition: the replay's progress, or the last note.
+  void ShowNote();
+  void CreateShortcuts();
   // At kPaceMax: steps until the screen is due, then the screen.
   void RunFrame();
   int64_t Now() const { return clock_(); }
@@ -248,6 +276,13 @@ class TForm1 : public QWidget {
   std::string runFolder_;    // where the last run was saved or opened
   std::optional<TRunRecord> replay_;  // the record a replay follows
   bool applyingReplay_ = false;       // the replay, not the user, sets the controls
+  std::string replayName_;            // the file the replay follows
+  // Steps run since the window opened, whatever their world; the rate
+  // meter reads them at each screen update.
+  int64_t stepsRun_ = 0;
+  TRateMeter rate_;
+  TStopRule stopRule_;
+  QString note_;  // what the note line says when no replay runs
   // The movie being recorded, packed on a thread of its own; null while none is.
   std::unique_ptr<TFrameOutput> movie_;
   int64_t recordedFrames_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -36,3 +38,14 @@ class TMagnifiedView : public QWidget {
 // the picture fits into an area of this many device-independent pixels at
 // this device pixel ratio; at least 1.
 int WholeScale(QSize picture, QSize area, qreal devicePixelRatio);
+// The window size (device-independent pixels) that shows the picture at
+// this whole scale.
+QSize SizeAtScale(QSize picture, int scale, qreal devicePixelRatio);
+
+// Where the magnified view opens, as the client area's rectangle in screen
+// coordinates: beside the form (on its right, else on its left) where the
+// picture fits there at a whole scale of 2 or more; otherwise over the form
+// at the right edge of the screen. Either way at the largest whole scale
+// that fits that room, and never off the available area, the window's frame
+// included (frame: its margins around the client area).
+QRect MagnifiedViewPlace(QRect formFrame, QRect available, QSize picture, qreal devicePixelRatio, QMargins frame);

@@ -4,7 +4,8 @@
 const { test } = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadCore, runNative, tempFolder, assertSameText, assertSamePicture } = require('./support.js');
+const assert = require('node:assert/strict');
+const { loadCore, runNative, tempFolder, decodePng, assertSameText, assertSamePicture } = require('./support.js');
 
 // Every cell size with both selections, the thresholds varied from run to
 // run; several agents; one long run.
@@ -141,3 +142,25 @@ test('a run changed by hand in the module replays natively to the same picture',
     w.delete();
   }
 });
+
+// The runner's pictures are compared through our own PNG reader, so it must
+// undo every row filter a writer may choose: the same 4 x 3 picture written
+// by another encoder with each of the five filters.
+const filteredPictures = {
+  none: 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAMklEQVR4AQEnANj/AA3I/1Bf4pP2xdaNqAAZJItcu26fUlHi6TQAJYAXaBf6q67d7kXAgjgTqwwzdecAAAAASUVORK5CYII=',
+  sub: 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAMElEQVR4AQXBMRGAQBDAwDkB1Mz3oCTG6BEQS+8jQmB3jv1hGDbrejEMm/s5MQz7AXGgEwGEpZHGAAAAAElFTkSuQmCC',
+  up: 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAMElEQVR4AWPiPfE/IP7R5G9Hr/WuYOKJ6eGJ6eGJ6eGJ6WHiienhienhienhiekBAFf2D2VRZMopAAAAAElFTkSuQmCC',
+  average: 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAMElEQVR4AWPmPfHf63dy9vGQXiE3ZuEDPBpVOzSqdmhU7WCWzLukUbVDo8pCo8oCAD8YD0VSR3I1AAAAAElFTkSuQmCC',
+  paeth: 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAALUlEQVR4AQXBMQEAMQwDsSXjFVVoGFJ3U3oeB+Qrzfn+rVu3DrlUInXIJVKJD2HlEXMbGfGOAAAAAElFTkSuQmCC',
+};
+const filteredPixels = [[13, 200, 255], [80, 95, 226], [147, 246, 197], [214, 141, 168], [25, 36, 139], [92, 187, 110],
+  [159, 82, 81], [226, 233, 52], [37, 128, 23], [104, 23, 250], [171, 174, 221], [238, 69, 192]];
+
+for (const [filter, base64] of Object.entries(filteredPictures)) {
+  test(`PNG reader: rows with the ${filter} filter`, () => {
+    const picture = decodePng(Buffer.from(base64, 'base64'));
+    assert.equal(picture.width, 4);
+    assert.equal(picture.height, 3);
+    assert.deepEqual([...picture.rgba], filteredPixels.flatMap((rgb) => [...rgb, 255]));
+  });
+}

@@ -38,8 +38,44 @@ function runNative(args) {
   return result;
 }
 
-// The pixels of a PNG as the runner writes it (8-bit RGB, rows without a
-// filter) as RGBA with opaque alpha, the layout of the module's picture.
+// The rows of a PNG's image data with their filters undone (3 bytes a pixel):
+// none, sub, up, average and Paeth, each row by its own filter byte.
+function unfilterRows(raw, width, height) {
+  const stride = 3 * width;
+  const out = new Uint8Array(height * stride);
+  const paeth = (a, b, c) => {
+    const p = a + b - c;
+    const pa = Math.abs(p - a);
+    const pb = Math.abs(p - b);
+    const pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (1 + stride)];
+    const from = y * (1 + stride) + 1;
+    const to = y * stride;
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= 3 ? out[to + i - 3] : 0;
+      const up = y > 0 ? out[to - stride + i] : 0;
+      const upLeft = y > 0 && i >= 3 ? out[to - stride + i - 3] : 0;
+      let predictor;
+      switch (filter) {
+        case 0: predictor = 0; break;
+        case 1: predictor = left; break;
+        case 2: predictor = up; break;
+        case 3: predictor = (left + up) >> 1; break;
+        case 4: predictor = paeth(left, up, upLeft); break;
+        default: assert.fail(`row ${y} has the unknown filter ${filter}`);
+      }
+      out[to + i] = (raw[from + i] + predictor) & 0xff;
+    }
+  }
+  return out;
+}
+
+// The pixels of an 8-bit RGB PNG without interlace (as the runner writes it,
+// with any of the five row filters) as RGBA with opaque alpha, the layout of
+// the module's picture.
 function decodePng(bytes) {
   assert.equal(bytes.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n', 'not a PNG');
   let offset = 8;
@@ -60,16 +96,18 @@ function decodePng(bytes) {
     offset += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = 3 * width;
+  assert.equal(raw.length, height * (1 + stride), 'the image data is not the size of the picture');
+  const pixels = unfilterRows(raw, width, height);
   const rgba = new Uint8Array(width * height * 4);
   for (let y = 0; y < height; ++y) {
-    const row = y * (1 + 3 * width);
-    assert.equal(raw[row], 0, `row ${y} has a filter`);
+    const row = y * stride;
     for (let x = 0; x < width; ++x) {
-      const from = row + 1 + 3 * x;
+      const from = row + 3 * x;
       const to = 4 * (y * width + x);
-      rgba[to] = raw[from];
-      rgba[to + 1] = raw[from + 1];
-      rgba[to + 2] = raw[from + 2];
+      rgba[to] = pixels[from];
+      rgba[to + 1] = pixels[from + 1];
+      rgba[to + 2] = pixels[from + 2];
       rgba[to + 3] = 255;
     }
   }
@@ -108,4 +146,4 @@ function assertSamePicture(world, expected, what) {
     assert.fail(`${what}: ${differing} pixels differ, the first at x ${first % expected.width}, y ${Math.floor(first / expected.width)}`);
 }
 
-module.exports = { loadCore, runNative, tempFolder, assertSameText, assertSamePicture };
+module.exports = { loadCore, runNative, tempFolder, decodePng, assertSameText, assertSamePicture };

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real program in fresh X servers of two screens that used to be too
+# small: 1280 x 1024, and 1600 x 1000 at a scale factor of 2. The magnified
+# view must open wholly on the screen at a whole scale of at least 2, and the
+# form must tell the window manager its minimum size: its own, at which its
+# controls all show (Xvfb has no window manager to hold it there).
+# With a folder as the second argument, the screenshots go there.
+set -uo pipefail
+binary=$1
+shots=${2:-}
+source "$(dirname "$0")/xvfb.sh"
+
+status=0
+check_screen() {
+  local size=$1 factor=$2 name=$3
+  open_window_check "${size}x24" xdotool import xprop
+  env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$factor" "$binary" --seed 7 --paused --magnified \
+    >"$work/out" 2>"$work/err" &
+  app=$!
+  local form view
+  form=$(timeout 20 xdotool search --sync --onlyvisible --name '^path system$' | head -n 1)
+  view=$(timeout 20 xdotool search --sync --onlyvisible --name '^path system: magnified$' | head -n 1)
+  if [[ -z $form || -z $view ]]; then
+    echo "$name: the windows did not show:"; cat "$work/err"
+    status=1
+    return
+  fi
+  sleep 0.5
+  local screen_w=${size%x*} screen_h=${size#*x}
+  eval "$(xdotool getwindowgeometry --shell "$view")"
+  local vx=$X vy=$Y vw=$WIDTH vh=$HEIGHT
+  echo "$name: the view at $vx,$vy, $vw x $vh on $screen_w x $screen_h"
+  if (( vx < 0 || vy < 0 || vx + vw > screen_w || vy + vh > screen_h )); then
+    echo "$name: the view is not wholly on the screen"; status=1
+  fi
+  if (( vw % 404 != 0 || vh != vw || vw / 404 < 2 )); then
+    echo "$name: the view is not the picture at a whole scale of 2 or more"; status=1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$form")"
+  local minimum
+  minimum=$(xprop -id "$form" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p')
+  echo "$name: the form is $WIDTH x $HEIGHT, its minimum size ${minimum:-none}"
+  if [[ $minimum != "${WIDTH}x${HEIGHT}" ]]; then
+    echo "$name: the form may be shrunk below its controls"; status=1
+  fi
+  [[ -n $shots ]] && import -window root "$shots/$name.png"
+  close_window_check
+  trap - EXIT
+}
+
+check_screen 1280x1024 1 window-on-1280x1024
+check_screen 1600x1000 2 window-at-scale-factor-2
+exit "$status"
