@@ -85,13 +85,17 @@ TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " at " +
                  std::to_string(ratio));
-    view->resize(c.size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == c.size; }, kWaitMs));
+    // The size of the picture area: the bar and the line beside it.
+    const QSize window = c.size + TMagnifiedView::Extra();
+    view->resize(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == window; }, kWaitMs));
+    ASSERT_EQ(view->PictureArea(), QRect(QPoint(0, 0), c.size));
     const int scale = c.scale[column];
     EXPECT_EQ(view->Scale(), scale);
     const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QSize device(static_cast<int>(c.size.width() * ratio), static_cast<int>(c.size.height() * ratio));
-    ASSERT_EQ(grabbed.size(), device);
+    ASSERT_EQ(grabbed.size(),
+              QSize(static_cast<int>(window.width() * ratio), static_cast<int>(window.height() * ratio)));
     const QRect place = view->DevicePictureRect();
     const int side = 404 * scale;
     if (side > device.width() || side > device.height()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "headless/cell_probe.h"
 #include "headless/stop_rule.h"
+#include "simulation/csv_columns.h"
+#include "support/pixels.h"
+#include "support/process.h"
+#include "support/test_folder.h"
 #include "ui/CellForm.h"
 
 namespace {
@@ -36,22 +42,24 @@ TEST(MagnifiedViewPlaceTest, BesideTheFormWhereThereIsRoomElseOverItNeverOffTheS
     QRect place;  // the view's client area
   };
   const QSize picture(404, 404);
+  // The view is the picture at its scale and the bar and line beside it
+  // (80 wide, 22 high).
   const TCase cases[] = {
-      // 750 + 808 fits 1920: beside on the right, level with the form.
-      {"wide screen", {0, 0, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {750, 0, 808, 808}},
-      {"wide screen, frames", {0, 0, 752, 610}, {0, 0, 1920, 1080}, 1.0, {1, 25, 1, 1}, {753, 25, 808, 808}},
+      // 750 + 888 fits 1920: beside on the right, level with the form.
+      {"wide screen", {0, 0, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {750, 0, 888, 830}},
+      {"wide screen, frames", {0, 0, 752, 610}, {0, 0, 1920, 1080}, 1.0, {1, 25, 1, 1}, {753, 25, 888, 830}},
       // 1280 x 1024: no room for scale 2 beside; over the form, at the right edge.
-      {"1280 x 1024", {0, 0, 750, 584}, {0, 0, 1280, 1024}, 1.0, {}, {472, 0, 808, 808}},
+      {"1280 x 1024", {0, 0, 750, 584}, {0, 0, 1280, 1024}, 1.0, {}, {392, 0, 888, 830}},
       // Scale factor 2 on 1600 x 1000: 800 x 500 here, the picture 202 at scale 1.
-      {"scale factor 2", {0, 0, 750, 584}, {0, 0, 800, 500}, 2.0, {}, {396, 0, 404, 404}},
+      {"scale factor 2", {0, 0, 750, 584}, {0, 0, 800, 500}, 2.0, {}, {316, 0, 484, 426}},
       // The form on the right of the screen: beside it on its left.
-      {"form on the right", {1100, 100, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {292, 100, 808, 808}},
+      {"form on the right", {1100, 100, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {212, 100, 888, 830}},
       // Low on a screen: moved up so its bottom stays on it.
-      {"form low", {0, 500, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {750, 272, 808, 808}},
+      {"form low", {0, 500, 750, 584}, {0, 0, 1920, 1080}, 1.0, {}, {750, 250, 888, 830}},
       // A large screen: the largest whole scale beside.
-      {"4k", {0, 0, 750, 584}, {0, 0, 3840, 2160}, 1.0, {}, {750, 0, 2020, 2020}},
+      {"4k", {0, 0, 750, 584}, {0, 0, 3840, 2160}, 1.0, {}, {750, 0, 2100, 2042}},
       // A panel of the desktop above: the available area starts lower.
-      {"panel above", {0, 0, 750, 584}, {0, 40, 1280, 984}, 1.0, {}, {472, 40, 808, 808}},
+      {"panel above", {0, 0, 750, 584}, {0, 40, 1280, 984}, 1.0, {}, {392, 40, 888, 830}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,13 +67,13 @@ TEST(MagnifiedViewPlaceTest, BesideTheFormWhereThereIsRoomElseOverItNeverOffTheS
     EXPECT_EQ(place, c.place);
     EXPECT_TRUE(c.available.contains(place.marginsAdded(c.frame)));
     // A whole scale: the size is that of one.
-    const int scale = WholeScale(picture, place.size(), c.ratio);
-    EXPECT_EQ(place.size(), SizeAtScale(picture, scale, c.ratio));
+    const int scale = WholeScale(picture, place.size() - TMagnifiedView::Extra(), c.ratio);
+    EXPECT_EQ(place.size(), SizeAtScale(picture, scale, c.ratio) + TMagnifiedView::Extra());
   }
   // A screen smaller than the picture: at scale 1 from its top-left corner.
   const QRect tiny = MagnifiedViewPlace({0, 0, 200, 200}, {0, 0, 300, 300}, picture, 1.0, {});
   EXPECT_EQ(tiny.topLeft(), QPoint(0, 0));
-  EXPECT_EQ(tiny.size(), picture);
+  EXPECT_EQ(tiny.size(), picture + TMagnifiedView::Extra());
 }
 
 class ModellerTest : public ::testing::Test {
@@ -145,7 +153,207 @@ TEST_F(ModellerTest, MagnifiedViewOpensWhollyOnTheScreen) {
       << view->frameGeometry().x() << "," << view->frameGeometry().y() << " " << view->width() << "x"
       << view->height() << " on " << screen.width() << "x" << screen.height();
   EXPECT_GE(view->Scale(), 1);
-  EXPECT_EQ(view->size(), SizeAtScale(QSize(404, 404), view->Scale(), view->devicePixelRatioF()));
+  EXPECT_EQ(view->size(),
+            SizeAtScale(QSize(404, 404), view->Scale(), view->devicePixelRatioF()) + TMagnifiedView::Extra());
+}
+
+// Hovering the magnified view tells of the cell under the pointer; a bar
+// beside it gives the bounds of the greys; rings mark the agents there and
+// nowhere else.
+TEST_F(ModellerTest, MagnifiedViewProbesCellsShowsTheBoundsAndRingsTheAgents) {
+  Open();
+  form->StepWorld(300);
+  QTest::mouseClick(form->B_view, Qt::LeftButton);
+  TMagnifiedView* view = form->MagnifiedView;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  view->resize(QSize(808, 808) + TMagnifiedView::Extra());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Scale() == 2 * view->devicePixelRatioF(); }, kWaitMs));
+  form->ShowWorldNow();
+  EXPECT_EQ(view->Legend().ShadeMin, form->World.ShadeMin);
+  EXPECT_EQ(view->Legend().ShadeMax, form->World.ShadeMax);
+  EXPECT_LT(form->World.ShadeMin, form->World.ShadeMax);
+
+  const qreal ratio = view->devicePixelRatioF();
+  const QRect place = view->DevicePictureRect();
+  const int scale = view->Scale();
+  // The window point over the middle of picture pixel (x, y).
+  const auto over = [&](int x, int y) {
+    return QPoint(static_cast<int>((place.left() + x * scale + scale / 2) / ratio),
+                  static_cast<int>((place.top() + y * scale + scale / 2) / ratio));
+  };
+  const TAgent agent = form->World.Agents.front();
+  const QPoint agentPixel(agent.Column * 4 + 1, agent.Row * 4 + 3);
+  QTest::mouseMove(view, over(agentPixel.x(), agentPixel.y()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->ProbeLine().isEmpty(); }, kWaitMs));
+  const auto probe = ProbeCell(form->World, agentPixel.x(), agentPixel.y());
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(view->ProbeLine().toStdString(), ProbeText(*probe));
+  EXPECT_TRUE(view->ProbeLine().contains(", an agent here")) << view->ProbeLine().toStdString();
+  // The line follows the world as it steps.
+  form->StepWorld(1);
+  form->ShowWorldNow();
+  EXPECT_EQ(view->ProbeLine().toStdString(), ProbeText(*ProbeCell(form->World, agentPixel.x(), agentPixel.y())));
+  // Off the picture, over the bar: nothing.
+  QTest::mouseMove(view, QPoint(view->width() - 10, 100));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->ProbeLine().isEmpty(); }, kWaitMs));
+
+  // The bar: black at the top (the upper bound), white at the foot.
+  QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int barX = static_cast<int>((view->width() - TMagnifiedView::kBarWidth + 15) * ratio);
+  EXPECT_LT(qGray(grabbed.pixel(barX, static_cast<int>(20 * ratio))), 20);
+  EXPECT_GT(qGray(grabbed.pixel(barX, static_cast<int>((view->PictureArea().height() - 20) * ratio))), 235);
+
+  // Rings: drawn over the magnified picture around the disc, only there.
+  const QImage before = grabbed.copy(place);
+  view->CB_rings->setChecked(true);
+  grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage after = grabbed.copy(place);
+  const TAgentMark mark = form->World.PaintedAgents.front();
+  int ringPixels = 0, changedFarAway = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      if (after.pixel(x, y) == before.pixel(x, y)) continue;
+      const int dx = x / scale - mark.CenterX, dy = y / scale - mark.CenterY;
+      if (dx * dx + dy * dy <= (mark.Radius + 8) * (mark.Radius + 8))
+        ++ringPixels;
+      else
+        ++changedFarAway;
+    }
+  EXPECT_GT(ringPixels, 20);
+  EXPECT_EQ(changedFarAway, 0);
+  // The panel and the view's picture stay as specified.
+  EXPECT_TRUE(form->ZeichenPanel->Picture() == view->Picture());
+  EXPECT_TRUE(errors.empty());
+}
+
+// A plain run one step at a time from seed 7 with the record's changes:
+// the world and the coverage history the window must show at its step.
+struct TPlainRun {
+  TWorld World;
+  TCoverageHistory Coverage;
+};
+TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
+  TPlainRun run;
+  TSetup setup;
+  setup.CellSize = record.CellSize;
+  SetupWorld(run.World, setup, record.Seed);
+  const int64_t cells = static_cast<int64_t>(run.World.CellCount());
+  for (int64_t step = 1; step <= steps; ++step) {
+    SimulationSteps(run.World, SettingsAtStep(record, step), 1);
+    run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
+  }
+  return run;
+}
+
+// Going to a step, back or forward, gives the world, the picture and the
+// coverage plot of a plain run to that step, and the picture of the
+// headless runner; going back and changing a setting starts a new branch.
+TEST_F(ModellerTest, GoToAnyStepBackAndForwardIsThePlainRunToThatStep) {
+  TTestFolder folder;
+  Open();
+  form->StepWorld(1500);
+  form->TrB_thresh->setValue(90);  // from step 1501 on
+  form->StepWorld(1500);
+  ASSERT_EQ(form->FurthestStep(), 3000);
+  TRunRecord record = form->Record;
+  record.Steps = 3000;
+  std::string error;
+  ASSERT_TRUE(WriteRunRecordFile(folder.File("run.run"), record, error)) << error;
+
+  // The headless runner's picture at a step: the plain command before the
+  // change, the record's replay after it.
+  const auto headless = [&](int64_t steps, const std::string& recordPath) {
+    const std::string png = folder.File("step-" + std::to_string(steps) + ".png");
+    std::vector<std::string> args = {"--headless", "--steps", std::to_string(steps), "--snapshot", png};
+    if (recordPath.empty()) {
+      args.insert(args.end(), {"--seed", "7"});
+    } else {
+      args.insert(args.end(), {"--replay", recordPath});
+    }
+    const TProcessResult result = RunProcess({args});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  };
+  const auto expectAt = [&](int64_t step, const TRunRecord& steps, const std::string& recordPath) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_EQ(form->World.StepCount, step);
+    EXPECT_EQ(form->lbl_Steps->text(), QString::number(step));
+    const TPlainRun plain = PlainRun(steps, step);
+    EXPECT_TRUE(form->World.Chemical == plain.World.Chemical);
+    EXPECT_TRUE(form->World.Visited == plain.World.Visited);
+    EXPECT_EQ(form->World.Agents.front().Column, plain.World.Agents.front().Column);
+    EXPECT_EQ(form->World.Agents.front().Row, plain.World.Agents.front().Row);
+    EXPECT_EQ(form->World.Agents.front().Heading, plain.World.Agents.front().Heading);
+    const TCoverageHistory& shown = form->PB_coverage->History();
+    EXPECT_EQ(shown.Samples(), plain.Coverage.Samples());
+    EXPECT_EQ(shown.Steps(), plain.Coverage.Steps());
+    EXPECT_EQ(shown.Latest(), plain.Coverage.Latest());
+    const QImage runner = headless(step, recordPath);
+    ASSERT_EQ(runner.size(), QSize(404, 404));
+    EXPECT_EQ(DifferingPixels(form->ZeichenPanel->Picture().convertToFormat(QImage::Format_RGB32),
+                              QRect(0, 0, 404, 404), runner),
+              0);
+  };
+
+  struct TCase {
+    int64_t step;
+    bool afterTheChange;
+  };
+  // Back before the change, forward over it, to the last step, back to the
+  // setup, forward past the furthest step, back between two copies.
+  const TCase cases[] = {{1000, false}, {2500, true}, {3000, true}, {0, false},
+                         {3500, true},  {1499, false}, {1501, true}, {777, false}};
+  for (const TCase& c : cases) {
+    form->GoToStep(c.step);
+    expectAt(c.step, record, c.afterTheChange ? folder.File("run.run") : "");
+    if (c.step < 3000) {
+      EXPECT_TRUE(form->Lbl_note->text().startsWith("back at step " + QString::number(c.step)))
+          << form->Lbl_note->text().toStdString();
+    }
+  }
+  EXPECT_EQ(form->FurthestStep(), 3500);
+  EXPECT_EQ(form->TrB_thresh->value(), 157);  // the settings of step 778
+
+  // The bar and the field go there too.
+  form->SB_goto->setValue(2000);
+  expectAt(2000, record, folder.File("run.run"));
+  EXPECT_EQ(form->TrB_thresh->value(), 90);
+  form->Edit_goto->setText("1200");
+  QTest::mouseClick(form->B_goto, Qt::LeftButton);
+  ASSERT_EQ(form->World.StepCount, 1200);
+
+  // A change here: a new branch, the old steps past 1200 dropped.
+  form->SB_wiggle->setValue(20);
+  EXPECT_TRUE(form->Lbl_note->text().startsWith("new branch from step 1200"))
+      << form->Lbl_note->text().toStdString();
+  EXPECT_EQ(form->FurthestStep(), 1200);
+  form->StepWorld(800);
+  TRunRecord branch = form->Record;
+  branch.Steps = 2000;
+  EXPECT_EQ(branch.Changes, (std::vector<TSettingChange>{{1201, TRecordedSetting::Wiggle, 20}}));
+  ASSERT_TRUE(WriteRunRecordFile(folder.File("branch.run"), branch, error)) << error;
+  form->ShowWorldNow();
+  expectAt(2000, branch, folder.File("branch.run"));
+  form->GoToStep(1700);
+  expectAt(1700, branch, folder.File("branch.run"));
+  form->GoToStep(1100);
+  expectAt(1100, branch, folder.File("run.run"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ModellerTest, GoToRefusesWhatIsNotAStepAndTheKeysFindTheField) {
+  Open();
+  form->Edit_goto->setText("-3");
+  QTest::mouseClick(form->B_goto, Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors.front().find("'-3' is not a step number"), std::string::npos);
+  EXPECT_EQ(form->World.StepCount, 0);
+  form->Edit_seed->setFocus();
+  QTest::keyClick(form->Edit_seed, Qt::Key_G, Qt::ControlModifier);
+  EXPECT_TRUE(form->Edit_goto->hasFocus());
+  QTest::keyClicks(form->Edit_goto, "25");
+  QTest::keyClick(form->Edit_goto, Qt::Key_Return);
+  EXPECT_EQ(form->World.StepCount, 25);
 }
 
 // The actual rate shows beside the run state when the machine falls short

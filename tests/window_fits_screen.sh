@@ -33,7 +33,9 @@ check_screen() {
   if (( vx < 0 || vy < 0 || vx + vw > screen_w || vy + vh > screen_h )); then
     echo "$name: the view is not wholly on the screen"; status=1
   fi
-  if (( vw % 404 != 0 || vh != vw || vw / 404 < 2 )); then
+  # The picture at its scale, the bar (80) and the line (22) beside it, at the scale factor.
+  local pw=$((vw - 80 * factor)) ph=$((vh - 22 * factor))
+  if (( pw % 404 != 0 || ph != pw || pw / 404 < 2 )); then
     echo "$name: the view is not the picture at a whole scale of 2 or more"; status=1
   fi
   eval "$(xdotool getwindowgeometry --shell "$form")"

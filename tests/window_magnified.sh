@@ -48,14 +48,17 @@ panel=$(differing 400x400+10+11 "$work/panel.png")
 echo "panel (inside at 10, 11) against the top-left 400 x 400 of the picture: $panel pixels differ"
 [[ $panel == 0 ]] || status=1
 
-scale=$(( (WIDTH < HEIGHT ? WIDTH : HEIGHT) / 404 ))
+# The picture area: all but the grey-scale bar (80 wide) and the line at the foot (22 high).
+area_w=$((WIDTH - 80))
+area_h=$((HEIGHT - 22))
+scale=$(( (area_w < area_h ? area_w : area_h) / 404 ))
 if (( scale < 2 )); then
   echo "the view opened at scale $scale, expected at least 2 on this screen"
   exit 1
 fi
 side=$((404 * scale))
-left=$((X + (WIDTH - side) / 2))
-top=$((Y + (HEIGHT - side) / 2))
+left=$((X + (area_w - side) / 2))
+top=$((Y + (area_h - side) / 2))
 im convert "$work/picture.png" -sample "${side}x${side}" "$work/scaled.png"
 magnified=$(differing "${side}x${side}+${left}+${top}" "$work/scaled.png")
 echo "view at scale $scale (picture at $left, $top) against the picture scaled up: $magnified pixels differ"

@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "headless/cell_probe.h"
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
 #include "ui_CellForm.h"
@@ -221,6 +222,10 @@ void TForm1::CreateControls() {
   CB_stopWhen = ui_->CB_stopWhen;
   Edit_stopAt = ui_->Edit_stopAt;
   Lbl_note = ui_->Lbl_note;
+  Lbl_goto = ui_->Lbl_goto;
+  Edit_goto = ui_->Edit_goto;
+  B_goto = ui_->B_goto;
+  SB_goto = ui_->SB_goto;
   ShowSettingsTable();
   // Smaller than designed, the window would cut controls off.
   setMinimumSize(size());
@@ -236,11 +241,15 @@ void TForm1::CreateControls() {
 
   // Labels fit their captions in the font found here.
   for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
-                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen})
+                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen, Lbl_goto})
     SetCaption(label, label->text());
 
-  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace}) bar->installEventFilter(new TArrowKeysFilter(bar));
-  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_recordMovie})
+  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace, SB_goto}) bar->installEventFilter(new TArrowKeysFilter(bar));
+  // The bar goes to a step when it is let go, not at every step of a drag.
+  SB_goto->setTracking(false);
+  SB_goto->setRange(0, 0);
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto,
+                              B_recordMovie})
     button->installEventFilter(new TReturnKeyFilter(button));
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText));
@@ -258,6 +267,10 @@ void TForm1::CreateControls() {
   Edit_stopAt->setEnabled(false);
 
   MagnifiedView = new TMagnifiedView(this);
+  MagnifiedView->Probe = [this](QPoint pixel) {
+    const std::optional<TCellProbe> probe = ProbeCell(World, pixel.x(), pixel.y());
+    return probe ? ProbeText(*probe) : std::string();
+  };
   CreateShortcuts();
   ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
 
@@ -280,6 +293,20 @@ void TForm1::CreateControls() {
   connect(B_recordMovie, &QPushButton::clicked, this, [this] { RunHandler([this] { B_recordMovieClick(); }); });
   // The two radio buttons exclude each other: one of them toggling is a change.
   connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
+  connect(B_goto, &QPushButton::clicked, this, [this] { RunHandler([this] { B_gotoClick(); }); });
+  connect(Edit_goto, &QLineEdit::returnPressed, this, [this] { RunHandler([this] { B_gotoClick(); }); });
+  connect(SB_goto, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_gotoChange(); }); });
+  // While the bar is dragged, the field shows the step it would go to.
+  connect(SB_goto, &QScrollBar::sliderMoved, this, [this](int step) { Edit_goto->setText(QString::number(step)); });
+  auto* goToKeys = new QShortcut(QKeySequence(QString::fromLatin1(kGoToKeys)), this);
+  goToKeys->setContext(Qt::ApplicationShortcut);
+  connect(goToKeys, &QShortcut::activated, this, [this] {
+    activateWindow();
+    Edit_goto->setFocus();
+    Edit_goto->selectAll();
+  });
+  for (QWidget* control : {static_cast<QWidget*>(Edit_goto), static_cast<QWidget*>(Lbl_goto)})
+    control->setToolTip(control->toolTip() + " (" + QKeySequence(QString::fromLatin1(kGoToKeys)).toString(QKeySequence::NativeText) + ")");
   connect(CB_stopWhen, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
   connect(Edit_stopAt, &QLineEdit::textChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
 }
@@ -330,7 +357,10 @@ void TForm1::CB_stopWhenChange() {
 
 void TForm1::ShowNote() {
   QString text = note_;
-  if (replay_) {
+  if (replay_ && !replayStopsAtEnd_) {
+    text = "back at step " + QString::number(World.StepCount) + " of " + QString::number(replay_->Steps) +
+           ": changing a setting here starts a new branch";
+  } else if (replay_) {
     const QString name = replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_);
     text = "replaying " + name + " (seed " + QString::number(replay_->Seed) + "): step " +
            QString::number(World.StepCount) + " of " + QString::number(replay_->Steps);
@@ -443,11 +473,90 @@ void TForm1::ShowNewWorld() {
   SetCaption(Lbl_seed, SeedCaption(World.Seed));
   coverage_.Clear();
   Record = NewRunRecord(World, StepSettings());
+  StartSnapshots();
+}
+
+void TForm1::StartSnapshots() {
+  snapshots_.Clear();
+  furthest_ = World.StepCount;
+  KeepSnapshot();
+}
+
+void TForm1::KeepSnapshot() {
+  // What a copy holds: the cells' arrays, the agents, and room for the
+  // picture's two layers.
+  const size_t bytes = World.Chemical.size() * sizeof(double) + World.Visited.size() +
+                       World.State.size() * sizeof(int32_t) + World.Agents.size() * sizeof(TAgent) +
+                       size_t{2} * static_cast<size_t>(World.PanelWidth) * static_cast<size_t>(World.PanelHeight) *
+                           sizeof(TColor) +
+                       coverage_.Capacity() * sizeof(double) + sizeof(TRunState);
+  snapshots_.Offer(World.StepCount, bytes, [this] { return TRunState{World, coverage_}; });
+}
+
+void TForm1::B_gotoClick() {
+  const QString text = Edit_goto->text().trimmed();
+  const auto step = TryStrToUInt64(text.toStdString());
+  if (!step || *step > static_cast<uint64_t>(INT64_MAX / 2))
+    throw std::runtime_error("'" + text.toStdString() + "' is not a step number (0 or more)");
+  GoToStep(static_cast<int64_t>(*step));
+}
+
+void TForm1::SB_gotoChange() {
+  if (goingTo_ || SB_goto->value() == World.StepCount) return;
+  GoToStep(SB_goto->value());
+}
+
+void TForm1::GoToStep(int64_t step) {
+  if (!World.Exists || step < 0 || step == World.StepCount) return;
+  goingTo_ = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{goingTo_};
+  if (step < World.StepCount) {
+    // The way on from the step gone back to: the file's record in a replay
+    // of one, else this run's record up to the furthest step it reached.
+    TRunRecord ahead = replay_ ? *replay_ : Record;
+    if (!replay_) ahead.Steps = std::max(furthest_, World.StepCount);
+    const bool fromFile = replay_.has_value() && replayStopsAtEnd_;
+    if (const auto* copy = snapshots_.AtOrBefore(step)) {
+      World = copy->second.first.World;
+      coverage_ = copy->second.first.Coverage;
+    } else {
+      TSetupTexts settings = SetupTexts();
+      settings.CellSizeText = std::to_string(ahead.CellSize);
+      settings.AgentCountText = std::to_string(ahead.Agents);
+      TearDownWorld(World);
+      SetupWorld(World, settings, ahead.Seed);
+      coverage_.Clear();
+    }
+    // The record as it stood at that step; the controls follow the way on.
+    Record.Changes.erase(std::remove_if(Record.Changes.begin(), Record.Changes.end(),
+                                        [&](const TSettingChange& change) { return change.Step > World.StepCount + 1; }),
+                         Record.Changes.end());
+    replay_ = ahead;
+    replayStopsAtEnd_ = fromFile;
+    FollowReplay();
+  }
+  StepWorld(step - World.StepCount);
+  stepCountToShow_ = World.StepCount;
+  ShowWorldNow();
 }
 
 void TForm1::NoteStepSettings() {
-  // The user takes over a replay; the record goes on from here.
-  if (replay_ && !applyingReplay_) replay_.reset();
+  // The user takes over a replay; the record goes on from here. Back over
+  // this run, that is a new branch: the steps after this one are no longer
+  // those of the record.
+  if (replay_ && !applyingReplay_) {
+    if (!replayStopsAtEnd_ && World.StepCount < replay_->Steps) {
+      note_ = "new branch from step " + QString::number(World.StepCount) + ": the run's later steps (to " +
+              QString::number(replay_->Steps) + ") are dropped";
+      snapshots_.DropAfter(World.StepCount);
+      furthest_ = World.StepCount;
+    }
+    replay_.reset();
+    ShowNote();
+  }
   // Without a world there is no run: the next setup starts its record with
   // the settings of that moment.
   if (!World.Exists) return;
@@ -494,13 +603,13 @@ bool TForm1::StepWorld(int64_t steps) {
   // history is the one that recording after every step would give; in a
   // replay also where a recorded change takes effect, and at the record's
   // step count, where the replay ends.
+  const TStopRule noStop;
+  const TStopRule& stopRule = goingTo_ ? noStop : stopRule_;
   while (steps > 0) {
-    if (replay_) {
-      FollowReplay();
-      if (!replay_) break;
-    }
+    if (replay_ && FollowReplay()) break;
     const TStepSettings settings = StepSettings();
-    int64_t run = std::min({steps, coverage_.StepsToNextSample(), StepsBeforeStopCheck(stopRule_, World)});
+    int64_t run = std::min({steps, coverage_.StepsToNextSample(), StepsBeforeStopCheck(stopRule, World),
+                            snapshots_.StepsToNext(World.StepCount)});
     if (replay_) {
       const int64_t next = World.StepCount + 1;
       run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
@@ -511,7 +620,9 @@ bool TForm1::StepWorld(int64_t steps) {
     stepsRun_ += run;
     coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
     steps -= run;
-    if (StopRuleMet(stopRule_, World, stepBefore, visitedBefore)) {
+    KeepSnapshot();
+    furthest_ = std::max(furthest_, World.StepCount);
+    if (StopRuleMet(stopRule, World, stepBefore, visitedBefore)) {
       // Exactly at the step the condition first holds; the steps still owed
       // are dropped.
       Timer1->stop();
@@ -527,20 +638,26 @@ bool TForm1::StepWorld(int64_t steps) {
   return stopped;
 }
 
-void TForm1::FollowReplay() {
+bool TForm1::FollowReplay() {
   const TStepSettings settings = SettingsAtStep(*replay_, World.StepCount + 1);
   applyingReplay_ = true;
   TrB_thresh->setValue(settings.AngleThreshold);
   SB_wiggle->setValue(settings.WiggleThreshold);
   (settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
   applyingReplay_ = false;
-  if (World.StepCount < replay_->Steps) return;
+  if (World.StepCount < replay_->Steps) return false;
+  // Back at the furthest step of this run: it simply goes on.
+  if (!replayStopsAtEnd_) {
+    replay_.reset();
+    return false;
+  }
   // The moment the run was saved: the replay hands over to the user.
   note_ = "replayed " + (replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_)) + " (seed " +
           QString::number(replay_->Seed) + ") to its last step, " + QString::number(replay_->Steps);
   replay_.reset();
   Timer1->stop();
   ShowRunState();
+  return true;
 }
 
 void TForm1::OpenRun(const std::string& path) {
@@ -572,6 +689,7 @@ void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
   // The seed shows in the field too, so "new Setup" makes the same world.
   Edit_seed->setText(QString::number(record.Seed));
   replay_ = record;
+  replayStopsAtEnd_ = true;
   replayName_ = name;
   note_.clear();
   FollowReplay();  // a record saved right after its setup ends here
@@ -856,14 +974,33 @@ void TForm1::ShowWorldNow() {
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);
   rate_.Note(shownAtNs_, stepsRun_);
+  // The bar over the steps done, at the step shown; moving it here is no
+  // request to go anywhere.
+  {
+    const bool wasGoing = goingTo_;
+    goingTo_ = true;
+    SB_goto->setRange(0, static_cast<int>(std::min<int64_t>(furthest_, INT32_MAX)));
+    SB_goto->setValue(static_cast<int>(std::min<int64_t>(World.StepCount, INT32_MAX)));
+    goingTo_ = wasGoing;
+  }
   if (Timer1->isActive()) {
     const std::optional<int64_t> rate = RateToShow(rate_.Rate(), Pace());
     const QString text = !rate ? QString() : (Pace() == kPaceMax ? "" : "only ") + StepsPerSecond(*rate);
     if (Lbl_rate->text() != text) SetCaption(Lbl_rate, text);
   }
   ShowNote();
-  // The magnified view shows what the panel shows.
-  if (MagnifiedView->isVisible()) MagnifiedView->ShowPicture(ZeichenPanel->Picture());
+  // The magnified view shows what the panel shows, with the bounds of its
+  // greys and where the agents' discs are.
+  if (MagnifiedView->isVisible()) {
+    TViewLegend legend;
+    legend.ShadeMin = World.ShadeMin;
+    legend.ShadeMax = World.ShadeMax;
+    for (const TAgentMark& mark : World.PaintedAgents) {
+      legend.AgentCentres.emplace_back(mark.CenterX, mark.CenterY);
+      legend.AgentRadius = mark.Radius;
+    }
+    MagnifiedView->ShowPicture(ZeichenPanel->Picture(), legend);
+  }
 }
 
 int64_t TForm1::ShownStepCount() const {

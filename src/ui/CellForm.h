@@ -11,6 +11,7 @@
 #include "headless/frame_output.h"
 #include "headless/rate_meter.h"
 #include "headless/run_record.h"
+#include "headless/snapshot_ring.h"
 #include "headless/stop_rule.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
@@ -117,6 +118,10 @@ class TForm1 : public QWidget {
   // Below the legend, the steps group: when the run stops by itself, and a
   // line on what the run is doing (a replay, a stop).
   QGroupBox* GB_steps = nullptr;
+  QLabel* Lbl_goto = nullptr;
+  QLineEdit* Edit_goto = nullptr;    // the step to go to
+  QPushButton* B_goto = nullptr;
+  QScrollBar* SB_goto = nullptr;     // over the steps done so far
   QLabel* Lbl_stopWhen = nullptr;
   QComboBox* CB_stopWhen = nullptr;  // never, at step, visited at least %, first full coverage
   QLineEdit* Edit_stopAt = nullptr;  // the step or the percentage
@@ -163,6 +168,24 @@ class TForm1 : public QWidget {
   void RadioGroup1Click();
   // The stop condition or its number changed.
   void CB_stopWhenChange();
+  void B_gotoClick();
+  void SB_gotoChange();
+
+  // Goes to a step of the present run, back or forward: the world, the
+  // count, the picture and the coverage plot become exactly those of
+  // stepping there from the setup with the run's record of setting
+  // changes. Back: from the latest copy of the world kept at or before it
+  // (or the setup), then stepping; the record's later changes are followed
+  // when stepping on, until a setting is changed, which starts a new
+  // branch from there. Forward: stepping. Stop conditions do not apply.
+  void GoToStep(int64_t step);
+  // The furthest step the present branch of the run has reached.
+  int64_t FurthestStep() const { return furthest_; }
+  // Copies of the world kept for going back, and their memory budget.
+  static constexpr size_t kSnapshotBudgetBytes = size_t{256} << 20;
+  static constexpr int64_t kFirstSnapshotInterval = 1000;
+  size_t SnapshotCount() const { return snapshots_.Count(); }
+  int64_t SnapshotInterval() const { return snapshots_.Interval(); }
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
   void Timer1Tick();
@@ -216,6 +239,8 @@ class TForm1 : public QWidget {
     const char* Keys;
   };
   static const std::vector<TShortcut>& Shortcuts();
+  // Puts the focus into the field of "go to step", from anywhere.
+  static constexpr const char* kGoToKeys = "Ctrl+G";
 
   // Shortest time between two screen updates: the refresh of a common
   // display. Steps in between are painted into the layers but not shown.
@@ -235,8 +260,12 @@ class TForm1 : public QWidget {
   // next step; a change the user makes ends a replay.
   void NoteStepSettings();
   // During a replay: the controls set to the record's settings for the
-  // next step; at the record's step count the replay ends and the timer stops.
-  void FollowReplay();
+  // next step; at the record's step count the replay ends, and a replay of
+  // a file stops the timer there: true then.
+  bool FollowReplay();
+  // The run's state as a copy for going back, and a new run's first copy.
+  void KeepSnapshot();
+  void StartSnapshots();
   std::string AskRunPathInDialog(const std::string& suggestedName);
   std::string AskOpenRunPathInDialog();
   std::string AskImagePathInDialog(const std::string& suggestedName);
@@ -282,6 +311,14 @@ class TForm1 : public QWidget {
   int64_t stepsRun_ = 0;
   TRateMeter rate_;
   TStopRule stopRule_;
+  bool goingTo_ = false;           // GoToStep steps: no stop condition, the bar not moved by the user
+  bool replayStopsAtEnd_ = false;  // the replay is of a file, not the way back over this run
+  int64_t furthest_ = 0;
+  struct TRunState {
+    TWorld World;
+    TCoverageHistory Coverage;
+  };
+  TSnapshotRing<TRunState> snapshots_{kSnapshotBudgetBytes, kFirstSnapshotInterval};
   QString note_;  // what the note line says when no replay runs
   // The movie being recorded, packed on a thread of its own; null while none is.
   std::unique_ptr<TFrameOutput> movie_;
