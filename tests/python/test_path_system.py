@@ -333,6 +333,7 @@ def test_keyword_defaults_and_ranges_are_the_settings_tables(run):
         "sweep": inspect.signature(ps.sweep),
         "sweep_run": inspect.signature(ps.sweep_run),
         "sweep_run_count": inspect.signature(ps.sweep_run_count),
+        "replicates": inspect.signature(ps.replicates),
     }
     checked = 0
     for name, row in ps.SETTINGS.items():
