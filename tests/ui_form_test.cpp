@@ -258,9 +258,10 @@ TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
   const QWidget* expected[] = {form->SB_wiggle,  form->B_setup, form->B_stop,
                                form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
                                form->rb_hill,    form->B_saveImage, form->Edit_seed,
-                               form->SB_pace,    form->B_view,      form->B_openRun,
-                               form->B_saveRun,  form->Edit_goto,   form->B_goto,
-                               form->SB_goto,    form->CB_stopWhen, form->TrB_thresh};
+                               form->SB_pace,    form->B_view,      form->B_recordMovie,
+                               form->B_openRun,  form->B_saveRun,   form->Edit_goto,
+                               form->B_goto,     form->SB_goto,     form->CB_stopWhen,
+                               form->TrB_thresh};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());

@@ -150,6 +150,9 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
     return AskRunPathInDialog(suggestedName);
   };
   AskOpenRunPath = options.AskOpenRunPath ? options.AskOpenRunPath : [this] { return AskOpenRunPathInDialog(); };
+  AskMoviePath = options.AskMoviePath ? options.AskMoviePath : [this](const std::string& suggestedName) {
+    return AskMoviePathInDialog(suggestedName);
+  };
   if (options.Clock) {
     clock_ = options.Clock;
   } else {
@@ -211,6 +214,7 @@ void TForm1::CreateControls() {
   B_view = ui_->B_view;
   B_openRun = ui_->B_openRun;
   B_saveRun = ui_->B_saveRun;
+  B_recordMovie = ui_->B_recordMovie;
   Lbl_legend = ui_->Lbl_legend;
   Lbl_rate = ui_->Lbl_rate;
   GB_steps = ui_->GB_steps;
@@ -244,7 +248,8 @@ void TForm1::CreateControls() {
   // The bar goes to a step when it is let go, not at every step of a drag.
   SB_goto->setTracking(false);
   SB_goto->setRange(0, 0);
-  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto})
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto,
+                              B_recordMovie})
     button->installEventFilter(new TReturnKeyFilter(button));
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText));
@@ -285,6 +290,7 @@ void TForm1::CreateControls() {
   connect(B_view, &QPushButton::clicked, this, [this] { RunHandler([this] { B_viewClick(); }); });
   connect(B_saveRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_saveRunClick(); }); });
   connect(B_openRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_openRunClick(); }); });
+  connect(B_recordMovie, &QPushButton::clicked, this, [this] { RunHandler([this] { B_recordMovieClick(); }); });
   // The two radio buttons exclude each other: one of them toggling is a change.
   connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
   connect(B_goto, &QPushButton::clicked, this, [this] { RunHandler([this] { B_gotoClick(); }); });
@@ -439,6 +445,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
   Timer1->stop();
+  EndRecording();
   screenTimer_->stop();
   TearDownWorld(World);
   delete ZeichenPanel;
@@ -580,6 +587,12 @@ void TForm1::StartTimer() {
 void TForm1::ShowRunState() {
   SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped");
   if (!Timer1->isActive()) Lbl_rate->clear();
+  // A movie records until the run stops: the run it was started in, or the
+  // next one when it was started while stopped.
+  if (Timer1->isActive())
+    movieSawRun_ = Recording();
+  else if (Recording() && movieSawRun_)
+    EndRecording();
 }
 
 bool TForm1::StepWorld(int64_t steps) {
@@ -842,6 +855,54 @@ void TForm1::B_saveRunClick() {
   runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
+void TForm1::B_recordMovieClick() {
+  if (Recording()) {
+    EndRecording();
+    return;
+  }
+  // Not checked until the movie has begun.
+  B_recordMovie->setChecked(false);
+  if (!World.Exists) return;
+  const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount));
+  if (path.empty()) return;
+  TFrameTargets targets;
+  targets.Width = World.PanelWidth;
+  targets.Height = World.PanelHeight;
+  targets.MoviePath = path;
+  targets.MovieRate = kMovieRate;
+  auto movie = std::make_unique<TFrameOutput>();
+  std::string error;
+  if (!movie->Start(targets, error)) throw std::runtime_error("The movie could not be recorded: " + error);
+  movie_ = std::move(movie);
+  recordedFrames_ = 0;
+  recordedStep_ = -1;
+  movieSawRun_ = Timer1->isActive();
+  movieFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+  B_recordMovie->setChecked(true);
+  // Its first frame: the picture of this moment.
+  ShowWorldNow();
+}
+
+void TForm1::RecordFrame(const std::vector<TColor>& picture) {
+  if (!movie_ || (recordedFrames_ > 0 && World.StepCount == recordedStep_)) return;
+  if (!movie_->Add(recordedFrames_, picture)) {
+    EndRecording();
+    return;
+  }
+  ++recordedFrames_;
+  recordedStep_ = World.StepCount;
+}
+
+void TForm1::EndRecording() {
+  if (!movie_) return;
+  // The last moment, shown or not yet.
+  if (World.Exists && World.StepCount != recordedStep_) RecordFrame(ComposedPicture(World));
+  if (!movie_) return;  // that frame failed, and said so
+  const std::unique_ptr<TFrameOutput> movie = std::move(movie_);
+  if (B_recordMovie) B_recordMovie->setChecked(false);
+  if (!movie->Finish()) ShowError("The movie could not be recorded: " + movie->Error());
+}
+
 void TForm1::B_openRunClick() {
   const std::string path = AskOpenRunPath();
   if (!path.empty()) OpenRun(path);
@@ -864,6 +925,17 @@ std::string TForm1::AskOpenRunPathInDialog() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters({"run records (*.run)", "all files (*)"});
   if (!runFolder_.empty()) dialog.setDirectory(QString::fromStdString(runFolder_));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string TForm1::AskMoviePathInDialog(const std::string& suggestedName) {
+  QFileDialog dialog(this, "record movie");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"movies (*.mp4 *.mkv *.webm)"});
+  dialog.setDefaultSuffix("mp4");
+  if (!movieFolder_.empty()) dialog.setDirectory(QString::fromStdString(movieFolder_));
+  dialog.selectFile(QString::fromStdString(suggestedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
   return dialog.selectedFiles().front().toStdString();
 }
@@ -896,7 +968,9 @@ void TForm1::ShowWorldNow() {
     ZeichenPanel->ClearPicture();
   } else {
     Paint(World, Picture);
-    ZeichenPanel->ShowPicture(PictureImage(Picture.Pixels(), Picture.Width(), Picture.Height()));
+    const std::vector<TColor> pixels = Picture.Pixels();
+    ZeichenPanel->ShowPicture(PictureImage(pixels, Picture.Width(), Picture.Height()));
+    RecordFrame(pixels);
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(coverage_);

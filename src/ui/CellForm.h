@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/frame_output.h"
 #include "headless/rate_meter.h"
 #include "headless/run_record.h"
 #include "headless/snapshot_ring.h"
@@ -57,6 +58,9 @@ struct TFormOptions {
   // "open run" (tests): the chosen path, or "" to cancel.
   std::function<std::string(const std::string& suggestedName)> AskRunPath;
   std::function<std::string()> AskOpenRunPath;
+  // Replaces the file dialog of "record movie" (tests): given the suggested
+  // name, the chosen path, or "" to cancel.
+  std::function<std::string(const std::string& suggestedName)> AskMoviePath;
   // A run record to replay from the start instead of the first setup
   // (--replay FILE); one that cannot be read shows its error instead.
   std::string ReplayPath;
@@ -109,6 +113,7 @@ class TForm1 : public QWidget {
   QPushButton* B_openRun = nullptr;  // replays a saved run
   QPushButton* B_saveRun = nullptr;  // saves the run record
   QLabel* Lbl_rate = nullptr;        // the steps actually run per second, when short of the pace
+  QPushButton* B_recordMovie = nullptr;  // checked while a movie is recorded
   // Below the panel: what the colours mean.
   QLabel* Lbl_legend = nullptr;
   // Below the legend, the steps group: when the run stops by itself, and a
@@ -140,6 +145,8 @@ class TForm1 : public QWidget {
   // Ask where "save run" writes and what "open run" reads; by default file dialogs.
   std::function<std::string(const std::string& suggestedName)> AskRunPath;
   std::function<std::string()> AskOpenRunPath;
+  // Asks where "record movie" writes; by default a file dialog.
+  std::function<std::string(const std::string& suggestedName)> AskMoviePath;
 
   // Event handlers. They may throw (ConvertError, SetupError); the
   // connections to the controls catch and show the error, as the
@@ -158,6 +165,8 @@ class TForm1 : public QWidget {
   void B_viewClick();
   void B_saveRunClick();
   void B_openRunClick();
+  // Starts a movie of what the panel shows, or ends the one being recorded.
+  void B_recordMovieClick();
   // The selection radio buttons changed.
   void RadioGroup1Click();
   // The stop condition or its number changed.
@@ -214,6 +223,13 @@ class TForm1 : public QWidget {
   void OpenRun(const std::string& path);
   // name: the record's file name, for the line that follows the replay.
   void StartReplay(const TRunRecord& record, const std::string& name = "");
+  // Whether a movie is being recorded.
+  bool Recording() const { return movie_ != nullptr; }
+  // The frames a recording movie has taken so far.
+  int64_t RecordedFrames() const { return recordedFrames_; }
+  // A recorded movie's frames per second: about the screen's refresh.
+  static constexpr int32_t kMovieRate = 60;
+
   // Whether a replay is still following its record.
   bool Replaying() const { return replay_.has_value(); }
   // The condition under which the run stops by itself.
@@ -256,6 +272,13 @@ class TForm1 : public QWidget {
   std::string AskRunPathInDialog(const std::string& suggestedName);
   std::string AskOpenRunPathInDialog();
   std::string AskImagePathInDialog(const std::string& suggestedName);
+  std::string AskMoviePathInDialog(const std::string& suggestedName);
+  // The picture just shown, as the recording movie's next frame when the
+  // world has moved since the last one.
+  void RecordFrame(const std::vector<TColor>& picture);
+  // Completes the movie being recorded (an error is shown) and unchecks
+  // "record movie".
+  void EndRecording();
   void StartTimer();
   void ShowRunState();
   // The line below the stop condition: the replay's progress, or the last note.
@@ -300,6 +323,12 @@ class TForm1 : public QWidget {
   };
   TSnapshotRing<TRunState> snapshots_{kSnapshotBudgetBytes, kFirstSnapshotInterval};
   QString note_;  // what the note line says when no replay runs
+  // The movie being recorded, packed on a thread of its own; null while none is.
+  std::unique_ptr<TFrameOutput> movie_;
+  int64_t recordedFrames_ = 0;
+  int64_t recordedStep_ = -1;         // the step of the last frame
+  bool movieSawRun_ = false;          // the run has gone since the movie began
+  std::string movieFolder_;           // where the last movie was recorded
 };
 
 // The share of visited cells as the window shows it: "visited 23.4 %".
