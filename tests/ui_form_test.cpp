@@ -409,7 +409,7 @@ TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {
   // The last state reaches the screen even though no step follows it.
   EXPECT_TRUE(WaitForStepLabel(QString::number(steps)));
   EXPECT_EQ(PanelDiffersFromWorld(*form), 0);
-  EXPECT_LE(panelPaints, elapsed / TForm1::kScreenIntervalMs + 3)
+  EXPECT_LE(panelPaints, elapsed / TPacer::kScreenIntervalMs + 3)
       << steps << " steps in " << elapsed << " ms";
 }
 
