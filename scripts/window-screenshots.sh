@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/window.md of the window in a fresh X server (Xvfb):
-# the form at cell sizes 1, 4 and 7 and the magnified view at cell size 4,
+# the form at cell sizes 1, 2, 4 and 7 and the magnified view at cell size 4,
 # each after about three seconds of the default pace with seed 7.
 # Needs a built tree (scripts/build.sh), xdotool and ImageMagick.
 #   bash scripts/window-screenshots.sh [folder, default docs]
@@ -30,6 +30,7 @@ shoot() {
 }
 
 shoot '^path system$' "$out/window-cell-size-1.png" --cell-size 1
+shoot '^path system$' "$out/window-cell-size-2.png" --cell-size 2
 shoot '^path system$' "$out/window.png" --cell-size 4
 shoot '^path system$' "$out/window-cell-size-7.png" --cell-size 7
 shoot '^path system: magnified$' "$out/magnified-view.png" --cell-size 4 --magnified

@@ -148,7 +148,8 @@ constexpr int32_t kRoulette = kRouletteWheel;
 // Recorded from the reference implementation. When a deliberate change of
 // behaviour makes them wrong, the failure message prints the new row. (The
 // pictures at cell size 1 were recorded again when empty squares became
-// their centre pixels; traces and states stayed.)
+// their centre pixels, and at cell size 2 when a visited cell's centre
+// pixel turned green; traces and states stayed.)
 const TRunCase kCases[] = {
     // name, seed, cell size, angle, wiggle, selection, agents, steps, trace, picture, state
     {"size1_default", 1, 1, 157, 0, kHill, 1, 400,
@@ -156,7 +157,7 @@ const TRunCase kCases[] = {
     {"size1_roulette_3agents", 12345, 1, 30, 60, kRoulette, 3, 300,
      0x1A9E7703B9CFBC5Bull, 0xD69187F2C556C974ull, 0x678278617073A2C6ull},
     {"size2_roulette_3agents", 2, 2, 90, 15, kRoulette, 3, 600,
-     0xDBD13FCBDD9BF5E1ull, 0x7F40C100C7681874ull, 0x7D4B1B6F24B1F3A2ull},
+     0xDBD13FCBDD9BF5E1ull, 0x48D653147CD9F8CDull, 0x7D4B1B6F24B1F3A2ull},
     {"size3_overlap_default", 3, 3, 157, 0, kHill, 1, 1500,
      0x1B568B15FA138723ull, 0x9E3EBB8B478FD16Cull, 0xF18592964A6573BFull},
     {"size3_overlap_wide_wiggle", 33, 3, 45, 180, kRoulette, 3, 800,

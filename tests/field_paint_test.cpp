@@ -438,6 +438,66 @@ TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
   ExpectSamePicture(world, picture, plain);
 }
 
+// Where a visited cell shows its green, at every cell size and with every
+// kernel: the inside of its square (cell sizes 3 to 10), the square's
+// centre pixel, its lower right, when the square is all border (cell size
+// 2), the one pixel of the cell (cell size 1). The rest of the square keeps
+// the grey of its shade, and an unvisited cell has no green at all. Only
+// the pixels no later square covers are checked (squares overlap at cell
+// sizes 3 and 7).
+TEST(PictureOnDemand, VisitedCellIsGreenWhereItsSquareHasRoom) {
+  struct Case {
+    int32_t cellSize;
+    // The green pixels of a visited cell, from the left and top of its
+    // square (the centre pixel at cell size 1): first and last, both axes.
+    int first, last;
+  };
+  const Case cases[] = {{1, 0, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 2},  {5, 1, 2},
+                        {6, 1, 4}, {7, 1, 6}, {8, 1, 6}, {9, 1, 6}, {10, 1, 8}};
+  const std::string active = ActiveFieldKernel().Name;
+  std::string error;
+  for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+    ASSERT_TRUE(SelectFieldKernel(kernel.Name, error)) << error;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kernel.Name) + ", cell size " + std::to_string(c.cellSize));
+      TWorld world = MakeWorld(c.cellSize);
+      // Two cells away from the agent, one visited and one not, both with
+      // some chemical, so that their grey is not the white of an empty field.
+      const int32_t column = 2, row = 3;
+      ASSERT_EQ(world.Visited[world.CellIndex(column, row)], 0);
+      ASSERT_EQ(world.Visited[world.CellIndex(column + 2, row)], 0);
+      world.Visited[world.CellIndex(column, row)] = 1;
+      world.Chemical[world.CellIndex(column, row)] = 0.5;
+      world.Chemical[world.CellIndex(column + 2, row)] = 0.5;
+      TPicture picture;
+      Paint(world, picture);
+      for (const bool visited : {true, false}) {
+        const TCell cell = CellAt(world, visited ? column : column + 2, row);
+        ASSERT_EQ(cell.Visited, visited);
+        const uint32_t shade = static_cast<uint32_t>(cell.Shade);
+        ASSERT_GT(shade, 0u);
+        ASSERT_LT(shade, 255u);
+        const TColor grey = RGB(shade, shade, shade);
+        // The square's pixels that no later square covers.
+        const int left = cell.PositionX - cell.Size, top = cell.PositionY - cell.Size;
+        const int shown = std::max(1, std::min(2 * cell.Size, c.cellSize));
+        int green = 0;
+        for (int y = 0; y < shown; ++y)
+          for (int x = 0; x < shown; ++x) {
+            const bool inside = x >= c.first && x <= c.last && y >= c.first && y <= c.last;
+            const TColor expected = visited && inside ? clGreen : grey;
+            const TColor pixel = picture.CellLayer.Pixel(left + x, top + y);
+            green += pixel == clGreen;
+            EXPECT_EQ(pixel, expected) << (visited ? "visited" : "unvisited") << " cell, pixel " << x << "," << y
+                                       << std::hex << ": " << pixel << " instead of " << expected;
+          }
+        EXPECT_EQ(green, visited ? (c.last - c.first + 1) * (c.last - c.first + 1) : 0);
+      }
+    }
+  }
+  EXPECT_TRUE(SelectFieldKernel(active, error));
+}
+
 // A picture painted again for another world (the window's after a new
 // setup) shows that world alone: no square, seam or colour it kept of the
 // last one shows through, whether the grid changed or not.
@@ -652,7 +712,7 @@ TEST(FieldKernels, SelectedByNameOrRefusedWithTheChoices) {
 TEST(SimulationStep, EveryKernelAndPassLengthGivesTheSameWorld) {
   const std::string active = ActiveFieldKernel().Name;
   std::string error;
-  for (int32_t cellSize : {1, 4, 7}) {
+  for (int32_t cellSize : {1, 2, 4, 7}) {
     ASSERT_TRUE(SelectFieldKernel("scalar", error));
     TWorld reference = MakeWorld(cellSize);
     for (int n = 0; n < 61; ++n) ReferenceStep(reference, TStepSettings{90, 20, kRouletteWheel});

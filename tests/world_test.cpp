@@ -481,10 +481,12 @@ TEST(SimulationStep, FirstTurnDrawsTheMagnitudeBeforeTheSign) {
 
 // Which cell's square each pixel along one axis shows: the last cell (in
 // painting order) whose square [j * size, j * size + 2 * half - 1] holds it,
-// or -1 for none; and whether the pixel lies on that square's edge.
+// or -1 for none; whether the pixel lies on that square's edge, and whether
+// it is the cell's centre (j * size + half).
 struct TAxisOwner {
   int cell = -1;
   bool border = false;
+  bool centre = false;
 };
 
 std::vector<TAxisOwner> OwnersAlongAxis(int pixels, int size, int half, int count) {
@@ -492,14 +494,14 @@ std::vector<TAxisOwner> OwnersAlongAxis(int pixels, int size, int half, int coun
   if (half == 0) {
     // Empty squares: the cell's centre pixel, in its inside colour.
     for (int p = 0; p < pixels && p / size < count; ++p)
-      if (p % size == 0) owners[p] = {p / size, false};
+      if (p % size == 0) owners[p] = {p / size, false, true};
     return owners;
   }
   for (int p = 0; p < pixels; ++p) {
     for (int j = count - 1; j >= 0; --j) {
       const int first = j * size, last = j * size + 2 * half - 1;
       if (p >= first && p <= last) {
-        owners[p] = {j, p == first || p == last};
+        owners[p] = {j, p == first || p == last, p == first + half};
         break;
       }
     }
@@ -510,7 +512,8 @@ std::vector<TAxisOwner> OwnersAlongAxis(int pixels, int size, int half, int coun
 TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
   // Pixels no square covers: the seams at 5 and 9, the last columns and
   // rows at 6, 8 and 10, none at 2, 3, 4 and 7. At 1 the squares are empty
-  // and every cell is its centre pixel.
+  // and every cell is its centre pixel; at 2 they are all edge, and a
+  // visited cell's centre, the square's lower right, is green.
   const int coveredPerAxis[11] = {0, 404, 404, 404, 404, 324, 402, 404, 400, 360, 400};
   for (int size = 1; size <= 10; ++size) {
     SCOPED_TRACE("cell size " + std::to_string(size));
@@ -526,7 +529,7 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
     }
     DrawWorld(world);
     TPicture picture;
-  Paint(world, picture);
+    Paint(world, picture);
     const auto columns = OwnersAlongAxis(404, size, world.HalfCell, world.Columns);
     const auto rows = OwnersAlongAxis(404, size, world.HalfCell, world.Rows);
     int covered = 0;
@@ -538,7 +541,8 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
         if (rows[y].cell >= 0 && columns[x].cell >= 0) {
           const TCell cell = CellAt(world, columns[x].cell, rows[y].cell);
           const bool border = columns[x].border || rows[y].border;
-          expected = cell.Visited && !border ? clGreen : Grey(cell.Shade);
+          const bool centre = columns[x].centre && rows[y].centre;
+          expected = cell.Visited && (!border || centre) ? clGreen : Grey(cell.Shade);
         }
         ASSERT_EQ(picture.CellLayer.Pixel(x, y), expected) << "pixel " << x << "," << y;
       }

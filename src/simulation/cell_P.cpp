@@ -13,4 +13,7 @@ void TCell::Paint(TCanvas& canvas) {
     return;
   }
   canvas.Rectangle(PositionX - Size, PositionY - Size, PositionX + Size, PositionY + Size);
+  // A square two pixels wide (cell size 2) is all border: its centre pixel,
+  // the lower right, shows the inside colour, so a visited cell is green.
+  if (Size == 1) canvas.SetPixel(PositionX, PositionY, colors.Brush);
 }

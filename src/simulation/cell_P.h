@@ -44,7 +44,8 @@ class TCell {
   // Paints the cell as a grey square, darker for more chemical, scaled
   // between ScaleMin and ScaleMax; green inside once visited. A cell whose
   // square would be empty (Size 0, at cell size 1) is its centre pixel, in
-  // the colour of the inside.
+  // the colour of the inside; a square that is all border (Size 1, at cell
+  // size 2) has its centre pixel, the lower right, in that colour.
   void Paint(TCanvas& canvas);
   // The colours of the square for the current Shade.
   TCellColors Colors() const {

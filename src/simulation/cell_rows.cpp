@@ -48,23 +48,26 @@ void TCellRowPainter::DrawLines(const TColor* pens, const TColor* brushes) {
       }
     }
   } else if constexpr (Width == 2) {
-    // A square two pixels wide is all border: both lines hold each pen
-    // twice, four cells to two stores.
+    // A square two pixels wide (cell size 2) is all border, but for its
+    // centre, the lower right pixel, in the brush: the top line holds each
+    // pen twice, the bottom line ("inside") pen and brush, four cells to two
+    // stores each.
     const int32_t columns = fullColumns_;
     int32_t j = 0;
     if (cellSize_ == 2) {
       for (; j + 4 <= columns; j += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pens + j));
-        const __m128i low = _mm_unpacklo_epi32(p, p), high = _mm_unpackhi_epi32(p, p);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j + 4), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j + 4), high);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(brushes + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j), _mm_unpacklo_epi32(p, p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + 2 * j + 4), _mm_unpackhi_epi32(p, p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j), _mm_unpacklo_epi32(p, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + 2 * j + 4), _mm_unpackhi_epi32(p, b));
       }
     }
     for (; j < columns; ++j) {
       const int left = j * cellSize_;
-      edge[left] = edge[left + 1] = inside[left] = inside[left + 1] = pens[j];
+      edge[left] = edge[left + 1] = inside[left] = pens[j];
+      inside[left + 1] = brushes[j];
     }
   } else {
     for (int32_t j = 0; j < fullColumns_; ++j) {
@@ -124,7 +127,7 @@ void TCellRowPainter::PaintRow(const TColor* pens, const TColor* brushes, int32_
   DrawLinesOfWidth(pens, brushes);
   TColor* pixels = layer_.Rows(y0, y1);
   for (int y = y0; y < y1; ++y, pixels += layer_.Width()) {
-    TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
+    TColor* line = LineAt(y, top, bottom);
     for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
     std::copy(line + begin_, line + end_, pixels + begin_);
   }
@@ -159,7 +162,7 @@ void TCellRowPainter::PaintChangedSquares(const TColor* pens, const TColor* brus
   DrawLinesOfWidth(pens, brushes);
   TColor* pixels = layer_.Rows(y0, y1);
   for (int y = y0; y < y1; ++y, pixels += layer_.Width()) {
-    TColor* line = (y == top || y == bottom - 1) ? edge_.data() : inside_.data();
+    TColor* line = LineAt(y, top, bottom);
     for (const auto& [gapBegin, gapEnd] : gaps_) std::copy(pixels + gapBegin, pixels + gapEnd, line + gapBegin);
     for (const auto& [spanBegin, spanEnd] : spans_) std::copy(line + spanBegin, line + spanEnd, pixels + spanBegin);
   }

@@ -15,7 +15,9 @@
 // squares overlap (cell sizes 3 and 7) the later one wins, as when painted
 // one by one; pixels no square covers (the seams at cell sizes 5 and 9)
 // are left alone. Where the squares are empty (cell size 1) each cell is
-// its centre pixel in the brush colour, as TCell::Paint draws it.
+// its centre pixel in the brush colour, and where they are all border (cell
+// size 2) the centre pixel, their lower right, takes the brush colour after
+// the square, as TCell::Paint draws them.
 class TCellRowPainter {
  public:
   TCellRowPainter(TCanvas& layer, int32_t cellSize, int32_t halfCell, int32_t columns);
@@ -40,6 +42,13 @@ class TCellRowPainter {
   void DrawLines(const TColor* pens, const TColor* brushes);
   void DrawLinesOfWidth(const TColor* pens, const TColor* brushes);
   void SetDrawingState(const TColor* pens, const TColor* brushes);
+  // The line of pixel row y of a square from top to bottom: the edge line
+  // on the top and bottom rows, the inside line between. Two pixels high
+  // (cell size 2), a square's bottom row is the inside line, which holds
+  // its centre pixel.
+  TColor* LineAt(int y, int top, int bottom) {
+    return y == top || (y == bottom - 1 && width_ != 2) ? edge_.data() : inside_.data();
+  }
 
   TCanvas& layer_;
   int32_t cellSize_;
