@@ -311,6 +311,8 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   session.CancelGoTo();
   EXPECT_FALSE(session.GoingTo());
   const int64_t at = session.World.StepCount;
+  EXPECT_EQ(session.NoteLine(), "back at step " + std::to_string(at) + " of 5000: changing a setting here starts a new branch");
+  EXPECT_EQ(session.Note, "stopped going to step 900 at step " + std::to_string(at));
   EXPECT_LT(at, 900);
   ExpectPlainRun(session, record, at);
   EXPECT_EQ(session.GoOn(100), TRunSession::TStop::None);

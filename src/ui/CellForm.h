@@ -15,6 +15,7 @@
 #include "ui/window_main.h"
 #include "ui_CellForm.h"
 
+class QShortcut;
 class QTimer;
 
 // Start-up choices for the window: its command line, and what tests put in
@@ -94,8 +95,13 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void SB_gotoChange();
 
   // Goes to a step of the present run, back or forward (TRunSession::GoTo),
-  // and shows it.
+  // and shows it. Steps for at most kGoToSliceNs at a time: the rest goes
+  // on from the event loop, a slice at a time, each shown with its count;
+  // meanwhile the timer and "one step" do not step, and "start / stop" or
+  // Escape stops it where it is.
   void GoToStep(int64_t step);
+  bool GoingToStep() const { return Session.GoingTo().has_value(); }
+  static constexpr int64_t kGoToSliceNs = TPacer::kScreenIntervalNs;
   int64_t FurthestStep() const { return Session.FurthestStep(); }
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
@@ -181,12 +187,17 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void ShowNote();
   // At kPaceMax: steps until the screen is due, then the screen.
   void RunFrame();
+  // A slice of going to a step, and stopping it.
+  void GoOnToStep();
+  void CancelGoingTo();
   int64_t Now() const { return clock_(); }
 
   TFormOptions options_;
   std::function<int64_t()> clock_;
   TPacer pacer_;
   QTimer* screenTimer_ = nullptr;
+  QTimer* goToTimer_ = nullptr;     // the next slice of going to a step
+  QShortcut* cancelGoTo_ = nullptr;  // Escape, while going to a step
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
   bool viewPlaced_ = false;  // the magnified view has its first size and place
