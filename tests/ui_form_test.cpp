@@ -18,6 +18,7 @@
 
 #include "support/pixels.h"
 #include "support/process.h"
+#include "support/reference_world.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
 
@@ -96,7 +97,7 @@ std::vector<TLeadState> ReferenceWalk(uint64_t seed, const TStepSettings& settin
   SetupWorld(world, TSetupTexts(), seed);
   std::vector<TLeadState> walk;
   for (int n = 0; n < steps; ++n) {
-    SimulationStep(world, settings);
+    ReferenceStep(world, settings);
     walk.push_back(Lead(world));
   }
   return walk;

@@ -239,7 +239,7 @@ TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
   SetupWorld(run.World, setup, record.Seed);
   const int64_t cells = static_cast<int64_t>(run.World.CellCount());
   for (int64_t step = 1; step <= steps; ++step) {
-    SimulationSteps(run.World, SettingsAtStep(record, step), 1);
+    SimulationStep(run.World, SettingsAtStep(record, step), 1);
     run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
   }
   return run;
@@ -508,12 +508,11 @@ TEST_F(ModellerTest, StopConditionsStopExactlyWhereTheyFirstHold) {
     TWorld plain;
     TSetup setup;
     setup.CellSize = 10;
-    setup.Layers = false;
     SetupWorld(plain, setup, 4601199455465548305u);
     const int64_t cells = static_cast<int64_t>(plain.CellCount());
     int64_t expected = -1;
     while (expected < 0 && plain.StepCount < 100000) {
-      SimulationSteps(plain, {180, 180, kHillClimbing}, 1);
+      SimulationStep(plain, {180, 180, kHillClimbing}, 1);
       if (rule.Kind == TStopKind::AtStep ? plain.StepCount == rule.Step
                                          : plain.VisitedCells >= CellsToCover(rule, cells))
         expected = plain.StepCount;

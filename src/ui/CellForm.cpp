@@ -733,9 +733,10 @@ void TForm1::ShowWorldNow() {
   if (!World.Exists) {
     ZeichenPanel->ClearPicture();
   } else {
-    const std::vector<TColor> picture = ComposedPicture(World);
-    ZeichenPanel->ShowPicture(PictureImage(picture, World.PanelWidth, World.PanelHeight));
-    RecordFrame(picture);
+    Paint(World, Picture);
+    const std::vector<TColor> pixels = Picture.Pixels();
+    ZeichenPanel->ShowPicture(PictureImage(pixels, Picture.Width(), Picture.Height()));
+    RecordFrame(pixels);
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(Session.Coverage);

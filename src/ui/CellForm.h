@@ -9,6 +9,7 @@
 
 #include "headless/frame_output.h"
 #include "headless/rate_meter.h"
+#include "simulation/picture.h"
 #include "ui/magnified_view.h"
 #include "ui/pacer.h"
 #include "ui/run_session.h"
@@ -57,6 +58,8 @@ class TForm1 : public QWidget, public Ui::Form1 {
   // The session's world and run record, by the names the form gives them.
   TWorld& World = Session.World;
   TRunRecord& Record = Session.Record;
+  // What the panel shows of the world, painted at each screen update.
+  TPicture Picture;
 
   // Shows the message of an error that stopped a handler. By default a
   // critical message box; tests put their own function here.

@@ -170,7 +170,7 @@ TRunSession::TStop TRunSession::Advance(int64_t steps, const TStopRule& rule) {
     }
     const int64_t stepBefore = World.StepCount;
     const int64_t visitedBefore = World.VisitedCells;
-    SimulationSteps(World, Settings, run);
+    SimulationStep(World, Settings, run);
     stepsRun_ += run;
     Coverage.RecordSteps(run, ::Coverage(World.VisitedCells, cells));
     steps -= run;

@@ -7,6 +7,7 @@
 #include "headless/run_record.h"
 #include "headless/snapshot_ring.h"
 #include "headless/stop_rule.h"
+#include "platform/raster.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 
