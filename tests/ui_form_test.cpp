@@ -257,9 +257,10 @@ TEST_F(FormTest, TabKeyVisitsTheControlsInTabOrder) {
   const QWidget* expected[] = {form->SB_wiggle,  form->B_setup, form->B_stop,
                                form->B_oneStep,  form->Edit_anzAg, form->Edit_size,
                                form->rb_hill,    form->B_saveImage, form->Edit_seed,
-                               form->SB_pace,    form->B_view,      form->B_openRun,
-                               form->B_saveRun,  form->Edit_goto,   form->B_goto,
-                               form->SB_goto,    form->CB_stopWhen, form->TrB_thresh};
+                               form->SB_pace,    form->B_view,      form->B_recordMovie,
+                               form->B_openRun,  form->B_saveRun,   form->Edit_goto,
+                               form->B_goto,     form->SB_goto,     form->CB_stopWhen,
+                               form->TrB_thresh};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(QApplication::focusWidget());
@@ -407,7 +408,7 @@ TEST_F(FormTest, RunningTimerStepsAndTheScreenFollowsNoFasterThanTheDisplay) {
   // The last state reaches the screen even though no step follows it.
   EXPECT_TRUE(WaitForStepLabel(QString::number(steps)));
   EXPECT_EQ(PanelDiffersFromWorld(*form), 0);
-  EXPECT_LE(panelPaints, elapsed / TForm1::kScreenIntervalMs + 3)
+  EXPECT_LE(panelPaints, elapsed / TPacer::kScreenIntervalMs + 3)
       << steps << " steps in " << elapsed << " ms";
 }
 

@@ -330,7 +330,7 @@ TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
 
   TWorld reference;
   SetupWorld(reference, TSetupTexts(), 7);
-  const int64_t frame = TForm1::kScreenIntervalNs / kStepNs;
+  const int64_t frame = TPacer::kScreenIntervalNs / kStepNs;
   ASSERT_EQ(frame, 320);
   struct TCase {
     const char* name;

@@ -91,6 +91,7 @@ bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::
 // run: path-system-<seed>-step-<count>.run and .png.
 std::string RunRecordFileName(uint64_t seed, int64_t stepCount);
 std::string ImageFileName(uint64_t seed, int64_t stepCount);
+std::string MovieFileName(uint64_t seed, int64_t stepCount);
 
 // The headless command line that runs the record's setup and starting
 // settings for steps steps: the whole run when nothing changes up to then.

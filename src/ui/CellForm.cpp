@@ -1,35 +1,26 @@
 #include "ui/CellForm.h"
 
-#include "simulation/csv_columns.h"
-
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QScreen>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
+#include <climits>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <new>
-#include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "headless/cell_probe.h"
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
-#include "ui_CellForm.h"
 
 namespace {
 
@@ -95,25 +86,6 @@ QString StepsPerSecond(int64_t steps) { return QString::number(steps) + (steps =
 
 QString PaceCaption(int32_t pace) { return pace == kPaceMax ? QString("as fast as it goes") : StepsPerSecond(pace); }
 
-// What a stop rule says when it stops the run.
-QString StopReason(const TStopRule& rule, int64_t step) {
-  QString reason;
-  switch (rule.Kind) {
-    case TStopKind::AtStep:
-      reason = "the step asked for";
-      break;
-    case TStopKind::Coverage:
-      reason = QString::number(rule.Percent) + " % of the cells visited";
-      break;
-    case TStopKind::FullCoverage:
-      reason = "every cell visited for the first time";
-      break;
-    case TStopKind::Never:
-      break;
-  }
-  return "stopped at step " + QString::number(step) + ": " + reason;
-}
-
 // Picture pixels in an image of their own, so the panel and the magnified
 // view can share it.
 QImage PictureImage(const std::vector<TColor>& pixels, int width, int height) {
@@ -123,8 +95,6 @@ QImage PictureImage(const std::vector<TColor>& pixels, int width, int height) {
                 static_cast<size_t>(width) * sizeof(TColor));
   return image;
 }
-
-constexpr int64_t kTicksPerSecond = 1000;  // of Timer1
 
 }  // namespace
 
@@ -139,17 +109,21 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
   box.exec();
 }
 
-TForm1::TForm1(const TFormOptions& options, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), options_(options) {
+TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), options_(options) {
   ShowError = options.ShowError ? options.ShowError
                                 : [this](const std::string& message) { ShowErrorBox(this, message); };
   AskImagePath = options.AskImagePath ? options.AskImagePath : [this](const std::string& suggestedName) {
-    return AskImagePathInDialog(suggestedName);
+    return AskPathInDialog("save image", {"PNG images (*.png)"}, "png", imageFolder_, suggestedName);
   };
   AskRunPath = options.AskRunPath ? options.AskRunPath : [this](const std::string& suggestedName) {
-    return AskRunPathInDialog(suggestedName);
+    return AskPathInDialog("save run", {"run records (*.run)", "all files (*)"}, "run", runFolder_, suggestedName);
   };
-  AskOpenRunPath = options.AskOpenRunPath ? options.AskOpenRunPath : [this] { return AskOpenRunPathInDialog(); };
+  AskOpenRunPath = options.AskOpenRunPath ? options.AskOpenRunPath : [this] {
+    return AskPathInDialog("open run", {"run records (*.run)", "all files (*)"}, nullptr, runFolder_, "");
+  };
+  AskMoviePath = options.AskMoviePath ? options.AskMoviePath : [this](const std::string& suggestedName) {
+    return AskPathInDialog("record movie", {"movies (*.mp4 *.mkv *.webm)"}, "mp4", movieFolder_, suggestedName);
+  };
   if (options.Clock) {
     clock_ = options.Clock;
   } else {
@@ -159,12 +133,13 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
   }
 
   CreateControls();
+  Connect();
 
   screenTimer_ = new QTimer(this);
   screenTimer_->setSingleShot(true);
   screenTimer_->setTimerType(Qt::PreciseTimer);
   connect(screenTimer_, &QTimer::timeout, this, [this] { ShowWorldNow(); });
-  shownAtNs_ = Now();
+  pacer_.ScreenShown(Now());
 
   RunHandler([this] { FormCreate(); });
   if (!options_.Paused) StartTimer();
@@ -177,51 +152,7 @@ TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::CreateControls() {
   // The form description: places, sizes, captions, names and tab order.
-  ui_->setupUi(this);
-  Lbl_B = ui_->Lbl_B;
-  Label1 = ui_->Label1;
-  Lbl_wiggle = ui_->Lbl_wiggle;
-  Label3 = ui_->Label3;
-  ZeichenPanel = ui_->ZeichenPanel;
-  TrB_thresh = ui_->TrB_thresh;
-  SB_wiggle = ui_->SB_wiggle;
-  RadioGroup1 = ui_->RadioGroup1;
-  rb_rulette = ui_->rb_rulette;
-  GroupBox1 = ui_->GroupBox1;
-  Lbl_TextAnzahl = ui_->Lbl_TextAnzahl;
-  Label2 = ui_->Label2;
-  B_setup = ui_->B_setup;
-  B_stop = ui_->B_stop;
-  B_oneStep = ui_->B_oneStep;
-  Edit_anzAg = ui_->Edit_anzAg;
-  Edit_size = ui_->Edit_size;
-  rb_hill = ui_->rb_hill;
-  GroupBox2 = ui_->GroupBox2;
-  lbl_Steps = ui_->lbl_Steps;
-  GB_run = ui_->GB_run;
-  Lbl_seed = ui_->Lbl_seed;
-  B_saveImage = ui_->B_saveImage;
-  Edit_seed = ui_->Edit_seed;
-  Lbl_TextSeed = ui_->Lbl_TextSeed;
-  SB_pace = ui_->SB_pace;
-  Lbl_pace = ui_->Lbl_pace;
-  Lbl_visited = ui_->Lbl_visited;
-  PB_coverage = ui_->PB_coverage;
-  Lbl_state = ui_->Lbl_state;
-  B_view = ui_->B_view;
-  B_openRun = ui_->B_openRun;
-  B_saveRun = ui_->B_saveRun;
-  Lbl_legend = ui_->Lbl_legend;
-  Lbl_rate = ui_->Lbl_rate;
-  GB_steps = ui_->GB_steps;
-  Lbl_stopWhen = ui_->Lbl_stopWhen;
-  CB_stopWhen = ui_->CB_stopWhen;
-  Edit_stopAt = ui_->Edit_stopAt;
-  Lbl_note = ui_->Lbl_note;
-  Lbl_goto = ui_->Lbl_goto;
-  Edit_goto = ui_->Edit_goto;
-  B_goto = ui_->B_goto;
-  SB_goto = ui_->SB_goto;
+  setupUi(this);
   ShowSettingsTable();
   // Smaller than designed, the window would cut controls off.
   setMinimumSize(size());
@@ -244,20 +175,22 @@ void TForm1::CreateControls() {
   // The bar goes to a step when it is let go, not at every step of a drag.
   SB_goto->setTracking(false);
   SB_goto->setRange(0, 0);
-  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto})
+  for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto,
+                              B_recordMovie})
     button->installEventFilter(new TReturnKeyFilter(button));
 
-  Edit_size->setText(QString::fromStdString(options_.CellSizeText));
+  Edit_size->setText(QString::fromStdString(options_.CellSizeText.value_or(std::to_string(options_.CellSize))));
   if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
   SB_pace->setRange(0, static_cast<int>(std::size(kPaces)));
   SetPace(options_.Pace);
+  pacer_.SetPace(PaceAtPosition(SB_pace->value()));
   SetCaption(Lbl_pace, PaceCaption(Pace()));
   SetCaption(Lbl_visited, VisitedText(0, 0));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(TimerInterval());
+  Timer1->setInterval(pacer_.TimerIntervalMs());
 
   Edit_stopAt->setEnabled(false);
 
@@ -267,42 +200,36 @@ void TForm1::CreateControls() {
     return probe ? ProbeText(*probe) : std::string();
   };
   CreateShortcuts();
-  ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
+}
 
-  connect(B_setup, &QPushButton::clicked, this, [this] { RunHandler([this] { B_setupClick(); }); });
-  connect(B_stop, &QPushButton::clicked, this, [this] { RunHandler([this] { B_stopClick(); }); });
-  connect(B_oneStep, &QPushButton::clicked, this, [this] { RunHandler([this] { B_oneStepClick(); }); });
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Tick(); });
-  connect(TrB_thresh, &QScrollBar::valueChanged, this,
-          [this] { RunHandler([this] { TrB_threshChange(); }); });
-  connect(SB_wiggle, &QScrollBar::valueChanged, this,
-          [this] { RunHandler([this] { SB_wiggleChange(); }); });
-  connect(Edit_size, &QLineEdit::textChanged, this,
-          [this] { RunHandler([this] { Edit_sizeChange(); }); });
-  connect(SB_pace, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_paceChange(); }); });
-  connect(B_saveImage, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { B_saveImageClick(); }); });
-  connect(B_view, &QPushButton::clicked, this, [this] { RunHandler([this] { B_viewClick(); }); });
-  connect(B_saveRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_saveRunClick(); }); });
-  connect(B_openRun, &QPushButton::clicked, this, [this] { RunHandler([this] { B_openRunClick(); }); });
+void TForm1::Connect() {
+  // Each control's event to its handler, which RunHandler guards.
+  const auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  };
+  on(B_setup, &QPushButton::clicked, &TForm1::B_setupClick);
+  on(B_stop, &QPushButton::clicked, &TForm1::B_stopClick);
+  on(B_oneStep, &QPushButton::clicked, &TForm1::B_oneStepClick);
+  on(TrB_thresh, &QScrollBar::valueChanged, &TForm1::TrB_threshChange);
+  on(SB_wiggle, &QScrollBar::valueChanged, &TForm1::SB_wiggleChange);
+  on(Edit_size, &QLineEdit::textChanged, &TForm1::Edit_sizeChange);
+  on(SB_pace, &QScrollBar::valueChanged, &TForm1::SB_paceChange);
+  on(B_saveImage, &QPushButton::clicked, &TForm1::B_saveImageClick);
+  on(B_view, &QPushButton::clicked, &TForm1::B_viewClick);
+  on(B_saveRun, &QPushButton::clicked, &TForm1::B_saveRunClick);
+  on(B_openRun, &QPushButton::clicked, &TForm1::B_openRunClick);
+  on(B_recordMovie, &QPushButton::clicked, &TForm1::B_recordMovieClick);
   // The two radio buttons exclude each other: one of them toggling is a change.
-  connect(rb_rulette, &QRadioButton::toggled, this, [this] { RunHandler([this] { RadioGroup1Click(); }); });
-  connect(B_goto, &QPushButton::clicked, this, [this] { RunHandler([this] { B_gotoClick(); }); });
-  connect(Edit_goto, &QLineEdit::returnPressed, this, [this] { RunHandler([this] { B_gotoClick(); }); });
-  connect(SB_goto, &QScrollBar::valueChanged, this, [this] { RunHandler([this] { SB_gotoChange(); }); });
+  on(rb_rulette, &QRadioButton::toggled, &TForm1::RadioGroup1Click);
+  on(B_goto, &QPushButton::clicked, &TForm1::B_gotoClick);
+  on(Edit_goto, &QLineEdit::returnPressed, &TForm1::B_gotoClick);
+  on(SB_goto, &QScrollBar::valueChanged, &TForm1::SB_gotoChange);
+  on(CB_stopWhen, &QComboBox::currentIndexChanged, &TForm1::CB_stopWhenChange);
+  on(Edit_stopAt, &QLineEdit::textChanged, &TForm1::CB_stopWhenChange);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Tick(); });
+  ZeichenPanel->DoubleClicked = [this] { RunHandler([this] { B_viewClick(); }); };
   // While the bar is dragged, the field shows the step it would go to.
   connect(SB_goto, &QScrollBar::sliderMoved, this, [this](int step) { Edit_goto->setText(QString::number(step)); });
-  auto* goToKeys = new QShortcut(QKeySequence(QString::fromLatin1(kGoToKeys)), this);
-  goToKeys->setContext(Qt::ApplicationShortcut);
-  connect(goToKeys, &QShortcut::activated, this, [this] {
-    activateWindow();
-    Edit_goto->setFocus();
-    Edit_goto->selectAll();
-  });
-  for (QWidget* control : {static_cast<QWidget*>(Edit_goto), static_cast<QWidget*>(Lbl_goto)})
-    control->setToolTip(control->toolTip() + " (" + QKeySequence(QString::fromLatin1(kGoToKeys)).toString(QKeySequence::NativeText) + ")");
-  connect(CB_stopWhen, &QComboBox::currentIndexChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
-  connect(Edit_stopAt, &QLineEdit::textChanged, this, [this] { RunHandler([this] { CB_stopWhenChange(); }); });
 }
 
 const std::vector<TForm1::TShortcut>& TForm1::Shortcuts() {
@@ -327,6 +254,16 @@ void TForm1::CreateShortcuts() {
     const QString tip = button->toolTip();
     button->setToolTip((tip.isEmpty() ? button->text() : tip) + " (" + keys.toString(QKeySequence::NativeText) + ")");
   }
+  const QKeySequence goToKeys(QString::fromLatin1(kGoToKeys));
+  auto* goTo = new QShortcut(goToKeys, this);
+  goTo->setContext(Qt::ApplicationShortcut);
+  connect(goTo, &QShortcut::activated, this, [this] {
+    activateWindow();
+    Edit_goto->setFocus();
+    Edit_goto->selectAll();
+  });
+  for (QWidget* control : {static_cast<QWidget*>(Edit_goto), static_cast<QWidget*>(Lbl_goto)})
+    control->setToolTip(control->toolTip() + " (" + goToKeys.toString(QKeySequence::NativeText) + ")");
 }
 
 void TForm1::CB_stopWhenChange() {
@@ -335,30 +272,12 @@ void TForm1::CB_stopWhenChange() {
   const int choice = std::clamp(CB_stopWhen->currentIndex(), 0, static_cast<int>(std::size(kKinds)) - 1);
   const TStopKind kind = kKinds[choice];
   Edit_stopAt->setEnabled(kind == TStopKind::AtStep || kind == TStopKind::Coverage);
-  std::string error;
-  TStopRule rule;
-  // While the number is being typed (or wrong), the run does not stop by
-  // itself; the note line says why.
-  if (!ParseStopRule(kind, Edit_stopAt->text().trimmed().toStdString(), rule, error)) {
-    stopRule_ = TStopRule();
-    note_ = "stop when: " + QString::fromStdString(error);
-  } else {
-    stopRule_ = rule;
-    note_.clear();
-  }
+  Session.ChooseStopRule(kind, Edit_stopAt->text().trimmed().toStdString());
   ShowNote();
 }
 
 void TForm1::ShowNote() {
-  QString text = note_;
-  if (replay_ && !replayStopsAtEnd_) {
-    text = "back at step " + QString::number(World.StepCount) + " of " + QString::number(replay_->Steps) +
-           ": changing a setting here starts a new branch";
-  } else if (replay_) {
-    const QString name = replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_);
-    text = "replaying " + name + " (seed " + QString::number(replay_->Seed) + "): step " +
-           QString::number(World.StepCount) + " of " + QString::number(replay_->Steps);
-  }
+  const QString text = QString::fromStdString(Session.NoteLine());
   if (Lbl_note->text() != text) Lbl_note->setText(text);
 }
 
@@ -429,7 +348,8 @@ TStepSettings TForm1::StepSettings() const {
 }
 
 void TForm1::FormCreate() {
-  SetupWorld(World, SetupTexts(), SetupSeed());
+  Session.Settings = StepSettings();
+  Session.Setup(SetupTexts(), SetupSeed());
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ShowWorldNow();
@@ -439,6 +359,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
   Timer1->stop();
+  EndRecording();
   screenTimer_->stop();
   TearDownWorld(World);
   delete ZeichenPanel;
@@ -451,9 +372,8 @@ void TForm1::B_setupClick() {
   const TSetupTexts settings = SetupTexts();
   CheckSetupTexts(settings);
   const uint64_t seed = SetupSeed();
-  TearDownWorld(World);
-  SetupWorld(World, settings, seed);
-  replay_.reset();  // a new run of the user's own
+  Session.Settings = StepSettings();
+  Session.Setup(settings, seed);  // a new run of the user's own
   CB_stopWhenChange();  // the note of the old world goes
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
@@ -462,29 +382,23 @@ void TForm1::B_setupClick() {
   ScheduleScreenUpdate();
 }
 
-void TForm1::ShowNewWorld() {
-  SetCaption(Lbl_seed, SeedCaption(World.Seed));
-  coverage_.Clear();
-  Record = NewRunRecord(World, StepSettings());
-  StartSnapshots();
+void TForm1::ShowNewWorld() { SetCaption(Lbl_seed, SeedCaption(World.Seed)); }
+
+void TForm1::ShowStepSettings() {
+  applyingReplay_ = true;
+  TrB_thresh->setValue(Session.Settings.AngleThreshold);
+  SB_wiggle->setValue(Session.Settings.WiggleThreshold);
+  (Session.Settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
+  applyingReplay_ = false;
 }
 
-void TForm1::StartSnapshots() {
-  snapshots_.Clear();
-  furthest_ = World.StepCount;
-  KeepSnapshot();
+void TForm1::NoteStepSettings() {
+  if (applyingReplay_) return;
+  Session.ChangeSettings(StepSettings());
+  ShowNote();
 }
 
-void TForm1::KeepSnapshot() {
-  // What a copy holds: the cells' arrays, the agents, and room for the
-  // picture's two layers.
-  const size_t bytes = World.Chemical.size() * sizeof(double) + World.Visited.size() +
-                       World.State.size() * sizeof(int32_t) + World.Agents.size() * sizeof(TAgent) +
-                       size_t{2} * static_cast<size_t>(World.PanelWidth) * static_cast<size_t>(World.PanelHeight) *
-                           sizeof(TColor) +
-                       coverage_.Capacity() * sizeof(double) + sizeof(TRunState);
-  snapshots_.Offer(World.StepCount, bytes, [this] { return TRunState{World, coverage_}; });
-}
+void TForm1::RadioGroup1Click() { NoteStepSettings(); }
 
 void TForm1::B_gotoClick() {
   const QString text = Edit_goto->text().trimmed();
@@ -495,72 +409,33 @@ void TForm1::B_gotoClick() {
 }
 
 void TForm1::SB_gotoChange() {
-  if (goingTo_ || SB_goto->value() == World.StepCount) return;
+  if (movingGoToBar_ || SB_goto->value() == World.StepCount) return;
   GoToStep(SB_goto->value());
 }
 
 void TForm1::GoToStep(int64_t step) {
   if (!World.Exists || step < 0 || step == World.StepCount) return;
-  goingTo_ = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{goingTo_};
-  if (step < World.StepCount) {
-    // The way on from the step gone back to: the file's record in a replay
-    // of one, else this run's record up to the furthest step it reached.
-    TRunRecord ahead = replay_ ? *replay_ : Record;
-    if (!replay_) ahead.Steps = std::max(furthest_, World.StepCount);
-    const bool fromFile = replay_.has_value() && replayStopsAtEnd_;
-    if (const auto* copy = snapshots_.AtOrBefore(step)) {
-      World = copy->second.first.World;
-      coverage_ = copy->second.first.Coverage;
-    } else {
-      TSetupTexts settings = SetupTexts();
-      settings.CellSizeText = std::to_string(ahead.CellSize);
-      settings.AgentCountText = std::to_string(ahead.Agents);
-      TearDownWorld(World);
-      SetupWorld(World, settings, ahead.Seed);
-      coverage_.Clear();
-    }
-    // The record as it stood at that step; the controls follow the way on.
-    Record.Changes.erase(std::remove_if(Record.Changes.begin(), Record.Changes.end(),
-                                        [&](const TSettingChange& change) { return change.Step > World.StepCount + 1; }),
-                         Record.Changes.end());
-    replay_ = ahead;
-    replayStopsAtEnd_ = fromFile;
-    FollowReplay();
-  }
-  StepWorld(step - World.StepCount);
-  stepCountToShow_ = World.StepCount;
+  Session.BeginGoTo(step);
+  ShowSteps(Session.GoOn(INT64_MAX));
   ShowWorldNow();
 }
 
-void TForm1::NoteStepSettings() {
-  // The user takes over a replay; the record goes on from here. Back over
-  // this run, that is a new branch: the steps after this one are no longer
-  // those of the record.
-  if (replay_ && !applyingReplay_) {
-    if (!replayStopsAtEnd_ && World.StepCount < replay_->Steps) {
-      note_ = "new branch from step " + QString::number(World.StepCount) + ": the run's later steps (to " +
-              QString::number(replay_->Steps) + ") are dropped";
-      snapshots_.DropAfter(World.StepCount);
-      furthest_ = World.StepCount;
-    }
-    replay_.reset();
-    ShowNote();
+bool TForm1::ShowSteps(TRunSession::TStop stop) {
+  // The controls show the settings of the next step: in a replay the
+  // record's (otherwise they are already the user's).
+  ShowStepSettings();
+  if (stop != TRunSession::TStop::None) {
+    Timer1->stop();
+    ShowRunState();
   }
-  // Without a world there is no run: the next setup starts its record with
-  // the settings of that moment.
-  if (!World.Exists) return;
-  const TStepSettings settings = StepSettings();
-  const int64_t step = World.StepCount + 1;
-  RecordChange(Record, step, TRecordedSetting::Angle, settings.AngleThreshold);
-  RecordChange(Record, step, TRecordedSetting::Wiggle, settings.WiggleThreshold);
-  RecordChange(Record, step, TRecordedSetting::Selection, settings.SelectionMode);
+  stepCountToShow_ = World.StepCount;
+  return stop != TRunSession::TStop::None;
 }
 
-void TForm1::RadioGroup1Click() { NoteStepSettings(); }
+bool TForm1::StepWorld(int64_t steps) {
+  if (!World.Exists || steps <= 0) return false;
+  return ShowSteps(Session.Step(steps));
+}
 
 void TForm1::B_stopClick() {
   if (Timer1->isActive())
@@ -572,79 +447,20 @@ void TForm1::B_stopClick() {
 
 void TForm1::StartTimer() {
   // The first tick after a start steps at once, whatever the pace.
-  paceCredit_ = kTicksPerSecond - 1;
-  rate_.Restart(Now(), stepsRun_);
+  pacer_.Start();
+  rate_.Restart(Now(), Session.StepsRun());
   Timer1->start();
 }
 
 void TForm1::ShowRunState() {
   SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped");
   if (!Timer1->isActive()) Lbl_rate->clear();
-}
-
-bool TForm1::StepWorld(int64_t steps) {
-  if (!World.Exists || steps <= 0) return false;
-  bool stopped = false;
-  const int64_t cells = static_cast<int64_t>(World.CellCount());
-  // In runs that end where the coverage history takes a sample, so the
-  // history is the one that recording after every step would give; in a
-  // replay also where a recorded change takes effect, and at the record's
-  // step count, where the replay ends.
-  const TStopRule noStop;
-  const TStopRule& stopRule = goingTo_ ? noStop : stopRule_;
-  while (steps > 0) {
-    if (replay_ && FollowReplay()) break;
-    const TStepSettings settings = StepSettings();
-    int64_t run = std::min({steps, coverage_.StepsToNextSample(), StepsBeforeStopCheck(stopRule, World),
-                            snapshots_.StepsToNext(World.StepCount)});
-    if (replay_) {
-      const int64_t next = World.StepCount + 1;
-      run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - World.StepCount});
-    }
-    const int64_t stepBefore = World.StepCount;
-    const int64_t visitedBefore = World.VisitedCells;
-    SimulationSteps(World, settings, run);
-    stepsRun_ += run;
-    coverage_.RecordSteps(run, Coverage(World.VisitedCells, cells));
-    steps -= run;
-    KeepSnapshot();
-    furthest_ = std::max(furthest_, World.StepCount);
-    if (StopRuleMet(stopRule, World, stepBefore, visitedBefore)) {
-      // Exactly at the step the condition first holds; the steps still owed
-      // are dropped.
-      Timer1->stop();
-      ShowRunState();
-      note_ = StopReason(stopRule_, World.StepCount);
-      stopped = true;
-      break;
-    }
-  }
-  // The controls show the settings of the next step.
-  if (replay_) FollowReplay();
-  stepCountToShow_ = World.StepCount;
-  return stopped;
-}
-
-bool TForm1::FollowReplay() {
-  const TStepSettings settings = SettingsAtStep(*replay_, World.StepCount + 1);
-  applyingReplay_ = true;
-  TrB_thresh->setValue(settings.AngleThreshold);
-  SB_wiggle->setValue(settings.WiggleThreshold);
-  (settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
-  applyingReplay_ = false;
-  if (World.StepCount < replay_->Steps) return false;
-  // Back at the furthest step of this run: it simply goes on.
-  if (!replayStopsAtEnd_) {
-    replay_.reset();
-    return false;
-  }
-  // The moment the run was saved: the replay hands over to the user.
-  note_ = "replayed " + (replayName_.empty() ? QString("a run") : QString::fromStdString(replayName_)) + " (seed " +
-          QString::number(replay_->Seed) + ") to its last step, " + QString::number(replay_->Steps);
-  replay_.reset();
-  Timer1->stop();
-  ShowRunState();
-  return true;
+  // A movie records until the run stops: the run it was started in, or the
+  // next one when it was started while stopped.
+  if (Timer1->isActive())
+    movieSawRun_ = Recording();
+  else if (Recording() && movieSawRun_)
+    EndRecording();
 }
 
 void TForm1::OpenRun(const std::string& path) {
@@ -656,32 +472,18 @@ void TForm1::OpenRun(const std::string& path) {
 }
 
 void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
-  TSetupTexts settings = SetupTexts();
-  settings.CellSizeText = std::to_string(record.CellSize);
-  settings.AgentCountText = std::to_string(record.Agents);
-  CheckSetupTexts(settings);
-  // The controls as the record starts, then its world.
-  replay_.reset();
+  const TRunSession::TStop stop = Session.StartReplay(record, SetupTexts(), name);
+  // The controls as the record starts; the seed shows in its field too, so
+  // "new Setup" makes the same world.
   applyingReplay_ = true;
-  Edit_size->setText(QString::fromStdString(settings.CellSizeText));
-  Edit_anzAg->setText(QString::fromStdString(settings.AgentCountText));
-  TrB_thresh->setValue(record.Start.AngleThreshold);
-  SB_wiggle->setValue(record.Start.WiggleThreshold);
-  (record.Start.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
+  Edit_size->setText(QString::number(record.CellSize));
+  Edit_anzAg->setText(QString::number(record.Agents));
   applyingReplay_ = false;
-  TearDownWorld(World);
-  SetupWorld(World, settings, record.Seed);
+  Edit_seed->setText(QString::number(record.Seed));
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
-  // The seed shows in the field too, so "new Setup" makes the same world.
-  Edit_seed->setText(QString::number(record.Seed));
-  replay_ = record;
-  replayStopsAtEnd_ = true;
-  replayName_ = name;
-  note_.clear();
-  FollowReplay();  // a record saved right after its setup ends here
+  ShowSteps(stop);
   ShowNote();
-  stepCountToShow_ = World.StepCount;
   ScheduleScreenUpdate();
 }
 
@@ -697,58 +499,38 @@ void TForm1::Timer1Timer() {
     RunFrame();
     return;
   }
-  // The pace in steps per second, over ticks of a millisecond: below 1000
-  // most ticks step nothing, above it each tick runs several steps.
-  paceCredit_ += Pace();
-  const int64_t steps = paceCredit_ / kTicksPerSecond;
-  paceCredit_ %= kTicksPerSecond;
+  const int64_t steps = pacer_.StepsOfTick();
   if (steps == 0) return;
   StepWorld(steps);
   // Many steps of a large grid can outlast a screen interval: then the
   // screen is due and follows at once, not after the next long tick.
-  if (Now() - shownAtNs_ >= kScreenIntervalNs)
+  if (pacer_.ScreenDue(Now()))
     ShowWorldNow();
   else
     ScheduleScreenUpdate();
 }
 
 void TForm1::RunFrame() {
-  // Steps until the screen is due, in runs sized to half the time left at
-  // the rate measured so far, so the clock is read only a few times a
-  // frame; at least one step per tick.
   const int64_t start = Now();
-  const int64_t due = shownAtNs_ + kScreenIntervalNs;
   int64_t run = 1;
   int64_t done = 0;
-  const bool replaying = replay_.has_value();
+  const bool replaying = Session.Replaying();
   for (;;) {
     const bool stopped = StepWorld(run);
     done += run;
-    if (replaying && !replay_) break;  // the replay reached its end and stopped there
-    if (stopped) break;                // a stop condition held
+    if (stopped || (replaying && !Session.Replaying())) break;
     const int64_t now = Now();
-    if (now >= due) break;
-    const int64_t perStep = std::max<int64_t>(1, (now - start) / done);
-    run = std::max<int64_t>(1, (due - now) / perStep / 2);
+    if (pacer_.ScreenDue(now)) break;
+    run = pacer_.NextRunOfFrame(start, now, done);
   }
   ShowWorldNow();
 }
 
-// The system wakes the program late now and then, and a QTimer drops the
-// ticks it is more than an interval late for: a 1 ms timer gives only some
-// 850 to 900 timeouts a second under Xvfb here. So a timeout also delivers
-// the ticks of the milliseconds it comes late for, as a precise 1 ms timer
-// would have, up to kMaxLateTicks of them; after a longer pause (the timer
-// stopped, a message box open) the count starts afresh. At the fastest pace
-// a tick fills the time up to the next screen anyway.
 void TForm1::Timer1Tick() {
-  const int64_t now = Now() / 1000000;
-  if (!tickClockStarted_ || now - nextTickMs_ > kMaxLateTicks) nextTickMs_ = now;
-  tickClockStarted_ = true;
+  pacer_.TimeoutAt(Now());
   do {
     RunHandler([this] { Timer1Timer(); });
-    ++nextTickMs_;
-  } while (nextTickMs_ <= now && Pace() != kPaceMax && Timer1->isActive() && !showingError_);
+  } while (pacer_.AnotherTickDue() && Pace() != kPaceMax && Timer1->isActive() && !showingError_);
 }
 
 void TForm1::TrB_threshChange() {
@@ -769,28 +551,15 @@ void TForm1::Edit_sizeChange() {
   if (shown != text) Edit_size->setText(QString::fromStdString(shown));
 }
 
-int32_t TForm1::Pace() const {
-  const int position = SB_pace->value();
-  return position >= 0 && position < static_cast<int>(std::size(kPaces)) ? kPaces[position] : kPaceMax;
-}
-
-void TForm1::SetPace(int32_t pace) {
-  const auto* found = std::find(std::begin(kPaces), std::end(kPaces), pace);
-  SB_pace->setValue(static_cast<int>(found - std::begin(kPaces)));  // past the end: kPaceMax
-}
+void TForm1::SetPace(int32_t pace) { SB_pace->setValue(PositionOfPace(pace)); }
 
 void TForm1::SB_paceChange() {
+  pacer_.SetPace(PaceAtPosition(SB_pace->value()));
   SetCaption(Lbl_pace, PaceCaption(Pace()));
-  paceCredit_ = kTicksPerSecond - 1;
-  rate_.Restart(Now(), stepsRun_);
+  rate_.Restart(Now(), Session.StepsRun());
   Lbl_rate->clear();
-  if (Timer1) Timer1->setInterval(TimerInterval());
+  if (Timer1) Timer1->setInterval(pacer_.TimerIntervalMs());
 }
-
-// 1 ms, the specified tick; as fast as it goes, a tick fills a screen's
-// time with steps and the next one follows as soon as the events between
-// are handled.
-int TForm1::TimerInterval() const { return Pace() == kPaceMax ? 0 : 1; }
 
 void TForm1::B_saveImageClick() {
   if (!World.Exists) return;
@@ -842,52 +611,80 @@ void TForm1::B_saveRunClick() {
   runFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
+void TForm1::B_recordMovieClick() {
+  if (Recording()) {
+    EndRecording();
+    return;
+  }
+  // Not checked until the movie has begun.
+  B_recordMovie->setChecked(false);
+  if (!World.Exists) return;
+  const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount));
+  if (path.empty()) return;
+  TFrameTargets targets;
+  targets.Width = World.PanelWidth;
+  targets.Height = World.PanelHeight;
+  targets.MoviePath = path;
+  targets.MovieRate = kMovieRate;
+  auto movie = std::make_unique<TFrameOutput>();
+  std::string error;
+  if (!movie->Start(targets, error)) throw std::runtime_error("The movie could not be recorded: " + error);
+  movie_ = std::move(movie);
+  recordedFrames_ = 0;
+  recordedStep_ = -1;
+  movieSawRun_ = Timer1->isActive();
+  movieFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+  B_recordMovie->setChecked(true);
+  // Its first frame: the picture of this moment.
+  ShowWorldNow();
+}
+
+void TForm1::RecordFrame(const std::vector<TColor>& picture) {
+  if (!movie_ || (recordedFrames_ > 0 && World.StepCount == recordedStep_)) return;
+  if (!movie_->Add(recordedFrames_, picture)) {
+    EndRecording();
+    return;
+  }
+  ++recordedFrames_;
+  recordedStep_ = World.StepCount;
+}
+
+void TForm1::EndRecording() {
+  if (!movie_) return;
+  // The last moment, shown or not yet.
+  if (World.Exists && World.StepCount != recordedStep_) RecordFrame(ComposedPicture(World));
+  if (!movie_) return;  // that frame failed, and said so
+  const std::unique_ptr<TFrameOutput> movie = std::move(movie_);
+  if (B_recordMovie) B_recordMovie->setChecked(false);
+  if (!movie->Finish()) ShowError("The movie could not be recorded: " + movie->Error());
+}
+
 void TForm1::B_openRunClick() {
   const std::string path = AskOpenRunPath();
   if (!path.empty()) OpenRun(path);
 }
 
-std::string TForm1::AskRunPathInDialog(const std::string& suggestedName) {
-  QFileDialog dialog(this, "save run");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({"run records (*.run)", "all files (*)"});
-  dialog.setDefaultSuffix("run");
-  if (!runFolder_.empty()) dialog.setDirectory(QString::fromStdString(runFolder_));
-  dialog.selectFile(QString::fromStdString(suggestedName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
-  return dialog.selectedFiles().front().toStdString();
-}
-
-std::string TForm1::AskOpenRunPathInDialog() {
-  QFileDialog dialog(this, "open run");
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({"run records (*.run)", "all files (*)"});
-  if (!runFolder_.empty()) dialog.setDirectory(QString::fromStdString(runFolder_));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
-  return dialog.selectedFiles().front().toStdString();
-}
-
-std::string TForm1::AskImagePathInDialog(const std::string& suggestedName) {
-  QFileDialog dialog(this, "save image");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter("PNG images (*.png)");
-  dialog.setDefaultSuffix("png");
-  if (!imageFolder_.empty()) dialog.setDirectory(QString::fromStdString(imageFolder_));
-  dialog.selectFile(QString::fromStdString(suggestedName));
+std::string TForm1::AskPathInDialog(const char* title, const QStringList& filters, const char* suffix,
+                                    std::string& folder, const std::string& suggestedName) {
+  QFileDialog dialog(this, title);
+  dialog.setAcceptMode(suffix ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (!suffix) dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  if (suffix) dialog.setDefaultSuffix(suffix);
+  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+  if (!suggestedName.empty()) dialog.selectFile(QString::fromStdString(suggestedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
   return dialog.selectedFiles().front().toStdString();
 }
 
 void TForm1::ScheduleScreenUpdate() {
   if (screenTimer_->isActive()) return;  // the pending update will show this too
-  const int64_t wait = kScreenIntervalNs - (Now() - shownAtNs_);
-  screenTimer_->start(static_cast<int>(std::clamp<int64_t>((wait + 999999) / 1000000, 0, kScreenIntervalMs)));
+  screenTimer_->start(pacer_.MillisecondsToScreen(Now()));
 }
-
 void TForm1::ShowWorldNow() {
   screenTimer_->stop();
-  shownAtNs_ = Now();
+  const int64_t now = Now();
+  pacer_.ScreenShown(now);
   if (stepCountToShow_) {
     SetCaption(lbl_Steps, QString::number(*stepCountToShow_));
     stepCountToShow_.reset();
@@ -895,19 +692,21 @@ void TForm1::ShowWorldNow() {
   if (!World.Exists) {
     ZeichenPanel->ClearPicture();
   } else {
-    ZeichenPanel->ShowPicture(PictureImage(ComposedPicture(World), World.PanelWidth, World.PanelHeight));
+    const std::vector<TColor> picture = ComposedPicture(World);
+    ZeichenPanel->ShowPicture(PictureImage(picture, World.PanelWidth, World.PanelHeight));
+    RecordFrame(picture);
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
-  PB_coverage->ShowHistory(coverage_);
-  rate_.Note(shownAtNs_, stepsRun_);
+  PB_coverage->ShowHistory(Session.Coverage);
+  rate_.Note(now, Session.StepsRun());
   // The bar over the steps done, at the step shown; moving it here is no
   // request to go anywhere.
   {
-    const bool wasGoing = goingTo_;
-    goingTo_ = true;
-    SB_goto->setRange(0, static_cast<int>(std::min<int64_t>(furthest_, INT32_MAX)));
+    const bool wasMoving = movingGoToBar_;
+    movingGoToBar_ = true;
+    SB_goto->setRange(0, static_cast<int>(std::min<int64_t>(Session.FurthestStep(), INT32_MAX)));
     SB_goto->setValue(static_cast<int>(std::min<int64_t>(World.StepCount, INT32_MAX)));
-    goingTo_ = wasGoing;
+    movingGoToBar_ = wasMoving;
   }
   if (Timer1->isActive()) {
     const std::optional<int64_t> rate = RateToShow(rate_.Rate(), Pace());

@@ -104,22 +104,28 @@ std::string MissingDisplayReason(std::unique_ptr<TXProbe>& probe) {
   return "";  // a platform of its own choosing: Qt will say if it fails
 }
 
-// "max" or one of the paces the pace control offers.
-bool ParsePaceOption(const std::string& value, int32_t& pace, std::string& error) {
-  if (value == "max") {
-    pace = kPaceMax;
-    return true;
-  }
-  std::string offered;
-  for (const int32_t each : kPaces) {
-    offered += std::to_string(each) + ", ";
-    if (std::to_string(each) == value) {
-      pace = each;
-      return true;
+// The --pace help, from the one list of paces, in lines of at most 63
+// characters.
+const char* PaceHelp() {
+  static const std::string help = [] {
+    const std::string text = "steps per second: " + PaceList() + ", or max: as fast as it goes (default " +
+                             std::to_string(kDefaultPace) + ": one step per 1 ms tick)";
+    std::string lines;
+    size_t lineStart = 0;
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find(' ', from);
+      if (end == std::string::npos) end = text.size();
+      if (end - lineStart > 63 && from > lineStart) {
+        lines.back() = '\n';
+        lineStart = from;
+      }
+      lines += text.substr(from, end - from) + (end < text.size() ? " " : "");
+      from = end + 1;
     }
-  }
-  error = "--pace: '" + value + "' is not a pace (steps per second: " + offered + "or max)";
-  return false;
+    return lines;
+  }();
+  return help.c_str();
 }
 
 }  // namespace
@@ -135,12 +141,11 @@ const std::vector<TWindowRow> kWindowRows = {
      TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
     {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
     SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize>(TSettingId::CellSize, "starting "),
-    {"--pace", nullptr, "P",
-     "steps per second: 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000,\n"
-     "2000, 5000, 10000, 20000, 50000, 100000, or max: as fast as it\n"
-     "goes (default 1000: one step per 1 ms tick)",
+    {"--pace", nullptr, "P", PaceHelp(),
      [](TWindowOptions& options, const std::string&, const std::string& value, std::string& error) {
-       return ParsePaceOption(value, options.Pace, error);
+       if (ParsePace(value, options.Pace)) return true;
+       error = "--pace: '" + value + "' is not a pace (steps per second: " + PaceList() + ", or max)";
+       return false;
      }},
     {"--magnified", nullptr, nullptr, "open the magnified view too",
      TakeSwitch<TWindowOptions, &TWindowOptions::Magnified>},
@@ -229,11 +234,7 @@ int WindowMain(int argc, char** argv) {
   UseFormStyle();
 
   TFormOptions formOptions;
-  formOptions.Seed = options.Seed;
-  formOptions.Paused = options.Paused;
-  formOptions.CellSizeText = std::to_string(options.CellSize);
-  formOptions.Pace = options.Pace;
-  formOptions.ReplayPath = options.ReplayPath;
+  static_cast<TWindowOptions&>(formOptions) = options;
   // An error while the form starts (a --replay record that cannot be read
   // or set up) ends the program with one line: a box there would wait for
   // a click before any --quit-after timer exists. Later errors get a box.

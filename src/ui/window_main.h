@@ -6,6 +6,7 @@
 
 #include "platform/option_table.h"
 #include "simulation/settings_table.h"
+#include "ui/pacer.h"
 
 // What the window's command line asks for.
 struct TWindowOptions {
@@ -13,7 +14,7 @@ struct TWindowOptions {
   bool Paused = false;                     // start with the timer stopped
   std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
   int32_t CellSize = SettingDefault(TSettingId::CellSize);  // starting text of the cell-size field
-  int32_t Pace = 1000;                     // steps per second, or kPaceMax: as fast as it goes
+  int32_t Pace = kDefaultPace;             // steps per second, one of kPaces, or kPaceMax: as fast as it goes
   bool Magnified = false;                  // open the magnified view at start
   std::string ReplayPath;                  // replay this run record
   bool PrintCommand = false;               // with ReplayPath: print its command line, no window
