@@ -217,7 +217,9 @@ TEST(CappedFile, EachCapRefusesAtTheFirstLinePastIt) {
     const TCappedFile file = ReadCappedFile(path, c.caps);
     EXPECT_EQ(file.Fault, c.fault);
     EXPECT_EQ(file.Line, c.line);
-    if (c.fault == TFileFault::None) EXPECT_EQ(file.Text, c.text);
+    if (c.fault == TFileFault::None) {
+      EXPECT_EQ(file.Text, c.text);
+    }
   }
 }
 
