@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "simulation/field_kernels.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/machine_probes.h"
 
 namespace {
 
@@ -21,12 +23,17 @@ void SetUpBenchWorld(TWorld& world, int32_t cellSize) {
   TSetupTexts setup;
   setup.CellSizeText = std::to_string(cellSize);
   SetupWorld(world, setup, 1);
-  SimulationSteps(world, TStepSettings(), 200);
+  SimulationStep(world, TStepSettings(), 200);
 }
 
 const std::vector<TFieldKernel>& Kernels() {
   static const std::vector<TFieldKernel> kernels = AvailableFieldKernels();
   return kernels;
+}
+
+const std::vector<TMachineProbe>& Probes() {
+  static const std::vector<TMachineProbe> probes = AvailableMachineProbes();
+  return probes;
 }
 
 // Runs with the kernel of argument `index`, the active one afterwards.
@@ -65,7 +72,7 @@ void BM_Steps(benchmark::State& state) {
   SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
   const TStepSettings settings;
   constexpr int64_t kSteps = 64;
-  for (auto _ : state) SimulationSteps(world, settings, kSteps);
+  for (auto _ : state) SimulationStep(world, settings, kSteps);
   state.SetItemsProcessed(state.iterations() * kSteps);
   SetCells(state, world);
 }
@@ -84,10 +91,10 @@ void BM_SimulationStep(benchmark::State& state) {
 void BM_Picture(benchmark::State& state) {
   TWorld world;
   SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
+  TPicture picture;
   for (auto _ : state) {
-    world.LayersCurrent = false;
-    world.ShownVersion = 0;  // every square drawn, as after steps that changed them all
-    PaintWorld(world);
+    picture.ShownVersion = 0;  // every square drawn, as after steps that changed them all
+    Paint(world, picture);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -104,11 +111,12 @@ void BM_StepAndPicture(benchmark::State& state) {
   TSetupTexts setup;
   setup.CellSizeText = std::to_string(state.range(0));
   const TStepSettings settings;
+  TPicture picture;
   for (auto _ : state) {
     SetupWorld(world, setup, 1);
     for (int n = 0; n < kSteps; ++n) {
       SimulationStep(world, settings);
-      PaintWorld(world);
+      Paint(world, picture);
     }
     benchmark::ClobberMemory();
   }
@@ -193,11 +201,11 @@ void BM_FieldPassTwoThreads(benchmark::State& state) {
 // The limits. A read-modify-write pass over as many doubles as the field
 // of that cell size: items are doubles.
 void BM_ReadModifyWrite(benchmark::State& state) {
-  if (state.range(1) >= static_cast<int64_t>(Kernels().size())) {
+  if (state.range(1) >= static_cast<int64_t>(Probes().size())) {
     state.SkipWithError("kernel not available on this processor");
     return;
   }
-  const TFieldKernel& kernel = Kernels()[state.range(1)];
+  const TMachineProbe& kernel = Probes()[state.range(1)];
   state.SetLabel(kernel.Name);
   TWorld world;
   SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
@@ -212,11 +220,11 @@ void BM_ReadModifyWrite(benchmark::State& state) {
 
 // Add, max and min on doubles in registers: items are doubles.
 void BM_AddMaxMin(benchmark::State& state) {
-  if (state.range(0) >= static_cast<int64_t>(Kernels().size())) {
+  if (state.range(0) >= static_cast<int64_t>(Probes().size())) {
     state.SkipWithError("kernel not available on this processor");
     return;
   }
-  const TFieldKernel& kernel = Kernels()[state.range(0)];
+  const TMachineProbe& kernel = Probes()[state.range(0)];
   state.SetLabel(kernel.Name);
   constexpr int64_t kRounds = 1 << 16;
   double sink = 0.0;

@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "simulation/agenten.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 
 namespace {
 

@@ -13,9 +13,8 @@ TWorld WorldAfter(int32_t cellSize, int64_t steps) {
   TWorld world;
   TSetup setup;
   setup.CellSize = cellSize;
-  setup.Layers = false;
   SetupWorld(world, setup, 7);
-  SimulationSteps(world, TStepSettings(), steps);
+  SimulationStep(world, TStepSettings(), steps);
   return world;
 }
 

@@ -165,7 +165,6 @@ TEST(CsvColumnsTest, TraceRowsHoldEachColumnsValueOfEachAgent) {
   TWorld world;
   TSetup setup;
   setup.AgentCount = 3;
-  setup.Layers = false;
   SetupWorld(world, setup, 5);
   TStepSettings settings;
   settings.SelectionMode = kRouletteWheel;

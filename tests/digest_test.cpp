@@ -17,7 +17,9 @@
 
 #include "simulation/field_kernels.h"
 #include "simulation/trace.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 #include "support/process.h"
 
 namespace {
@@ -126,11 +128,11 @@ TRunDigests RunCase(const TRunCase& run, bool traced = true) {
   std::string trace = TraceHeader();
   if (traced) {
     for (int32_t n = 0; n < run.Steps; ++n) {
-      SimulationStep(world, step);
+      ReferenceStep(world, step);
       AppendTraceRows(trace, world);
     }
   } else {
-    SimulationSteps(world, step, run.Steps);
+    SimulationStep(world, step, run.Steps);
   }
   TDigest traceDigest;
   traceDigest.Add(trace.data(), trace.size());

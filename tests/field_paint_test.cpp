@@ -18,7 +18,10 @@
 #include "platform/rounding.h"
 #include "simulation/field_kernels.h"
 #include "simulation/field_threads.h"
+#include "simulation/picture_kernels.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 
 namespace {
 
@@ -124,14 +127,14 @@ struct TPlainWorld {
   TCell& Cell(int32_t column, int32_t row) { return Cells[Shadow.CellIndex(column, row)]; }
 };
 
-// A plain copy of a world, layers and all.
-TPlainWorld PlainCopy(TWorld& world) {
-  PaintWorld(world);
+// A plain copy of a world and of its picture, painted now.
+TPlainWorld PlainCopy(const TWorld& world, TPicture& picture) {
+  Paint(world, picture);
   TPlainWorld plain;
   plain.Shadow = world;
   plain.Cells = AllCells(world);
-  plain.CellLayer = world.CellLayer;
-  plain.AgentLayer = world.AgentLayer;
+  plain.CellLayer = picture.CellLayer;
+  plain.AgentLayer = picture.AgentLayer;
   plain.FieldMax = world.FieldMax;
   plain.FieldMin = world.FieldMin;
   return plain;
@@ -221,10 +224,11 @@ void ExpectSamePixels(const TCanvas& a, const TCanvas& b) {
   EXPECT_EQ(mismatches, 0);
 }
 
-void ExpectSamePicture(TWorld& world, const TPlainWorld& plain) {
-  PaintWorld(world);
-  ExpectSamePixels(world.CellLayer, plain.CellLayer);
-  ExpectSamePixels(world.AgentLayer, plain.AgentLayer);
+// The world's picture painted now against the plain world's layers.
+void ExpectSamePicture(const TWorld& world, TPicture& picture, const TPlainWorld& plain) {
+  Paint(world, picture);
+  ExpectSamePixels(picture.CellLayer, plain.CellLayer);
+  ExpectSamePixels(picture.AgentLayer, plain.AgentLayer);
 }
 
 // A layer whose every pixel differs, so that a pixel written where no
@@ -249,8 +253,10 @@ TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
   setup.AgentCountText = "3";
   TWorld world;
   SetupWorld(world, setup, 100 + cellSize);
-  Scribble(world.CellLayer);
-  TPlainWorld plain = PlainCopy(world);
+  TPicture picture;
+  Paint(world, picture);
+  Scribble(picture.CellLayer);
+  TPlainWorld plain = PlainCopy(world, picture);
   // Wide and narrow windows, the roulette wheel and wiggle, in turn.
   const TStepSettings settings[] = {{157, 0, kHillClimbing}, {60, 30, kRouletteWheel}, {10, 180, kHillClimbing}};
   const int64_t runs[] = {1, 8, 3, 16, 2, 9, 1, 7, 24};
@@ -258,12 +264,12 @@ TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
   for (size_t r = 0; r < std::size(runs); ++r) {
     const TStepSettings& step = settings[r % std::size(settings)];
     for (int64_t n = 0; n < runs[r]; ++n) PlainStep(plain, step);
-    SimulationSteps(world, step, runs[r]);
+    SimulationStep(world, step, runs[r]);
     total += runs[r];
     SCOPED_TRACE("after step " + std::to_string(total));
     ASSERT_EQ(world.StepCount, total);
     ExpectSameCells(world, plain);
-    ExpectSamePicture(world, plain);
+    ExpectSamePicture(world, picture, plain);
     if (HasFailure()) return;
   }
 }
@@ -278,14 +284,15 @@ TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
   setup.CellSizeText = std::to_string(cellSize);
   TWorld world;
   SetupWorld(world, setup, 200 + cellSize);
-  TPlainWorld plain = PlainCopy(world);
+  TPicture picture;
+  TPlainWorld plain = PlainCopy(world, picture);
   const TStepSettings settings{60, 30, kHillClimbing};
   for (int step = 1; step <= 60; ++step) {
     if (step % 20 == 0) {
       // Stray pixels on both layers, as a caller drawing on the layer would
       // leave them: the next paint covers them all but the seams'.
       for (int n = 0; n < 400; n += 3) {
-        world.CellLayer.SetPixel(n, n, clRed);
+        picture.CellLayer.SetPixel(n, n, clRed);
         plain.CellLayer.SetPixel(n, n, clRed);
       }
     }
@@ -298,9 +305,9 @@ TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
       }
     }
     PlainStep(plain, settings);
-    SimulationStep(world, settings);
+    ReferenceStep(world, settings);
     SCOPED_TRACE("after step " + std::to_string(step));
-    ExpectSamePicture(world, plain);
+    ExpectSamePicture(world, picture, plain);
     if (HasFailure()) return;
   }
 }
@@ -313,7 +320,8 @@ TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
   setup.CellSizeText = std::to_string(GetParam());
   TWorld world;
   SetupWorld(world, setup, 300 + GetParam());
-  SimulationSteps(world, TStepSettings(), 50);
+  SimulationStep(world, TStepSettings(), 50);
+  TPicture picture;
   const auto visited = static_cast<size_t>(std::find(world.Visited.begin(), world.Visited.end(), 1) - world.Visited.begin());
   const auto unvisited = static_cast<size_t>(std::find(world.Visited.begin(), world.Visited.end(), 0) - world.Visited.begin());
   ASSERT_LT(visited, world.CellCount());
@@ -324,14 +332,13 @@ TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
-    PaintWorld(world);
+    Paint(world, picture);
     change();
-    world.LayersCurrent = false;
-    TWorld fresh = world;
+    TPicture fresh = picture;
     fresh.ShownVersion = 0;
-    PaintWorld(world);
-    PaintWorld(fresh);
-    ExpectSamePixels(world.CellLayer, fresh.CellLayer);
+    Paint(world, picture);
+    Paint(world, fresh);
+    ExpectSamePixels(picture.CellLayer, fresh.CellLayer);
   }
 }
 
@@ -364,11 +371,11 @@ TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
     EXPECT_EQ(ComposedPicture(one), ComposedPicture(two));
   };
   for (const int64_t run : {1, 8, 3, 17, 2, 9}) {
-    inOneThread([&] { SimulationSteps(one, settings, run); });
-    SimulationSteps(two, settings, run);
+    inOneThread([&] { SimulationStep(one, settings, run); });
+    SimulationStep(two, settings, run);
     expectSame("a run of " + std::to_string(run));
-    inOneThread([&] { SimulationStep(one, settings); });
-    SimulationStep(two, settings);
+    inOneThread([&] { ReferenceStep(one, settings); });
+    ReferenceStep(two, settings);
     expectSame("one step");
     if (HasFailure()) return;
   }
@@ -382,7 +389,7 @@ TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
   setup.CellSizeText = std::to_string(GetParam());
   TWorld start;
   SetupWorld(start, setup, 500 + GetParam());
-  SimulationSteps(start, TStepSettings(), 5);
+  SimulationStep(start, TStepSettings(), 5);
   const std::pair<const char*, int32_t> halves[] = {{"upper half", 1}, {"lower half", start.Rows - 2}};
   for (const auto& [half, row] : halves) {
     for (const bool highInRow : {false, true}) {
@@ -392,11 +399,11 @@ TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
       one.Chemical[one.CellIndex(3, row)] = highInRow ? 1.0e6 : -1.0e6;
       one.Chemical[one.CellIndex(3, one.Rows / 2)] = highInRow ? -1.0e6 : 1.0e6;
       TWorld two = one;
-      std::thread single([&] { SimulationSteps(one, TStepSettings(), 8); });
+      std::thread single([&] { SimulationStep(one, TStepSettings(), 8); });
       single.join();
       {
         const TFieldPassThreads threads(2);
-        SimulationSteps(two, TStepSettings(), 8);
+        SimulationStep(two, TStepSettings(), 8);
       }
       EXPECT_EQ(one.FieldMax, two.FieldMax);
       EXPECT_EQ(one.FieldMin, two.FieldMin);
@@ -415,8 +422,10 @@ INSTANTIATE_TEST_SUITE_P(AllCellSizes, PictureAtCellSize, testing::Range(1, 11),
 // the same world and picture as the plain step.
 TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
   TWorld world = MakeWorld(3);
-  Scribble(world.CellLayer);
-  TPlainWorld plain = PlainCopy(world);
+  TPicture picture;
+  Paint(world, picture);
+  Scribble(picture.CellLayer);
+  TPlainWorld plain = PlainCopy(world, picture);
   for (int n = 0; n < 12; ++n) {
     const TAgent& lead = world.Agents.front();
     UpdateField(world, lead.Column, lead.Row);
@@ -426,25 +435,34 @@ TEST(PictureOnDemand, PartsOfAStepEqualThePlainStep) {
     PlainStep(plain, TStepSettings());
   }
   ExpectSameCells(world, plain);
-  ExpectSamePicture(world, plain);
+  ExpectSamePicture(world, picture, plain);
 }
 
-// A world set up without its layers (a sweep's run) makes them when a
-// picture is first asked for: the same picture as a world that had them.
-TEST(PictureOnDemand, LayersLeftOutAtSetupGiveTheSamePicture) {
-  for (int32_t cellSize : {1, 5, 7}) {
-    SCOPED_TRACE("cell size " + std::to_string(cellSize));
+// A picture painted again for another world (the window's after a new
+// setup) shows that world alone: no square, seam or colour it kept of the
+// last one shows through, whether the grid changed or not.
+TEST(PictureOnDemand, APictureReusedForAnotherWorldShowsOnlyThatWorld) {
+  struct TCase {
+    int32_t FirstCellSize, SecondCellSize;
+  };
+  // 4 then 5 and 10 then 9: seams appear; 8 and 10 twice: the same grid,
+  // where the picture keeps the colours of its squares.
+  const TCase cases[] = {{4, 5}, {10, 9}, {8, 8}, {10, 10}, {5, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.FirstCellSize) + " then " + std::to_string(c.SecondCellSize));
+    TWorld first = MakeWorld(c.FirstCellSize), second;
     TSetupTexts setup;
-    setup.CellSizeText = std::to_string(cellSize);
-    TWorld with, without;
-    SetupWorld(with, setup, 31);
-    setup.Layers = false;
-    SetupWorld(without, setup, 31);
-    EXPECT_EQ(without.CellLayer.Width(), 0);
-    EXPECT_TRUE(ComposedPicture(without) == ComposedPicture(with));
-    SimulationSteps(with, TStepSettings(), 50);
-    SimulationSteps(without, TStepSettings(), 50);
-    EXPECT_TRUE(ComposedPicture(without) == ComposedPicture(with));
+    setup.CellSizeText = std::to_string(c.SecondCellSize);
+    SetupWorld(second, setup, 99);
+    SimulationStep(first, TStepSettings(), 40);
+    SimulationStep(second, TStepSettings{60, 30, kRouletteWheel}, 25);
+    TPicture picture;
+    Paint(first, picture);
+    Paint(second, picture);
+    EXPECT_TRUE(picture.Pixels() == ComposedPicture(second));
+    TPicture fresh;
+    Paint(second, fresh);
+    ExpectSamePixels(picture.CellLayer, fresh.CellLayer);
   }
 }
 
@@ -462,8 +480,9 @@ TEST(FieldUpdate, ChemicalChangedByHandCountsFromTheNextStepOn) {
   for (const TEdit& edit : edits) {
     SCOPED_TRACE(edit.Name);
     TWorld world = MakeWorld(4);
-    SimulationSteps(world, TStepSettings(), 10);
-    TPlainWorld plain = PlainCopy(world);
+    SimulationStep(world, TStepSettings(), 10);
+    TPicture picture;
+    TPlainWorld plain = PlainCopy(world, picture);
     // The lead's neighbour, which it senses, and the cell farthest from the
     // lead, which grows fastest.
     const TAgent& lead = world.Agents.front();
@@ -476,10 +495,10 @@ TEST(FieldUpdate, ChemicalChangedByHandCountsFromTheNextStepOn) {
       plain.Cells[n].Chemical = value;
     }
     for (int64_t run : {8, 1, 11}) {
-      SimulationSteps(world, TStepSettings(), run);
+      SimulationStep(world, TStepSettings(), run);
       for (int64_t n = 0; n < run; ++n) PlainStep(plain, TStepSettings());
       ExpectSameCells(world, plain);
-      ExpectSamePicture(world, plain);
+      ExpectSamePicture(world, picture, plain);
       if (HasFailure()) return;
     }
   }
@@ -571,7 +590,7 @@ TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
 // values around every rounding edge: halves, the clamp at 0 and 0.5, shades
 // beyond 255 (their low 8 bits), beyond the 32-bit range, NaN; visited and
 // not; rows of every length modulo the widest register.
-TEST(FieldKernels, EveryKernelShadesLikeTCell) {
+TEST(PictureKernels, EveryKernelShadesLikeTCell) {
   const double scaleMin = 10.0, scaleMax = 20.0;
   const double scale = ShadeScale(scaleMin, scaleMax);
   std::vector<double> chemical;
@@ -596,7 +615,9 @@ TEST(FieldKernels, EveryKernelShadesLikeTCell) {
       expectedPens[n] = cell.Colors().Pen;
       expectedBrushes[n] = cell.Colors().Brush;
     }
-    for (const TFieldKernel& kernel : AvailableFieldKernels()) {
+    const std::vector<TPictureKernel> kernels = AvailablePictureKernels();
+    ASSERT_STREQ(kernels.front().Name, "scalar");
+    for (const TPictureKernel& kernel : kernels) {
       SCOPED_TRACE(std::string(kernel.Name) + ", " + std::to_string(length) + " cells");
       std::vector<uint32_t> pens(length), brushes(length);
       kernel.ShadeRow(chemical.data(), visited.data(), static_cast<int32_t>(length), scaleMin, scale, pens.data(),
@@ -617,6 +638,8 @@ TEST(FieldKernels, SelectedByNameOrRefusedWithTheChoices) {
   for (const TFieldKernel& kernel : AvailableFieldKernels()) {
     EXPECT_TRUE(SelectFieldKernel(kernel.Name, error)) << error;
     EXPECT_STREQ(ActiveFieldKernel().Name, kernel.Name);
+    // Pictures are shaded for the same instruction set.
+    EXPECT_STREQ(ActivePictureKernel().Name, kernel.Name);
   }
   EXPECT_FALSE(SelectFieldKernel("avx1024", error));
   EXPECT_NE(error.find("no field kernel is called 'avx1024'"), std::string::npos) << error;
@@ -626,13 +649,13 @@ TEST(FieldKernels, SelectedByNameOrRefusedWithTheChoices) {
 
 // Whole runs with every kernel and in passes of every length: the same
 // world as stepping one at a time with the plain kernel.
-TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
+TEST(SimulationStep, EveryKernelAndPassLengthGivesTheSameWorld) {
   const std::string active = ActiveFieldKernel().Name;
   std::string error;
   for (int32_t cellSize : {1, 4, 7}) {
     ASSERT_TRUE(SelectFieldKernel("scalar", error));
     TWorld reference = MakeWorld(cellSize);
-    for (int n = 0; n < 61; ++n) SimulationStep(reference, TStepSettings{90, 20, kRouletteWheel});
+    for (int n = 0; n < 61; ++n) ReferenceStep(reference, TStepSettings{90, 20, kRouletteWheel});
     const std::vector<TColor> picture = ComposedPicture(reference);
     for (const TFieldKernel& kernel : AvailableFieldKernels()) {
       // Runs of 9 and 17 end in a pass of one step after full passes.
@@ -642,7 +665,7 @@ TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
         ASSERT_TRUE(SelectFieldKernel(kernel.Name, error));
         TWorld world = MakeWorld(cellSize);
         for (int64_t done = 0; done < 61; done += pass)
-          SimulationSteps(world, TStepSettings{90, 20, kRouletteWheel}, std::min<int64_t>(pass, 61 - done));
+          SimulationStep(world, TStepSettings{90, 20, kRouletteWheel}, std::min<int64_t>(pass, 61 - done));
         EXPECT_TRUE(world.Chemical == reference.Chemical);
         EXPECT_TRUE(world.Visited == reference.Visited);
         EXPECT_TRUE(world.State == reference.State);
@@ -662,7 +685,7 @@ TEST(SimulationSteps, EveryKernelAndPassLengthGivesTheSameWorld) {
 }
 
 // The step that visits the last cell is known however the steps were run.
-TEST(SimulationSteps, FirstFullCoverageStepAsSteppingOneAtATime) {
+TEST(SimulationStep, FirstFullCoverageStepAsSteppingOneAtATime) {
   TSetupTexts setup;
   setup.CellSizeText = "10";
   setup.PanelWidth = 60;
@@ -673,12 +696,12 @@ TEST(SimulationSteps, FirstFullCoverageStepAsSteppingOneAtATime) {
   const TStepSettings wide{180, 180, kRouletteWheel};
   int64_t expected = -1;
   for (int n = 0; n < 3000 && expected < 0; ++n) {
-    SimulationStep(one, wide);
+    ReferenceStep(one, wide);
     if (one.VisitedCells == 36) expected = one.StepCount;
   }
   ASSERT_GT(expected, 8) << "the walk should take a while to cover the grid";
   EXPECT_EQ(one.FirstFullCoverageStep, expected);
-  SimulationSteps(batched, wide, 3000);
+  SimulationStep(batched, wide, 3000);
   EXPECT_EQ(batched.FirstFullCoverageStep, expected);
 }
 

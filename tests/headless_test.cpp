@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "simulation/field_kernels.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
 #include "support/png_pixels.h"
+#include "support/reference_world.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 
@@ -107,7 +109,7 @@ TEST_F(HeadlessRunner, TraceRowsAreTheWorldAfterEachStep) {
     SetupWorld(world, c.setup, c.seed);
     size_t line = 1;
     for (int s = 1; s <= c.steps; ++s) {
-      SimulationStep(world, c.step);
+      ReferenceStep(world, c.step);
       for (size_t n = 0; n < agents; ++n, ++line) {
         const std::vector<std::string> f = Split(lines[line]);
         ASSERT_EQ(f.size(), 10u) << lines[line];
@@ -182,7 +184,7 @@ TEST_F(HeadlessRunner, SnapshotIsTheComposedPictureOfTheLastPaint) {
     EXPECT_EQ(height, 404);
     TWorld world;
     SetupWorld(world, c.setup, 9);
-    for (int s = 0; s < c.steps; ++s) SimulationStep(world, TStepSettings());
+    for (int s = 0; s < c.steps; ++s) ReferenceStep(world, TStepSettings());
     EXPECT_TRUE(pixels == ComposedPicture(world));
   }
 }

@@ -16,7 +16,9 @@
 #include "headless/run_record.h"
 #include "platform/png_writer.h"
 #include "simulation/trace.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 #include "support/in_process.h"
 #include "support/test_folder.h"
 
@@ -251,7 +253,7 @@ TByHand StepByHand(const TRunRecord& record, int64_t steps) {
   for (int64_t step = 1; step <= steps; ++step) {
     for (const TSettingChange& change : record.Changes)
       if (change.Step == step) ApplyChange(settings, change);
-    SimulationStep(world, settings);
+    ReferenceStep(world, settings);
     AppendTraceRows(result.trace, world);
   }
   result.png = EncodePng(world.PanelWidth, world.PanelHeight, ComposedPicture(world));

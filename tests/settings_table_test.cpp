@@ -171,7 +171,6 @@ TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
     TWorld world;
     TSetup bad;
     bad.CellSize = size;
-    bad.Layers = false;
     try {
       SetupWorld(world, bad, 1);
       ADD_FAILURE() << size;

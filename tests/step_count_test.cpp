@@ -7,6 +7,7 @@
 
 #include "simulation/trace.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(StepCount, TraceRowsCarryCountsPastTheThirtyTwoBitRange) {
     TWorld world;
     SetupWorld(world, TSetupTexts(), 3);
     world.StepCount = c.before;
-    SimulationStep(world, TStepSettings());
+    ReferenceStep(world, TStepSettings());
     std::string rows;
     AppendTraceRows(rows, world);
     EXPECT_EQ(rows.rfind(c.rowStart, 0), 0u) << rows;
@@ -51,7 +52,7 @@ TEST(StepCount, FullCoverageStepPastTheThirtyTwoBitRange) {
   SetupWorld(single, setup, 11);
   ASSERT_EQ(single.CellCount(), 16u);
   single.StepCount = kStart;
-  while (single.FirstFullCoverageStep < 0 && single.StepCount < kStart + 10000) SimulationStep(single, step);
+  while (single.FirstFullCoverageStep < 0 && single.StepCount < kStart + 10000) ReferenceStep(single, step);
   ASSERT_GE(single.FirstFullCoverageStep, 0) << "no step of full coverage noted, or one that lost its upper bits";
   EXPECT_GT(single.FirstFullCoverageStep, kStart);
   EXPECT_EQ(single.FirstFullCoverageStep, single.StepCount);
@@ -59,7 +60,7 @@ TEST(StepCount, FullCoverageStepPastTheThirtyTwoBitRange) {
   TWorld passes;
   SetupWorld(passes, setup, 11);
   passes.StepCount = kStart;
-  SimulationSteps(passes, step, single.StepCount - kStart + kMaxStepsPerPass);
+  SimulationStep(passes, step, single.StepCount - kStart + kMaxStepsPerPass);
   EXPECT_EQ(passes.FirstFullCoverageStep, single.FirstFullCoverageStep);
   EXPECT_EQ(passes.StepCount, single.StepCount + kMaxStepsPerPass);
 }

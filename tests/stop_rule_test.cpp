@@ -83,7 +83,6 @@ TWorld SmallWorld() {
   TWorld world;
   TSetup setup;
   setup.CellSize = 10;
-  setup.Layers = false;
   SetupWorld(world, setup, 4601199455465548305u);
   return world;
 }
@@ -94,7 +93,7 @@ int64_t FirstStepOneAtATime(const TStopRule& rule, int64_t limit) {
   TWorld world = SmallWorld();
   const int64_t cells = static_cast<int64_t>(world.CellCount());
   while (world.StepCount < limit) {
-    SimulationSteps(world, kWide, 1);
+    SimulationStep(world, kWide, 1);
     const bool met = rule.Kind == TStopKind::AtStep ? world.StepCount == rule.Step
                                                     : world.VisitedCells >= CellsToCover(rule, cells);
     if (met) return world.StepCount;
@@ -128,7 +127,7 @@ TEST(StopRuleTest, BatchesStopExactlyWhereSingleStepsFirstMeetTheRule) {
       ASSERT_GE(run, 1);
       const int64_t stepBefore = world.StepCount;
       const int64_t visitedBefore = world.VisitedCells;
-      SimulationSteps(world, kWide, run);
+      SimulationStep(world, kWide, run);
       if (StopRuleMet(c.rule, world, stepBefore, visitedBefore)) stoppedAt = world.StepCount;
     }
     EXPECT_EQ(stoppedAt, expected);
@@ -136,7 +135,7 @@ TEST(StopRuleTest, BatchesStopExactlyWhereSingleStepsFirstMeetTheRule) {
     // Once met, a rule lets the run go on: it holds at that one step only.
     const int64_t stepBefore = world.StepCount;
     const int64_t visitedBefore = world.VisitedCells;
-    SimulationSteps(world, kWide, std::min<int64_t>(1000, StepsBeforeStopCheck(c.rule, world)));
+    SimulationStep(world, kWide, std::min<int64_t>(1000, StepsBeforeStopCheck(c.rule, world)));
     EXPECT_FALSE(StopRuleMet(c.rule, world, stepBefore, visitedBefore));
   }
 }

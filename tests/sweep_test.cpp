@@ -22,6 +22,7 @@
 #include "simulation/trace.h"
 #include "support/in_process.h"
 #include "support/process.h"
+#include "support/reference_world.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -287,7 +288,7 @@ TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
     SetupWorld(traced, setup, seed);
     std::string trace = TraceHeader();
     for (int n = 0; n < 3000; ++n) {
-      SimulationStep(traced, step);
+      ReferenceStep(traced, step);
       AppendTraceRows(trace, traced);
     }
     EXPECT_EQ(result.FirstFullCoverageStep, CoverageFromTrace(trace, 3, 3, 36).FirstFull) << "seed " << seed;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "support/pixels.h"
 #include "support/process.h"
+#include "support/reference_world.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
 
@@ -95,7 +97,7 @@ std::vector<TLeadState> ReferenceWalk(uint64_t seed, const TStepSettings& settin
   SetupWorld(world, TSetupTexts(), seed);
   std::vector<TLeadState> walk;
   for (int n = 0; n < steps; ++n) {
-    SimulationStep(world, settings);
+    ReferenceStep(world, settings);
     walk.push_back(Lead(world));
   }
   return walk;
@@ -610,6 +612,53 @@ TEST(ErrorBoxTest, ShowsOneCriticalBoxPerChangeWhileTheWorldRuns) {
   EXPECT_TRUE(form.Timer1->isActive());
   const int64_t steps = form.World.StepCount;
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.World.StepCount > steps; }, kWaitMs));
+}
+
+// A screen too small for the form at its designed size (a high scale
+// factor) shows it in a scroll area whose window fits that screen, and
+// every control can be scrolled into view; where there is room, the form is
+// its own window as designed.
+TEST(ShowFittedTest, TheFormScrollsInAWindowThatFitsAScreenTooSmallForIt) {
+  struct TCase {
+    const char* name;
+    QRect available;
+    bool scrolls;
+  };
+  const TCase cases[] = {
+      {"room to spare", {0, 0, 1280, 1024}, false},
+      {"just room", {0, 0, 750, 584}, false},
+      {"1600 x 1000 at a scale factor of 2", {0, 0, 800, 500}, true},
+      {"too narrow", {0, 0, 700, 900}, true},
+      {"a panel above and on the left", {60, 40, 740, 460}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormOptions options = Options(true);
+    options.Seed = 7;
+    TForm1 form(options);
+    std::unique_ptr<QScrollArea> scroller = ShowFitted(form, c.available);
+    ASSERT_EQ(scroller != nullptr, c.scrolls);
+    EXPECT_EQ(form.size(), QSize(750, 584)) << "the form keeps its designed size";
+    if (!scroller) {
+      EXPECT_TRUE(form.isWindow());
+      EXPECT_TRUE(form.isVisible());
+      continue;
+    }
+    EXPECT_TRUE(scroller->isVisible());
+    EXPECT_EQ(scroller->windowTitle(), "path system");
+    const QRect outer = scroller->frameGeometry();
+    EXPECT_TRUE(c.available.contains(outer))
+        << "the window with its frame at " << outer.x() << "," << outer.y() << ", " << outer.width() << " x "
+        << outer.height();
+    for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control->isWindow()) continue;
+      SCOPED_TRACE(control->objectName().toStdString());
+      scroller->ensureWidgetVisible(control, 0, 0);
+      const QRect shown(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+      EXPECT_TRUE(scroller->viewport()->rect().contains(shown)) << "cannot be scrolled into view";
+    }
+    scroller->takeWidget();
+  }
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
   SetupWorld(run.World, setup, record.Seed);
   const int64_t cells = static_cast<int64_t>(run.World.CellCount());
   for (int64_t step = 1; step <= steps; ++step) {
-    SimulationSteps(run.World, SettingsAtStep(record, step), 1);
+    SimulationStep(run.World, SettingsAtStep(record, step), 1);
     run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
   }
   return run;
@@ -334,6 +334,79 @@ TEST_F(ModellerTest, GoToAnyStepBackAndForwardIsThePlainRunToThatStep) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Going far forward does not block the window: it steps a slice of time
+// at a time from the event loop, the count shown as it goes; meanwhile the
+// timer and "one step" do not step, and "start / stop" or Escape stops it
+// where it is. Time is the test's: each step takes 1 us by the clock, so a
+// slice is about 16000 steps.
+TEST_F(ModellerTest, GoingFarForwardStepsInSlicesFromTheEventLoopAndCanBeStopped) {
+  Open("10");
+  stepNs = 1000;
+  const auto slicesUntilThere = [&] {
+    int slices = 0;
+    while (form->GoingToStep() && slices < 1000) {
+      const int64_t before = form->World.StepCount;
+      QCoreApplication::processEvents();
+      if (form->World.StepCount != before) ++slices;
+    }
+    return slices;
+  };
+
+  form->Edit_goto->setText("200000");
+  QTest::mouseClick(form->B_goto, Qt::LeftButton);
+  ASSERT_TRUE(form->GoingToStep()) << "went the whole way in one go";
+  const int64_t first = form->World.StepCount;
+  EXPECT_GT(first, 10000);
+  EXPECT_LT(first, 20000) << "a slice is about a screen's time";
+  EXPECT_EQ(form->lbl_Steps->text(), QString::number(first));
+  EXPECT_EQ(form->Lbl_note->text(), "going to step 200000: step " + QString::number(first) +
+                                        " (Escape or start / stop stops it)");
+  QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  form->B_stopClick();  // stops the going, not the timer
+  EXPECT_FALSE(form->GoingToStep());
+  EXPECT_EQ(form->World.StepCount, first) << "\"one step\" stepped while going";
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(form->Lbl_note->text(), "stopped going to step 200000 at step " + QString::number(first));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form->World.StepCount, first) << "went on after it was stopped";
+
+  // Again, with the timer running: its ticks do not step, the slices do,
+  // and the world at the end is the plain run's.
+  form->B_stopClick();
+  ASSERT_TRUE(form->Timer1->isActive());
+  form->GoToStep(200000);
+  const int64_t second = form->World.StepCount;
+  Ticks(5, 1);
+  EXPECT_EQ(form->World.StepCount, second) << "the timer stepped while going";
+  form->Timer1->stop();  // from here the event loop runs: no real ticks in it
+  EXPECT_GE(slicesUntilThere(), 5);
+  ASSERT_EQ(form->World.StepCount, 200000);
+  EXPECT_EQ(form->lbl_Steps->text(), "200000");
+  EXPECT_EQ(form->Lbl_note->text(), "");
+  TRunRecord record = form->Record;
+  const TPlainRun plain = PlainRun(record, 200000);
+  EXPECT_TRUE(form->World.Chemical == plain.World.Chemical);
+  EXPECT_TRUE(form->World.Visited == plain.World.Visited);
+  EXPECT_EQ(form->World.Agents.front().Column, plain.World.Agents.front().Column);
+  EXPECT_EQ(form->World.Agents.front().Row, plain.World.Agents.front().Row);
+  EXPECT_EQ(form->PB_coverage->History().Samples(), plain.Coverage.Samples());
+  // The timer steps again once there.
+  form->Timer1->start();
+  Ticks(1, 1);
+  form->Timer1->stop();
+  EXPECT_GT(form->World.StepCount, 200000);
+
+  // Escape stops it too, from wherever the focus is.
+  form->GoToStep(400000);
+  ASSERT_TRUE(form->GoingToStep());
+  const int64_t third = form->World.StepCount;
+  QTest::keyClick(form->Edit_size, Qt::Key_Escape);
+  EXPECT_FALSE(form->GoingToStep());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form->World.StepCount, third);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ModellerTest, GoToRefusesWhatIsNotAStepAndTheKeysFindTheField) {
   Open();
   form->Edit_goto->setText("-3");
@@ -428,12 +501,11 @@ TEST_F(ModellerTest, StopConditionsStopExactlyWhereTheyFirstHold) {
     TWorld plain;
     TSetup setup;
     setup.CellSize = 10;
-    setup.Layers = false;
     SetupWorld(plain, setup, 4601199455465548305u);
     const int64_t cells = static_cast<int64_t>(plain.CellCount());
     int64_t expected = -1;
     while (expected < 0 && plain.StepCount < 100000) {
-      SimulationSteps(plain, {180, 180, kHillClimbing}, 1);
+      SimulationStep(plain, {180, 180, kHillClimbing}, 1);
       if (rule.Kind == TStopKind::AtStep ? plain.StepCount == rule.Step
                                          : plain.VisitedCells >= CellsToCover(rule, cells))
         expected = plain.StepCount;

@@ -17,6 +17,7 @@
 
 #include "support/pixels.h"
 #include "support/process.h"
+#include "support/reference_world.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int kWaitMs = 3000;
 
 // Everything a step changes: cells, agents, field bounds, counters, layers.
-void ExpectSameWorld(TWorld& actual, TWorld& expected) {
+void ExpectSameWorld(const TWorld& actual, const TWorld& expected) {
   ASSERT_EQ(actual.CellCount(), expected.CellCount());
   EXPECT_EQ(actual.StepCount, expected.StepCount);
   EXPECT_EQ(actual.VisitedCells, expected.VisitedCells);
@@ -47,10 +48,11 @@ void ExpectSameWorld(TWorld& actual, TWorld& expected) {
     EXPECT_EQ(actual.Agents[i].Row, expected.Agents[i].Row);
     EXPECT_EQ(actual.Agents[i].Heading, expected.Agents[i].Heading);
   }
-  PaintWorld(actual);
-  PaintWorld(expected);
-  EXPECT_TRUE(actual.CellLayer.Pixels() == expected.CellLayer.Pixels());
-  EXPECT_TRUE(actual.AgentLayer.Pixels() == expected.AgentLayer.Pixels());
+  TPicture actualPicture, expectedPicture;
+  Paint(actual, actualPicture);
+  Paint(expected, expectedPicture);
+  EXPECT_TRUE(actualPicture.CellLayer.Pixels() == expectedPicture.CellLayer.Pixels());
+  EXPECT_TRUE(actualPicture.AgentLayer.Pixels() == expectedPicture.AgentLayer.Pixels());
 }
 
 int64_t CountVisited(const TWorld& world) {
@@ -277,7 +279,7 @@ TEST_F(RunGroupTest, EachPaceStepsAsSteppingOneAtATimeWould) {
     const int64_t before = form->World.StepCount;
     for (int tick = 0; tick < c.ticks; ++tick) form->Timer1Timer();
     EXPECT_EQ(form->World.StepCount, before + c.steps);
-    for (int64_t n = 0; n < c.steps; ++n) SimulationStep(reference, TStepSettings());
+    for (int64_t n = 0; n < c.steps; ++n) ReferenceStep(reference, TStepSettings());
     ExpectSameWorld(form->World, reference);
     // The screen shows the true count and the picture of the last step.
     EXPECT_TRUE(WaitForScreen());
@@ -286,7 +288,7 @@ TEST_F(RunGroupTest, EachPaceStepsAsSteppingOneAtATimeWould) {
   // "one step" stays one step at any pace.
   const int64_t before = form->World.StepCount;
   Click(form->B_oneStep);
-  SimulationStep(reference, TStepSettings());
+  ReferenceStep(reference, TStepSettings());
   ExpectSameWorld(form->World, reference);
   EXPECT_EQ(form->World.StepCount, before + 1);
 
@@ -352,7 +354,7 @@ TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
     EXPECT_EQ(form.World.StepCount, before + c.steps);
     // Shown at the end of the tick, not later.
     EXPECT_EQ(form.lbl_Steps->text(), QString::number(form.World.StepCount));
-    for (int64_t n = 0; n < c.steps; ++n) SimulationStep(reference, TStepSettings());
+    for (int64_t n = 0; n < c.steps; ++n) ReferenceStep(reference, TStepSettings());
     ExpectSameWorld(form.World, reference);
     EXPECT_TRUE(form.ZeichenPanel->Picture().convertToFormat(QImage::Format_RGB32) ==
                 QImage(reinterpret_cast<const uchar*>(ComposedPicture(reference).data()), 404, 404,

@@ -16,6 +16,7 @@
 #include "simulation/trace.h"
 #include "support/pixels.h"
 #include "support/process.h"
+#include "support/reference_world.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
 
@@ -72,7 +73,7 @@ std::string TraceByHand(uint64_t seed, int64_t steps, TStepSettings settings,
   for (int64_t step = 1; step <= steps; ++step) {
     for (const auto& [at, changed] : from)
       if (at == step) settings = changed;
-    SimulationStep(world, settings);
+    ReferenceStep(world, settings);
     AppendTraceRows(trace, world);
   }
   return trace;
@@ -184,7 +185,7 @@ TEST_F(RunRecordWindowTest, OpenRunReplaysInTheWindowAndStopsAtTheSavedStep) {
   EXPECT_EQ(form->TrB_thresh->value(), 151);
   TWorld byHand;
   SetupWorld(byHand, {"5", "1"}, 11);
-  for (int64_t step = 1; step <= 19; ++step) SimulationStep(byHand, SettingsAtStep(record, step));
+  for (int64_t step = 1; step <= 19; ++step) ReferenceStep(byHand, SettingsAtStep(record, step));
   EXPECT_TRUE(ComposedPicture(form->World) == ComposedPicture(byHand));
   EXPECT_EQ(form->World.VisitedCells, byHand.VisitedCells);
   form->ShowWorldNow();
@@ -213,8 +214,8 @@ TEST_F(RunRecordWindowTest, ReplayAtTheFastestPaceStopsAtTheSavedStep) {
   EXPECT_FALSE(form->Replaying());
   TWorld byHand;
   SetupWorld(byHand, TSetupTexts(), 3);
-  SimulationSteps(byHand, {100, 0, kHillClimbing}, 49);
-  SimulationSteps(byHand, {20, 0, kHillClimbing}, 51);
+  SimulationStep(byHand, {100, 0, kHillClimbing}, 49);
+  SimulationStep(byHand, {20, 0, kHillClimbing}, 51);
   EXPECT_TRUE(ComposedPicture(form->World) == ComposedPicture(byHand));
   EXPECT_TRUE(errors.empty());
 }

@@ -26,7 +26,7 @@ TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
   SetupWorld(run.World, setup, record.Seed);
   const int64_t cells = static_cast<int64_t>(run.World.CellCount());
   for (int64_t step = 1; step <= steps; ++step) {
-    SimulationSteps(run.World, SettingsAtStep(record, step), 1);
+    SimulationStep(run.World, SettingsAtStep(record, step), 1);
     run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
   }
   return run;
@@ -116,7 +116,7 @@ TEST(RunSessionTest, AStopConditionEndsTheStepsExactlyWhereItFirstHolds) {
   const int64_t tenth = CellsToCover({TStopKind::Coverage, 0, 10.0}, static_cast<int64_t>(plain.World.CellCount()));
   int64_t tenthStep = 0;
   while (plain.World.VisitedCells < tenth) {
-    SimulationSteps(plain.World, TStepSettings(), 1);
+    SimulationStep(plain.World, TStepSettings(), 1);
     ++tenthStep;
   }
 
@@ -311,6 +311,8 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   session.CancelGoTo();
   EXPECT_FALSE(session.GoingTo());
   const int64_t at = session.World.StepCount;
+  EXPECT_EQ(session.NoteLine(), "back at step " + std::to_string(at) + " of 5000: changing a setting here starts a new branch");
+  EXPECT_EQ(session.Note, "stopped going to step 900 at step " + std::to_string(at));
   EXPECT_LT(at, 900);
   ExpectPlainRun(session, record, at);
   EXPECT_EQ(session.GoOn(100), TRunSession::TStop::None);

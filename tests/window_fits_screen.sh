@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real program in fresh X servers of two screens that used to be too
 # small: 1280 x 1024, and 1600 x 1000 at a scale factor of 2. The magnified
-# view must open wholly on the screen at a whole scale of at least 2, and the
-# form must tell the window manager its minimum size: its own, at which its
-# controls all show (Xvfb has no window manager to hold it there).
+# view must open wholly on the screen at a whole scale of at least 2, and so
+# must the form's window: at its designed size where the screen has room,
+# telling the window manager that size as its minimum, at which its controls
+# all show (Xvfb has no window manager to hold it there); on the smaller
+# screen it scrolls inside a window that fits.
 # With a folder as the second argument, the screenshots go there.
 set -uo pipefail
 binary=$1
@@ -41,11 +43,27 @@ check_screen() {
   eval "$(xdotool getwindowgeometry --shell "$form")"
   local minimum
   minimum=$(xprop -id "$form" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p')
-  echo "$name: the form is $WIDTH x $HEIGHT, its minimum size ${minimum:-none}"
-  if [[ $minimum != "${WIDTH}x${HEIGHT}" ]]; then
-    echo "$name: the form may be shrunk below its controls"; status=1
+  echo "$name: the form's window at $X,$Y, $WIDTH x $HEIGHT, its minimum size ${minimum:-none}"
+  if (( X < 0 || Y < 0 || X + WIDTH > screen_w || Y + HEIGHT > screen_h )); then
+    echo "$name: the form's window is not wholly on the screen"; status=1
   fi
-  [[ -n $shots ]] && import -window root "$shots/$name.png"
+  # At its designed size the form may not be shrunk below it; on a screen
+  # too small for that size it scrolls inside a window the screen's size.
+  if (( WIDTH == 750 * factor && HEIGHT == 584 * factor )); then
+    if [[ $minimum != "${WIDTH}x${HEIGHT}" ]]; then
+      echo "$name: the form may be shrunk below its controls"; status=1
+    fi
+  elif (( 584 * factor <= screen_h && 750 * factor <= screen_w )); then
+    echo "$name: the form is not at its designed size though the screen has room"; status=1
+  fi
+  if [[ -n $shots ]]; then
+    import -window root "$shots/$name.png"
+    # The foot of the form, scrolled to with the wheel where it scrolls.
+    xdotool mousemove --window "$form" 200 200
+    for _ in $(seq 20); do xdotool click 5; done
+    sleep 0.3
+    import -window root "$shots/$name-scrolled.png"
+  fi
   close_window_check
   trap - EXIT
 }

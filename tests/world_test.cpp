@@ -8,7 +8,9 @@
 
 #include "platform/int_parse.h"
 #include "simulation/torus.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/reference_world.h"
 
 namespace {
 
@@ -109,11 +111,13 @@ TEST(SetupWorld, StartsWhiteWithTheAgentsPaintedAndDrawsKindBeforeHeading) {
     ASSERT_EQ(cell.Shade, 255);
     ASSERT_FALSE(cell.Visited);
   }
-  for (TColor pixel : world.CellLayer.Pixels()) ASSERT_EQ(pixel, clWhite);
+  TPicture picture;
+  Paint(world, picture);
+  for (TColor pixel : picture.CellLayer.Pixels()) ASSERT_EQ(pixel, clWhite);
   // Every agent stands on the centre cell: red centre at 201..202.
-  EXPECT_EQ(world.AgentLayer.Pixel(201, 201), clRed);
-  EXPECT_EQ(world.AgentLayer.Pixel(200, 201), clGray);
-  EXPECT_EQ(world.AgentLayer.Pixel(200, 200), clWhite);
+  EXPECT_EQ(picture.AgentLayer.Pixel(201, 201), clRed);
+  EXPECT_EQ(picture.AgentLayer.Pixel(200, 201), clGray);
+  EXPECT_EQ(picture.AgentLayer.Pixel(200, 200), clWhite);
 }
 
 TEST(SetupWorld, RefusesAnAgentCountBelowOneBeforeBuildingAnything) {
@@ -124,8 +128,6 @@ TEST(SetupWorld, RefusesAnAgentCountBelowOneBeforeBuildingAnything) {
     EXPECT_FALSE(fresh.Exists);
     EXPECT_TRUE((fresh.CellCount() == 0));
     EXPECT_TRUE(fresh.Agents.empty());
-    EXPECT_EQ(fresh.CellLayer.Width(), 0);
-    EXPECT_EQ(fresh.AgentLayer.Width(), 0);
 
     // A world that exists is left as it was.
     TWorld world;
@@ -362,13 +364,14 @@ TEST(SimulationStep, FirstStepPaintsWithTheBoundsZeroAndOne) {
   TWorld world;
   SetupWorld(world, Settings("4"), 11);
   SimulationStep(world, TStepSettings());
-  PaintWorld(world);
+  TPicture picture;
+  Paint(world, picture);
   int black = 0, notBlack = 0;
   for (int32_t i = 0; i < world.Rows; ++i) {
     for (int32_t j = 0; j < world.Columns; ++j) {
       const TCell cell = CellAt(world, j, i);
       // The top-left pixel of the square is on its border.
-      const bool isBlack = world.CellLayer.Pixel(j * 4, i * 4) == RGB(0, 0, 0);
+      const bool isBlack = picture.CellLayer.Pixel(j * 4, i * 4) == RGB(0, 0, 0);
       ASSERT_EQ(isBlack, cell.Chemical >= 1.0) << j << "," << i << " chemical " << cell.Chemical;
       (isBlack ? black : notBlack) += 1;
       // The bounds of this step's update are handed over after painting.
@@ -379,8 +382,8 @@ TEST(SimulationStep, FirstStepPaintsWithTheBoundsZeroAndOne) {
   EXPECT_GT(black, 0);
   EXPECT_GT(notBlack, 0);
   // The lead cell: chemical 0, white outline, green inside.
-  EXPECT_EQ(world.CellLayer.Pixel(200, 200), clWhite);
-  EXPECT_EQ(world.CellLayer.Pixel(201, 201), clGreen);
+  EXPECT_EQ(picture.CellLayer.Pixel(200, 200), clWhite);
+  EXPECT_EQ(picture.CellLayer.Pixel(201, 201), clGreen);
 }
 
 TEST(SimulationStep, CellsArePaintedWithTheBoundsOfThePreviousStep) {
@@ -389,7 +392,8 @@ TEST(SimulationStep, CellsArePaintedWithTheBoundsOfThePreviousStep) {
   SimulationStep(world, TStepSettings());
   const double max1 = world.FieldMax, min1 = world.FieldMin;
   SimulationStep(world, TStepSettings());
-  PaintWorld(world);
+  TPicture picture;
+  Paint(world, picture);
   ASSERT_NE(world.FieldMax, max1);
   int differsWithNewBounds = 0;
   for (int32_t i = 0; i < world.Rows; ++i) {
@@ -397,7 +401,7 @@ TEST(SimulationStep, CellsArePaintedWithTheBoundsOfThePreviousStep) {
       const TCell cell = CellAt(world, j, i);
       const int32_t expected = ShadeOf(cell.Chemical, min1, max1);
       ASSERT_EQ(cell.Shade, expected) << j << "," << i;
-      ASSERT_EQ(world.CellLayer.Pixel(j * 4, i * 4), Grey(expected)) << j << "," << i;
+      ASSERT_EQ(picture.CellLayer.Pixel(j * 4, i * 4), Grey(expected)) << j << "," << i;
       if (ShadeOf(cell.Chemical, world.FieldMin, world.FieldMax) != expected) ++differsWithNewBounds;
     }
   }
@@ -407,19 +411,21 @@ TEST(SimulationStep, CellsArePaintedWithTheBoundsOfThePreviousStep) {
 TEST(SimulationStep, AgentsArePaintedWhereTheyStoodBeforeTheMove) {
   TWorld world;
   SetupWorld(world, Settings("4", "2"), 13);
-  const std::vector<TColor> afterSetup = world.AgentLayer.Pixels();
+  TPicture picture;
+  Paint(world, picture);
+  const std::vector<TColor> afterSetup = picture.AgentLayer.Pixels();
   SimulationStep(world, TStepSettings());
-  PaintWorld(world);
+  Paint(world, picture);
   // The first step paints the agents at their start, with their start
   // heading, although they have moved since.
-  EXPECT_EQ(world.AgentLayer.Pixels(), afterSetup);
+  EXPECT_EQ(picture.AgentLayer.Pixels(), afterSetup);
   EXPECT_FALSE(world.Agents.front().Column == 50 && world.Agents.front().Row == 50);
 
   TCanvas expected(404, 404);
   for (const TAgent& agent : world.Agents) agent.Paint(expected);
   SimulationStep(world, TStepSettings());
-  PaintWorld(world);
-  EXPECT_EQ(world.AgentLayer.Pixels(), expected.Pixels());
+  Paint(world, picture);
+  EXPECT_EQ(picture.AgentLayer.Pixels(), expected.Pixels());
 }
 
 TEST(SimulationStep, CountsStepsAndTearDownAndSetupStartAgain) {
@@ -436,7 +442,6 @@ TEST(SimulationStep, CountsStepsAndTearDownAndSetupStartAgain) {
   EXPECT_FALSE(world.Exists);
   EXPECT_TRUE((world.CellCount() == 0));
   EXPECT_TRUE(world.Agents.empty());
-  EXPECT_EQ(world.CellLayer.Width(), 0);
 
   // A new world from the same seed repeats the first one exactly: nothing
   // of the old world is left over.
@@ -520,7 +525,8 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
       }
     }
     DrawWorld(world);
-    PaintWorld(world);
+    TPicture picture;
+  Paint(world, picture);
     const auto columns = OwnersAlongAxis(404, size, world.HalfCell, world.Columns);
     const auto rows = OwnersAlongAxis(404, size, world.HalfCell, world.Rows);
     int covered = 0;
@@ -534,7 +540,7 @@ TEST(DrawWorld, SquaresOverlapSeamsAndUncoveredEdgesAtEveryCellSize) {
           const bool border = columns[x].border || rows[y].border;
           expected = cell.Visited && !border ? clGreen : Grey(cell.Shade);
         }
-        ASSERT_EQ(world.CellLayer.Pixel(x, y), expected) << "pixel " << x << "," << y;
+        ASSERT_EQ(picture.CellLayer.Pixel(x, y), expected) << "pixel " << x << "," << y;
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "platform/interrupt.h"
 #include "platform/png_writer.h"
 #include "simulation/field_threads.h"
+#include "simulation/picture.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
 
@@ -110,7 +111,6 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   TFrameOutput frameOutput;
   const bool framesWanted = FramesWanted(options);
   TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-  setup.Layers = !options.SnapshotPath.empty() || framesWanted;
   if (framesWanted) {
     TFrameTargets targets;
     targets.Width = setup.PanelWidth;
@@ -136,6 +136,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   TWorld world;
   SetupWorld(world, setup, seed);
+  TPicture picture;  // of the frames and the snapshot
   const TFieldPassThreads threads(options.Threads);
 
   std::FILE* traceStream = traceToStdout ? out : traceFile.Stream();
@@ -153,7 +154,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       std::fprintf(err, "path-system: %s: %s\n", option, frameOutput.Error().c_str());
     return kExitFailed;
   };
-  auto addFrame = [&] { return frameOutput.Add(world.StepCount / options.Every, ComposedPicture(world)); };
+  auto addFrame = [&] {
+    Paint(world, picture);
+    return frameOutput.Add(world.StepCount / options.Every, picture.Pixels());
+  };
   if (framesWanted && !addFrame()) {
     frameOutput.Stop();
     return frameFailed();
@@ -188,7 +192,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       ApplyChange(step, options.Changes[nextChange]);
     if (nextChange < options.Changes.size())
       now = std::min<int64_t>(now, options.Changes[nextChange].Step - (world.StepCount + 1));
-    SimulationSteps(world, step, now);
+    SimulationStep(world, step, now);
     n += now;
     if (traceStream) {
       AppendTraceRows(trace, world);
@@ -218,7 +222,8 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     status = kExitFailed;
   }
   if (snapshotFile.IsOpen()) {
-    const std::string png = EncodePng(world.PanelWidth, world.PanelHeight, ComposedPicture(world));
+    Paint(world, picture);
+    const std::string png = EncodePng(picture.Width(), picture.Height(), picture.Pixels());
     const bool written = std::fwrite(png.data(), 1, png.size(), snapshotFile.Stream()) == png.size();
     if (!written || !snapshotFile.Commit(error)) {
       if (!written) error = options.SnapshotPath + ": write failed";

@@ -88,7 +88,6 @@ std::string DescribeRun(const TSweepRun& run) {
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {
   TSetup setup;
   setup.AgentCount = run.Agents;
-  setup.Layers = false;  // a sweep reads no picture
   TStepSettings step;
   for (const TSweptSetting& setting : kSweptSettings) ApplySetting(setting.Id, run.*setting.Field, setup, step);
   SetupWorld(world, setup, run.Seed);
@@ -105,7 +104,7 @@ bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSw
   for (int32_t done = 0; done < steps;) {
     if (stop && stop()) return false;
     const int32_t now = std::min(steps - done, 1024);
-    SimulationSteps(world, settings, now);
+    SimulationStep(world, settings, now);
     done += now;
   }
   if (steps > 0) {

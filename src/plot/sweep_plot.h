@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "headless/sweep.h"
+#include "platform/raster.h"
 
 // Draws a sweep's mean coverage against its first swept setting, one line
 // per value of the second, each with a band from the smallest to the largest

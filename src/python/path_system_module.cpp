@@ -26,6 +26,7 @@
 #include "simulation/field_kernels.h"
 #include "simulation/field_threads.h"
 #include "simulation/csv_columns.h"
+#include "simulation/picture.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"
@@ -153,7 +154,6 @@ class TPythonWorld {
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
     TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-    setup.Layers = false;  // made by the first picture asked for
     const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
     auto world = std::make_shared<TWorld>();
     {
@@ -185,7 +185,7 @@ class TPythonWorld {
       {
         auto lock = Lock();
         py::gil_scoped_release released;
-        SimulationSteps(*world, step, now);
+        SimulationStep(*world, step, now);
       }
       done += now;
       if (done < steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -206,7 +206,7 @@ class TPythonWorld {
         py::gil_scoped_release released;
         // A trace row needs the bounds of its own step: one step a pass.
         for (int64_t n = 0; n < now; ++n) {
-          SimulationSteps(*world, step, 1);
+          SimulationStep(*world, step, 1);
           AppendTraceRecords(rows, *world);
         }
       }

@@ -8,7 +8,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "simulation/field_kernel_body.h"
-#include "simulation/field_kernel_colors8.h"
 
 namespace {
 struct TLanes {
@@ -31,17 +30,3 @@ struct TLanes {
 }  // namespace
 
 PATH_SYSTEM_DEFINE_FIELD_KERNEL(Avx512)
-
-// A row's colours eight cells at a time, as ShadeRowSse2 does four.
-void ShadeRowAvx512(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin, double scale,
-                    uint32_t* pens, uint32_t* brushes) {
-  const __m512d low = _mm512_set1_pd(scaleMin), k = _mm512_set1_pd(scale), white = _mm512_set1_pd(255.0);
-  const __m512d zero = _mm512_setzero_pd(), top = _mm512_set1_pd(2147483647.0);
-  int32_t j = 0;
-  for (; j + 8 <= count; j += 8) {
-    __m512d s = _mm512_sub_pd(white, _mm512_mul_pd(_mm512_sub_pd(_mm512_loadu_pd(chemical + j), low), k));
-    s = _mm512_min_pd(_mm512_max_pd(s, zero), top);  // maxpd gives 0 for NaN
-    StoreColors8(_mm512_cvtpd_epi32(s), visited + j, pens + j, brushes + j);
-  }
-  ShadeRowFrom(j, chemical, visited, count, scaleMin, scale, pens, brushes);
-}

@@ -145,68 +145,7 @@ void AdvanceFieldWith(TFieldPass& pass) {
   }
 }
 
-// Four independent chains of add, max and min in registers: the most
-// such work the processor does per second with this instruction set.
-template <class L>
-int AddMaxMinInRegistersWith(int64_t rounds, double& sink) {
-  const typename L::Reg step = L::Set(1.0e-9);
-  typename L::Reg a0 = L::Set(1.0), a1 = L::Set(2.0), a2 = L::Set(3.0), a3 = L::Set(4.0);
-  typename L::Reg high = L::Set(0.0), low = L::Set(1.0e9);
-  typename L::Reg high1 = high, low1 = low;
-  for (int64_t r = 0; r < rounds; ++r) {
-    a0 = L::Add(a0, step);
-    a1 = L::Add(a1, step);
-    a2 = L::Add(a2, step);
-    a3 = L::Add(a3, step);
-    high = L::Max(a0, high);
-    low = L::Min(a1, low);
-    high1 = L::Max(a2, high1);
-    low1 = L::Min(a3, low1);
-  }
-  double lanes[L::N];
-  L::Store(lanes, L::Add(L::Add(high, low), L::Add(high1, low1)));
-  sink = lanes[0];
-  return 4 * L::N;
-}
-
-template <class L>
-void ReadModifyWriteWith(double* values, int64_t count) {
-  const typename L::Reg one = L::Set(1.0);
-  int64_t n = 0;
-  for (; n + L::N <= count; n += L::N) L::Store(values + n, L::Add(L::Load(values + n), one));
-  for (; n < count; ++n) values[n] += 1.0;
-}
-
-constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr uint32_t kVisitedGreen = 0xFF008000u;
-
-// The low 8 bits of a cell's shade (ScaledShade): 255 - (chemical -
-// scaleMin) * scale, rounded to the nearest integer with halves to even;
-// up to 0.5 (and NaN) gives 0, 2^31 - 0.5 and above the largest integer.
-inline uint32_t ShadeLow8(double chemical, double scaleMin, double scale) {
-  const double shade = 255 - (chemical - scaleMin) * scale;
-  if (!(shade > 0.5)) return 0;
-  if (!(shade < 2147483647.5)) return 0xFF;
-  constexpr double kShift = 6755399441055744.0;  // 2^52 + 2^51: rounds in the default mode
-  return static_cast<uint32_t>(static_cast<int32_t>((shade + kShift) - kShift)) & 0xFF;
-}
-
-// The cells from `first` on, one at a time.
-inline void ShadeRowFrom(int32_t first, const double* chemical, const uint8_t* visited, int32_t count,
-                         double scaleMin, double scale, uint32_t* pens, uint32_t* brushes) {
-  for (int32_t j = first; j < count; ++j) {
-    const uint32_t s = ShadeLow8(chemical[j], scaleMin, scale);
-    const uint32_t grey = kOpaque | s << 16 | s << 8 | s;
-    pens[j] = grey;
-    brushes[j] = visited[j] ? kVisitedGreen : grey;
-  }
-}
-
 }  // namespace
 
-#define PATH_SYSTEM_DEFINE_FIELD_KERNEL(Isa)                                                          \
-  void AdvanceField##Isa(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }                      \
-  int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink) {                                     \
-    return AddMaxMinInRegistersWith<TLanes>(rounds, sink);                                          \
-  }                                                                                                 \
-  void ReadModifyWrite##Isa(double* values, int64_t count) { ReadModifyWriteWith<TLanes>(values, count); }
+#define PATH_SYSTEM_DEFINE_FIELD_KERNEL(Isa) \
+  void AdvanceField##Isa(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }

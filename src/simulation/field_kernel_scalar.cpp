@@ -16,8 +16,3 @@ struct TLanes {
 }  // namespace
 
 PATH_SYSTEM_DEFINE_FIELD_KERNEL(Scalar)
-
-void ShadeRowScalar(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin, double scale,
-                    uint32_t* pens, uint32_t* brushes) {
-  ShadeRowFrom(0, chemical, visited, count, scaleMin, scale, pens, brushes);
-}

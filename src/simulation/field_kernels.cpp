@@ -5,22 +5,21 @@
 #include <iterator>
 #include <mutex>
 
-namespace {
-
 #if defined(__wasm__)
 // WebAssembly: the instruction set is fixed when the module is built; a
 // runtime without SIMD refuses the whole module.
-bool ProcessorHas(const char*) { return true; }
+bool ProcessorHasInstructionSet(const std::string&) { return true; }
+
+namespace {
 
 const TFieldKernel kKernels[] = {
-    {"scalar", &AdvanceFieldScalar, &AddMaxMinInRegistersScalar, &ReadModifyWriteScalar, &ShadeRowScalar},
+    {"scalar", &AdvanceFieldScalar},
 #if defined(__wasm_simd128__)
-    {"simd128", &AdvanceFieldSimd128, &AddMaxMinInRegistersSimd128, &ReadModifyWriteSimd128, &ShadeRowScalar},
+    {"simd128", &AdvanceFieldSimd128},
 #endif
 };
 #else
-bool ProcessorHas(const char* name) {
-  const std::string n = name;
+bool ProcessorHasInstructionSet(const std::string& n) {
   if (n == "scalar" || n == "sse2") return true;  // every x86-64 processor
   __builtin_cpu_init();
   if (n == "avx2") return __builtin_cpu_supports("avx2");
@@ -28,11 +27,13 @@ bool ProcessorHas(const char* name) {
   return false;
 }
 
+namespace {
+
 const TFieldKernel kKernels[] = {
-    {"scalar", &AdvanceFieldScalar, &AddMaxMinInRegistersScalar, &ReadModifyWriteScalar, &ShadeRowScalar},
-    {"sse2", &AdvanceFieldSse2, &AddMaxMinInRegistersSse2, &ReadModifyWriteSse2, &ShadeRowSse2},
-    {"avx2", &AdvanceFieldAvx2, &AddMaxMinInRegistersAvx2, &ReadModifyWriteAvx2, &ShadeRowAvx2},
-    {"avx512", &AdvanceFieldAvx512, &AddMaxMinInRegistersAvx512, &ReadModifyWriteAvx512, &ShadeRowAvx512},
+    {"scalar", &AdvanceFieldScalar},
+    {"sse2", &AdvanceFieldSse2},
+    {"avx2", &AdvanceFieldAvx2},
+    {"avx512", &AdvanceFieldAvx512},
 };
 #endif
 
@@ -45,7 +46,7 @@ std::string KernelNames() {
 const TFieldKernel* FindKernel(const std::string& name, std::string& error) {
   for (const TFieldKernel& kernel : kKernels) {
     if (name != kernel.Name) continue;
-    if (ProcessorHas(kernel.Name)) return &kernel;
+    if (ProcessorHasInstructionSet(kernel.Name)) return &kernel;
     error = "field kernel '" + name + "' needs an instruction set this processor lacks (available: " + KernelNames() + ")";
     return nullptr;
   }
@@ -62,7 +63,7 @@ void ChooseKernel() {
   std::string error;
   const TFieldKernel* chosen = forced && *forced ? FindKernel(forced, error) : nullptr;
   for (int n = static_cast<int>(std::size(kKernels)) - 1; !chosen && n >= 0; --n)
-    if (ProcessorHas(kKernels[n].Name)) chosen = &kKernels[n];
+    if (ProcessorHasInstructionSet(kKernels[n].Name)) chosen = &kKernels[n];
   g_active.store(chosen);
 }
 
@@ -71,7 +72,7 @@ void ChooseKernel() {
 std::vector<TFieldKernel> AvailableFieldKernels() {
   std::vector<TFieldKernel> kernels;
   for (const TFieldKernel& kernel : kKernels)
-    if (ProcessorHas(kernel.Name)) kernels.push_back(kernel);
+    if (ProcessorHasInstructionSet(kernel.Name)) kernels.push_back(kernel);
   return kernels;
 }
 

@@ -35,19 +35,6 @@ using TFieldPassFunction = void (*)(TFieldPass&);
 struct TFieldKernel {
   const char* Name;  // "scalar", "sse2", "avx2", "avx512"; WebAssembly: "scalar", "simd128"
   TFieldPassFunction Advance;
-  // What the machine allows for this instruction set, for the benchmarks
-  // to set the pass against: `rounds` rounds of add, max and min on
-  // doubles held in registers (returns how many doubles a round takes
-  // and leaves a result in `sink`), and one read-modify-write pass
-  // (adding 1.0) over `count` doubles.
-  int (*AddMaxMinInRegisters)(int64_t rounds, double& sink);
-  void (*ReadModifyWrite)(double* values, int64_t count);
-  // The colours of a row of cells for a picture (0xFFRRGGBB): the grey of
-  // each cell's shade between the paint's lower bound and scale (the low 8
-  // bits of TCell::Shade) as the pen, and green instead as the brush of a
-  // visited cell.
-  void (*ShadeRow)(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin,
-                   double scale, uint32_t* pens, uint32_t* brushes);
 };
 
 // The kernels this processor can run, the plain scalar one first and the
@@ -62,24 +49,16 @@ const TFieldKernel& ActiveFieldKernel();
 // Makes the named kernel the active one; false (with a message) when this
 // processor cannot run it or no kernel has that name.
 bool SelectFieldKernel(const std::string& name, std::string& error);
+// Whether this processor runs the instruction set of that name ("scalar",
+// "sse2", "avx2", "avx512").
+bool ProcessorHasInstructionSet(const std::string& name);
 // Checks PATH_SYSTEM_KERNEL; false (with a message) when it names a kernel
 // that cannot be used here. Unset or empty is fine.
 bool CheckKernelEnvironment(std::string& error);
 
 // The kernels one by one; each lives in a translation unit of its own,
 // compiled for its instruction set.
-#define PATH_SYSTEM_FIELD_KERNEL(Isa)                                   \
-  void AdvanceField##Isa(TFieldPass& pass);                             \
-  int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink);          \
-  void ReadModifyWrite##Isa(double* values, int64_t count);
-#define PATH_SYSTEM_SHADE_ROW(Isa)                                                                  \
-  void ShadeRow##Isa(const double* chemical, const uint8_t* visited, int32_t count, double scaleMin, \
-                     double scale, uint32_t* pens, uint32_t* brushes);
-PATH_SYSTEM_SHADE_ROW(Scalar)
-PATH_SYSTEM_SHADE_ROW(Sse2)
-PATH_SYSTEM_SHADE_ROW(Avx2)
-PATH_SYSTEM_SHADE_ROW(Avx512)
-#undef PATH_SYSTEM_SHADE_ROW
+#define PATH_SYSTEM_FIELD_KERNEL(Isa) void AdvanceField##Isa(TFieldPass& pass);
 PATH_SYSTEM_FIELD_KERNEL(Scalar)
 PATH_SYSTEM_FIELD_KERNEL(Sse2)
 PATH_SYSTEM_FIELD_KERNEL(Avx2)

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "platform/raster.h"
 #include "simulation/agenten.h"
-#include "simulation/cell_P.h"
 #include "simulation/field_table.h"
 #include "simulation/settings_table.h"
 
@@ -19,9 +17,6 @@ struct TSetupTexts {
   std::string AgentCountText = std::to_string(SettingDefault(TSettingId::Agents));
   int32_t PanelWidth = 404;
   int32_t PanelHeight = 404;
-  // Make and paint the layers at setup. A world that never shows a picture
-  // (a sweep's run) leaves them out; the first picture asked for makes them.
-  bool Layers = true;
 };
 
 // A setup in numbers, where they are known (a sweep's run, a run record);
@@ -31,7 +26,6 @@ struct TSetup {
   int32_t AgentCount = SettingDefault(TSettingId::Agents);
   int32_t PanelWidth = 404;
   int32_t PanelHeight = 404;
-  bool Layers = true;
 };
 
 // What each movement phase reads: thresholds in whole degrees (0 .. 180)
@@ -67,21 +61,22 @@ struct TAgentMark {
   int32_t Heading = 0;
 };
 
-// The one world: grid geometry, the field, agents, the two image layers and
-// the step count.
+// The one world: grid geometry, the field, the cells' state, the agents
+// and the step count. It never paints: a picture (picture.h) is made from
+// it when something shows it.
 //
 // The field is plain arrays, row by row (index row * Columns + column), and
 // a step touches nothing else of the cells: every cell's Chemical, its
 // Visited flag and its State (the Kind of the last agent that moved onto
 // it). What a TCell also holds (its centre and size, its Distance from the
 // lead cell, the Shade and the scale bounds of its last paint) follows from
-// the geometry and from a few values of the world; CellAt puts it together.
+// the geometry and from a few values of the world.
 //
-// The layers are painted only when something reads them (PaintWorld,
-// ComposedPicture): every step repaints every cell and wipes the agent
-// layer, so the picture of a moment depends only on that moment, and
-// painting it once gives exactly the pixels that painting every step would
-// have left.
+// A step repaints every cell with the bounds it holds and draws the agents
+// where they stand before they move; the world keeps what that repaint
+// needs (ShadeMax, ShadeMin, PaintedAgents), so the picture of a moment
+// depends only on that moment, and painting it once gives exactly the
+// pixels that painting every step would have left.
 struct TWorld {
   bool Exists = false;
   int32_t CellSize = 0;
@@ -107,26 +102,15 @@ struct TWorld {
   // was painted.
   double ScaleMax = 1.0;
   double ScaleMin = 0.0;
-  // The bounds the last paint shaded the cells with.
+  // The bounds the last repaint shaded the cells with.
   double ShadeMax = 1.0;
   double ShadeMin = 0.0;
   // The lead cell of the last field update (each cell's Distance), if any.
   bool FieldUpdated = false;
   int32_t LeadColumn = 0;
   int32_t LeadRow = 0;
-  // The agents as the last paint drew them: before that step's move.
+  // The agents as the last repaint drew them: before that step's move.
   std::vector<TAgentMark> PaintedAgents;
-  // The layers show the world as it stands; false once a step has run
-  // since they were painted.
-  bool LayersCurrent = false;
-  TCanvas CellLayer;
-  TCanvas AgentLayer;
-  // The pen and brush of each cell's square as the cell layer shows them,
-  // valid while the layer's version is ShownVersion (0: nothing known): the
-  // next paint then redraws only the squares whose colours changed.
-  std::vector<TColor> ShownPens;
-  std::vector<TColor> ShownBrushes;
-  uint64_t ShownVersion = 0;
   uint64_t Seed = 0;  // every reseed of this setup starts from it
   TRandom Random;
 
@@ -145,48 +129,16 @@ void CheckSetupTexts(const TSetupTexts& settings);
 // typed).
 std::string CellSizeFieldText(const std::string& text);
 
-// Builds a new world from the settings, reseeding from seed, and paints its
-// initial state. Throws (ConvertError, SetupError) before changing the world
+// Builds a new world from the settings, reseeding from seed. Throws (ConvertError, SetupError) before changing the world
 // when a setting is bad.
 void SetupWorld(TWorld& world, const TSetupTexts& settings, uint64_t seed);
 // The same from numbers; throws SetupError before changing the world when
 // one is out of range.
 void SetupWorld(TWorld& world, const TSetup& setup, uint64_t seed);
-// One time step: field update, repaint (DrawWorld; the pixels follow when
-// read), movement, step count.
-void SimulationStep(TWorld& world, const TStepSettings& settings);
-// `steps` time steps with the same settings: the same world as that many
-// calls of SimulationStep, with up to kMaxStepsPerPass steps done in one
-// pass over the field. The trace of a step needs its own call.
-void SimulationSteps(TWorld& world, const TStepSettings& settings, int64_t steps);
+// `steps` time steps with the same settings (one by default): field update,
+// repaint (the bounds and agents a picture shows), movement, step count,
+// each step in turn. Up to kMaxStepsPerPass steps are done in one pass over
+// the field. A trace row needs a call of one step.
+void SimulationStep(TWorld& world, const TStepSettings& settings, int64_t steps = 1);
 constexpr int kMaxStepsPerPass = 8;
 void TearDownWorld(TWorld& world);
-
-// The cell in column `column` and row `row` with every field of a TCell.
-TCell CellAt(const TWorld& world, int32_t column, int32_t row);
-// Every cell, row by row.
-std::vector<TCell> AllCells(const TWorld& world);
-
-// The steps of setup and of a time step, exposed for tests and tools.
-void CreateLayers(TWorld& world);
-void ReleaseLayers(TWorld& world);
-void ClearAgentLayer(TWorld& world);
-void CreateCells(TWorld& world);
-void ResetCells(TWorld& world);
-void CreateAgents(TWorld& world, int32_t count);
-void PlaceAgents(TWorld& world);
-void WrapCell(const TWorld& world, int32_t& column, int32_t& row);
-void UpdateField(TWorld& world, int32_t leadColumn, int32_t leadRow);
-// The repaint of a step: each cell shaded with the bounds it holds, then
-// handed those of the last update; the agents drawn where they stand. The
-// pixels are made when read.
-void DrawWorld(TWorld& world);
-void Sense(const TWorld& world, TAgent& agent, int32_t angleThreshold);
-void MoveAgents(TWorld& world, const TStepSettings& settings);
-
-// Brings the two layers up to date with the world.
-void PaintWorld(TWorld& world);
-// The composed picture of the two layers, as the panel shows it.
-std::vector<TColor> ComposedPicture(TWorld& world);
-// The same picture as RGBA bytes (ComposeLayersRgba).
-void ComposedPictureRgba(TWorld& world, std::vector<uint8_t>& rgba);

@@ -139,6 +139,9 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), 
   screenTimer_->setSingleShot(true);
   screenTimer_->setTimerType(Qt::PreciseTimer);
   connect(screenTimer_, &QTimer::timeout, this, [this] { ShowWorldNow(); });
+  goToTimer_ = new QTimer(this);
+  goToTimer_->setSingleShot(true);
+  connect(goToTimer_, &QTimer::timeout, this, [this] { RunHandler([this] { GoOnToStep(); }); });
   pacer_.ScreenShown(Now());
 
   RunHandler([this] { FormCreate(); });
@@ -264,6 +267,10 @@ void TForm1::CreateShortcuts() {
   });
   for (QWidget* control : {static_cast<QWidget*>(Edit_goto), static_cast<QWidget*>(Lbl_goto)})
     control->setToolTip(control->toolTip() + " (" + goToKeys.toString(QKeySequence::NativeText) + ")");
+  cancelGoTo_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelGoTo_->setContext(Qt::ApplicationShortcut);
+  cancelGoTo_->setEnabled(false);
+  connect(cancelGoTo_, &QShortcut::activated, this, [this] { CancelGoingTo(); });
 }
 
 void TForm1::CB_stopWhenChange() {
@@ -277,7 +284,11 @@ void TForm1::CB_stopWhenChange() {
 }
 
 void TForm1::ShowNote() {
-  const QString text = QString::fromStdString(Session.NoteLine());
+  const QString text =
+      Session.GoingTo()
+          ? "going to step " + QString::number(*Session.GoingTo()) + ": step " + QString::number(World.StepCount) +
+                " (Escape or start / stop stops it)"
+          : QString::fromStdString(Session.NoteLine());
   if (Lbl_note->text() != text) Lbl_note->setText(text);
 }
 
@@ -416,8 +427,34 @@ void TForm1::SB_gotoChange() {
 void TForm1::GoToStep(int64_t step) {
   if (!World.Exists || step < 0 || step == World.StepCount) return;
   Session.BeginGoTo(step);
-  ShowSteps(Session.GoOn(INT64_MAX));
+  GoOnToStep();
+}
+
+void TForm1::GoOnToStep() {
+  // Steps for a slice of time, in runs sized to half the time left at the
+  // rate measured so far, as at the fastest pace; then the screen.
+  const int64_t start = Now();
+  int64_t run = 1;
+  int64_t done = 0;
+  TRunSession::TStop stop = TRunSession::TStop::None;
+  while (Session.GoingTo()) {
+    stop = Session.GoOn(run);
+    done += run;
+    const int64_t now = Now();
+    if (now - start >= kGoToSliceNs) break;
+    run = std::max<int64_t>(1, (start + kGoToSliceNs - now) / std::max<int64_t>(1, (now - start) / done) / 2);
+  }
+  ShowSteps(stop);
+  cancelGoTo_->setEnabled(GoingToStep());
+  if (GoingToStep()) goToTimer_->start(0);
   ShowWorldNow();
+}
+
+void TForm1::CancelGoingTo() {
+  goToTimer_->stop();
+  cancelGoTo_->setEnabled(false);
+  Session.CancelGoTo();
+  ShowNote();
 }
 
 bool TForm1::ShowSteps(TRunSession::TStop stop) {
@@ -438,6 +475,10 @@ bool TForm1::StepWorld(int64_t steps) {
 }
 
 void TForm1::B_stopClick() {
+  if (GoingToStep()) {
+    CancelGoingTo();
+    return;
+  }
   if (Timer1->isActive())
     Timer1->stop();
   else
@@ -488,13 +529,13 @@ void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
 }
 
 void TForm1::B_oneStepClick() {
-  if (!World.Exists) return;
+  if (!World.Exists || GoingToStep()) return;
   StepWorld(1);
   ScheduleScreenUpdate();
 }
 
 void TForm1::Timer1Timer() {
-  if (!World.Exists) return;
+  if (!World.Exists || GoingToStep()) return;
   if (Pace() == kPaceMax) {
     RunFrame();
     return;
@@ -584,8 +625,8 @@ void TForm1::B_viewClick() {
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     // The view's frame is not known before it shows: the form's is a fair guess.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
+    const QRect outer = window()->frameGeometry();
+    const QRect inner = window()->geometry();
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
     MagnifiedView->setGeometry(
@@ -692,9 +733,10 @@ void TForm1::ShowWorldNow() {
   if (!World.Exists) {
     ZeichenPanel->ClearPicture();
   } else {
-    const std::vector<TColor> picture = ComposedPicture(World);
-    ZeichenPanel->ShowPicture(PictureImage(picture, World.PanelWidth, World.PanelHeight));
-    RecordFrame(picture);
+    Paint(World, Picture);
+    const std::vector<TColor> pixels = Picture.Pixels();
+    ZeichenPanel->ShowPicture(PictureImage(pixels, Picture.Width(), Picture.Height()));
+    RecordFrame(pixels);
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(Session.Coverage);

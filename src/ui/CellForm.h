@@ -9,12 +9,14 @@
 
 #include "headless/frame_output.h"
 #include "headless/rate_meter.h"
+#include "simulation/picture.h"
 #include "ui/magnified_view.h"
 #include "ui/pacer.h"
 #include "ui/run_session.h"
 #include "ui/window_main.h"
 #include "ui_CellForm.h"
 
+class QShortcut;
 class QTimer;
 
 // Start-up choices for the window: its command line, and what tests put in
@@ -56,6 +58,8 @@ class TForm1 : public QWidget, public Ui::Form1 {
   // The session's world and run record, by the names the form gives them.
   TWorld& World = Session.World;
   TRunRecord& Record = Session.Record;
+  // What the panel shows of the world, painted at each screen update.
+  TPicture Picture;
 
   // Shows the message of an error that stopped a handler. By default a
   // critical message box; tests put their own function here.
@@ -94,8 +98,13 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void SB_gotoChange();
 
   // Goes to a step of the present run, back or forward (TRunSession::GoTo),
-  // and shows it.
+  // and shows it. Steps for at most kGoToSliceNs at a time: the rest goes
+  // on from the event loop, a slice at a time, each shown with its count;
+  // meanwhile the timer and "one step" do not step, and "start / stop" or
+  // Escape stops it where it is.
   void GoToStep(int64_t step);
+  bool GoingToStep() const { return Session.GoingTo().has_value(); }
+  static constexpr int64_t kGoToSliceNs = TPacer::kScreenIntervalNs;
   int64_t FurthestStep() const { return Session.FurthestStep(); }
   // A timeout of Timer1: Timer1Timer, once for each millisecond due (once
   // at kPaceMax, where a tick fills the time up to the next screen).
@@ -181,12 +190,17 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void ShowNote();
   // At kPaceMax: steps until the screen is due, then the screen.
   void RunFrame();
+  // A slice of going to a step, and stopping it.
+  void GoOnToStep();
+  void CancelGoingTo();
   int64_t Now() const { return clock_(); }
 
   TFormOptions options_;
   std::function<int64_t()> clock_;
   TPacer pacer_;
   QTimer* screenTimer_ = nullptr;
+  QTimer* goToTimer_ = nullptr;     // the next slice of going to a step
+  QShortcut* cancelGoTo_ = nullptr;  // Escape, while going to a step
   std::optional<int64_t> stepCountToShow_;  // set by a step, shown with the screen
   bool showingError_ = false;
   bool viewPlaced_ = false;  // the magnified view has its first size and place

@@ -170,7 +170,7 @@ TRunSession::TStop TRunSession::Advance(int64_t steps, const TStopRule& rule) {
     }
     const int64_t stepBefore = World.StepCount;
     const int64_t visitedBefore = World.VisitedCells;
-    SimulationSteps(World, Settings, run);
+    SimulationStep(World, Settings, run);
     stepsRun_ += run;
     Coverage.RecordSteps(run, ::Coverage(World.VisitedCells, cells));
     steps -= run;
@@ -195,6 +195,9 @@ TRunSession::TStop TRunSession::GoTo(int64_t step) {
 
 void TRunSession::BeginGoTo(int64_t step) {
   goingTo_.reset();
+  // A going-to stopped before is old news now.
+  if (stoppedGoingTo_ && Note == *stoppedGoingTo_) Note.clear();
+  stoppedGoingTo_.reset();
   if (!World.Exists || step < 0 || step == World.StepCount) return;
   if (step < World.StepCount) {
     // The way on from the step gone back to: the file's record in a replay
@@ -232,4 +235,11 @@ TRunSession::TStop TRunSession::GoOn(int64_t maxSteps) {
   const TStop stop = Advance(std::min(maxSteps, *goingTo_ - World.StepCount), TStopRule());
   if (stop != TStop::None || World.StepCount >= *goingTo_) goingTo_.reset();
   return stop;
+}
+
+void TRunSession::CancelGoTo() {
+  if (!goingTo_) return;
+  Note = "stopped going to step " + std::to_string(*goingTo_) + " at step " + std::to_string(World.StepCount);
+  stoppedGoingTo_ = Note;
+  goingTo_.reset();
 }

@@ -7,6 +7,7 @@
 #include "headless/run_record.h"
 #include "headless/snapshot_ring.h"
 #include "headless/stop_rule.h"
+#include "platform/raster.h"
 #include "simulation/world.h"
 #include "ui/coverage_history.h"
 
@@ -75,7 +76,8 @@ class TRunSession {
   TStop GoOn(int64_t maxSteps);
   // The step a going-to heads for, while it has not arrived.
   std::optional<int64_t> GoingTo() const { return goingTo_; }
-  void CancelGoTo() { goingTo_.reset(); }
+  // Stops going to the step asked for where the world is; the note says so.
+  void CancelGoTo();
 
   bool Replaying() const { return replay_.has_value(); }
   // The line below the stop condition: the replay's progress, else Note.
@@ -100,6 +102,7 @@ class TRunSession {
   bool replayOfFile_ = false;  // a replay of a file stops at its end; one of this run goes on
   std::string replayName_;
   std::optional<int64_t> goingTo_;
+  std::optional<std::string> stoppedGoingTo_;  // the note of the last going-to stopped
   int64_t furthest_ = 0;
   int64_t stepsRun_ = 0;
   struct TRunState {

@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cinttypes>
@@ -250,7 +253,8 @@ int WindowMain(int argc, char** argv) {
     return kExitBadInput;
   }
   form.ShowError = [&form](const std::string& message) { ShowErrorBox(&form, message); };
-  form.show();
+  const QScreen* screen = form.screen();
+  std::unique_ptr<QScrollArea> scroller = ShowFitted(form, screen ? screen->availableGeometry() : QRect());
   if (options.Magnified) form.B_viewClick();  // beside the form, once it is placed
   qInstallMessageHandler(qtHandler);
   probe.reset();
@@ -261,8 +265,36 @@ int WindowMain(int argc, char** argv) {
       form.ShowWorldNow();
       std::printf("steps: %" PRId64 "\n", form.ShownStepCount());
       std::fflush(stdout);
-      form.close();
+      form.window()->close();
     });
   }
-  return app.exec();
+  const int status = app.exec();
+  // The form is no scroll area's to delete.
+  if (scroller) scroller->takeWidget();
+  return status;
+}
+
+std::unique_ptr<QScrollArea> ShowFitted(QWidget& form, const QRect& available) {
+  if (available.isEmpty() || (form.width() <= available.width() && form.height() <= available.height())) {
+    form.show();
+    return nullptr;
+  }
+  auto scroller = std::make_unique<QScrollArea>();
+  scroller->setWindowTitle(form.windowTitle());
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidget(&form);  // at its designed size
+  // Room for the bars where the form needs them, no more than the screen.
+  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const bool tall = form.height() > available.height();
+  const bool wide = form.width() + (tall ? bar : 0) > available.width();
+  scroller->resize(std::min(form.width() + (tall ? bar : 0), available.width()),
+                   std::min(form.height() + (wide ? bar : 0), available.height()));
+  scroller->move(available.topLeft());
+  scroller->show();
+  // The window's frame, where one is known once shown, inside that part too.
+  const QRect frame = scroller->frameGeometry();
+  const QRect inner = scroller->geometry();
+  scroller->resize(std::min(inner.width(), available.width() - (frame.width() - inner.width())),
+                   std::min(inner.height(), available.height() - (frame.height() - inner.height())));
+  return scroller;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ const std::vector<TOptionRow<TWindowOptions>>& WindowOptionRows();
 // False with a one-line error naming the option and value on bad input.
 bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& options,
                         std::string& error);
+
+class QRect;
+class QScrollArea;
+class QWidget;
+
+// Shows the form at its designed size where the available part of the
+// screen has room for it. On a smaller screen (a high scale factor) it
+// shows inside a scroll area of its own window, no larger than that part,
+// so the window fits and every control can be scrolled to; that area is
+// returned (the form is its widget until taken back).
+std::unique_ptr<QScrollArea> ShowFitted(QWidget& form, const QRect& available);
 
 // Sets the application style the window was laid out for.
 void UseFormStyle();

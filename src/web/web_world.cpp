@@ -5,6 +5,7 @@
 
 #include "platform/int_parse.h"
 #include "platform/random.h"
+#include "simulation/picture.h"
 #include "simulation/trace.h"
 
 namespace {
@@ -87,10 +88,12 @@ std::string TWebWorld::SetSelection(const std::string& name) {
 std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }
 
 const std::vector<uint8_t>& TWebWorld::Picture() {
-  if (world_.Exists)
-    ComposedPictureRgba(world_, picture_);
-  else
+  if (world_.Exists) {
+    Paint(world_, painted_);
+    painted_.PixelsRgba(picture_);
+  } else {
     picture_.clear();
+  }
   return picture_;
 }
 
@@ -147,7 +150,7 @@ void TWebWorld::Run(int64_t steps, std::string* trace) {
         AppendTraceRows(*trace, world_);
       }
     } else {
-      SimulationSteps(world_, settings_, run);
+      SimulationStep(world_, settings_, run);
     }
     steps -= run;
     FollowReplay();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headless/run_record.h"
+#include "simulation/picture.h"
 #include "simulation/world.h"
 
 // One world as the browser page drives it: set up from the texts as typed
@@ -65,5 +66,8 @@ class TWebWorld {
   TStepSettings settings_;
   TRunRecord record_;
   std::optional<TRunRecord> replay_;
+  // Painted again for each picture asked for, so that only the squares
+  // whose colours changed are drawn.
+  TPicture painted_;
   std::vector<uint8_t> picture_;
 };

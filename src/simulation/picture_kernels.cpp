@@ -1,0 +1,32 @@
+#include "simulation/picture_kernels.h"
+
+#include <cstring>
+
+#include "simulation/field_kernels.h"
+
+namespace {
+
+const TPictureKernel kKernels[] = {
+    {"scalar", &ShadeRowScalar},
+#if !defined(__wasm__)  // WebAssembly: the scalar kernel alone
+    {"sse2", &ShadeRowSse2},
+    {"avx2", &ShadeRowAvx2},
+    {"avx512", &ShadeRowAvx512},
+#endif
+};
+
+}  // namespace
+
+std::vector<TPictureKernel> AvailablePictureKernels() {
+  std::vector<TPictureKernel> kernels;
+  for (const TPictureKernel& kernel : kKernels)
+    if (ProcessorHasInstructionSet(kernel.Name)) kernels.push_back(kernel);
+  return kernels;
+}
+
+const TPictureKernel& ActivePictureKernel() {
+  const char* name = ActiveFieldKernel().Name;
+  for (const TPictureKernel& kernel : kKernels)
+    if (std::strcmp(kernel.Name, name) == 0) return kernel;
+  return kKernels[0];
+}
