@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simulation/field_kernels.h"
+#include "simulation/world.h"  // kMaxStepsPerPass
 
 // Values the rules of the bounds treat specially, put into the start field:
 // NaN never counts, infinities do, and -0 + 0 is 0.
