@@ -13,8 +13,9 @@
 // - page: opened with ?seed=1&pace=max&cell-size=K, a second after its
 //   first picture, from the step a shown picture has to the first shown
 //   picture N steps later, timed by the page's clock at the screen
-//   refreshes that showed them. The picture of every refresh, the coverage
-//   plot and the messages between worker and page are part of it.
+//   refreshes that showed them. The pictures, the coverage plot and the
+//   messages between worker and page are part of it; the last column is
+//   the pictures shown a second, of the screen refreshes a second.
 //
 // Usage (after scripts/build.sh and scripts/web.sh; npm ci in web/):
 //   node web/bench/page_speed.mjs [STEPS_AT_CELL_SIZE_4] [ROUNDS]
@@ -94,9 +95,18 @@ async function pageStepsPerSecond(cellSize, steps) {
           const step = () => Number(document.getElementById('picture').dataset.step ?? 0);
           const warm = performance.now() + warmUpMs;
           let first = null;
+          let shown = step();
+          let pictures = 0;
+          let refreshes = 0;
           const refresh = (t) => {
             if (first === null && t >= warm) first = { step: step(), t };
-            if (first !== null && step() >= first.step + steps) return resolve({ steps: step() - first.step, ms: t - first.t });
+            if (first !== null) {
+              ++refreshes;
+              if (step() !== shown) ++pictures;
+            }
+            shown = step();
+            if (first !== null && step() >= first.step + steps)
+              return resolve({ steps: step() - first.step, ms: t - first.t, pictures, refreshes });
             requestAnimationFrame(refresh);
           };
           requestAnimationFrame(refresh);
@@ -105,7 +115,7 @@ async function pageStepsPerSecond(cellSize, steps) {
     );
     const state = await page.evaluate(() => document.getElementById('Lbl_state').textContent);
     if (state !== 'running') throw new Error(`the page is ${state}, not running`);
-    return span.steps / (span.ms / 1000);
+    return { rate: span.steps / (span.ms / 1000), pictures: span.pictures / (span.ms / 1000), refreshes: span.refreshes / (span.ms / 1000) };
   } finally {
     await page.close();
   }
@@ -115,22 +125,27 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor((valu
 const loads = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 console.log(`${os.cpus()[0].model}, ${os.cpus().length} cores, load average ${loads()}`);
 console.log(`Node ${process.version}, module kernel ${ps.kernel()}, ${browser.version()}; ${rounds} rounds, median of each`);
-console.log('| cell size | steps | native steps/s | Node steps/s | page steps/s | Node / native | page / Node |');
-console.log('|---:|---:|---:|---:|---:|---:|---:|');
+console.log('| cell size | steps | native steps/s | Node steps/s | page steps/s | Node / native | page / Node | page pictures/s |');
+console.log('|---:|---:|---:|---:|---:|---:|---:|---:|');
 const rows = [];
 try {
   for (const { cellSize, steps } of sizes) {
     const native = [];
     const node = [];
     const page = [];
+    const pictures = [];
+    const refreshes = [];
     for (let round = 0; round < rounds; ++round) {
       native.push(nativeStepsPerSecond(cellSize, steps));
       node.push(nodeStepsPerSecond(cellSize, steps));
-      page.push(await pageStepsPerSecond(cellSize, steps));
+      const shown = await pageStepsPerSecond(cellSize, steps);
+      page.push(shown.rate);
+      pictures.push(shown.pictures);
+      refreshes.push(shown.refreshes);
     }
     const [n, w, p] = [median(native), median(node), median(page)];
-    console.log(`| ${cellSize} | ${steps} | ${Math.round(n)} | ${Math.round(w)} | ${Math.round(p)} | ${(w / n).toFixed(2)} | ${(p / w).toFixed(2)} |`);
-    rows.push(`cell size ${cellSize}: native ${native.map(Math.round).join(', ')}; Node ${node.map(Math.round).join(', ')}; page ${page.map(Math.round).join(', ')}`);
+    console.log(`| ${cellSize} | ${steps} | ${Math.round(n)} | ${Math.round(w)} | ${Math.round(p)} | ${(w / n).toFixed(2)} | ${(p / w).toFixed(2)} | ${Math.round(median(pictures))} of ${Math.round(median(refreshes))} |`);
+    rows.push(`cell size ${cellSize}: native ${native.map(Math.round).join(', ')}; Node ${node.map(Math.round).join(', ')}; page ${page.map(Math.round).join(', ')}; page pictures/s ${pictures.map(Math.round).join(', ')}`);
   }
   console.log('Each round (steps/s):');
   for (const row of rows) console.log(`  ${row}`);

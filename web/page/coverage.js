@@ -74,11 +74,10 @@ export function plotPoints(history, width, height) {
   return { tenths, points };
 }
 
-// Draws the plot on a 2D context of a canvas of the plot's size: white
-// inside, a grey line every tenth, the share in green.
-export function drawCoverage(context, history) {
+// Draws the plot's points on a 2D context of a canvas of the plot's size:
+// white inside, a grey line every tenth, the share in green.
+function drawPlot(context, { tenths, points }) {
   const { width, height } = context.canvas;
-  const { tenths, points } = plotPoints(history, width, height);
   context.fillStyle = '#ffffff';
   context.fillRect(0, 0, width, height);
   context.fillStyle = 'rgb(208, 208, 208)';
@@ -92,6 +91,29 @@ export function drawCoverage(context, history) {
   context.beginPath();
   points.forEach(([x, y], i) => (i === 0 ? context.moveTo(x + 0.5, y + 0.5) : context.lineTo(x + 0.5, y + 0.5)));
   context.stroke();
+}
+
+// The plot on a canvas, drawn again only when what it shows changes: its
+// scale or one of its points. Most frames of a long run move no pixel of it.
+export class CoveragePlot {
+  constructor(context) {
+    this.context = context;
+    this.shown = null;
+  }
+
+  show(history) {
+    const { width, height } = this.context.canvas;
+    const plot = plotPoints(history, width, height);
+    if (this.shown && samePlot(plot, this.shown)) return false;
+    drawPlot(this.context, plot);
+    this.shown = plot;
+    return true;
+  }
+}
+
+function samePlot(a, b) {
+  if (a.tenths !== b.tenths || a.points.length !== b.points.length) return false;
+  return a.points.every(([x, y], i) => x === b.points[i][0] && y === b.points[i][1]);
 }
 
 export function visitedText(visited, cells) {

@@ -3,7 +3,7 @@
 // worker's frames come back at most once per screen refresh and are shown
 // at the next one.
 import { PACES, PACE_MAX, DEFAULT_PACE, paceAt, positionOf, paceCaption, parsePace } from './pace.js';
-import { drawCoverage, visitedText } from './coverage.js';
+import { CoveragePlot, visitedText } from './coverage.js';
 import { fragmentFor, recordOfFragment, decodeRecord } from './link.js';
 import { replayProgressText } from './progress.js';
 
@@ -22,7 +22,7 @@ const post = (message) => worker.postMessage(message);
 
 const pictureContext = $('picture').getContext('2d');
 const magnifiedContext = $('magnified').getContext('2d');
-const coverageContext = $('PB_coverage').getContext('2d');
+const coveragePlot = new CoveragePlot($('PB_coverage').getContext('2d'));
 
 let ready = false;
 let running = false;
@@ -84,9 +84,17 @@ function applySettingsTable(settings) {
 }
 
 const degrees = (value) => `${value} Grad`;
+// Writes a label only when its text changes: each write lays the page out
+// and paints it again, and a frame at "as fast as it goes" changes little
+// but the step count.
+function showText(id, text) {
+  const element = $(id);
+  if (element.textContent !== text) element.textContent = text;
+}
+
 function showThresholdLabels() {
-  $('Lbl_B').textContent = degrees($('TrB_thresh').value);
-  $('Lbl_wiggle').textContent = degrees($('SB_wiggle').value);
+  showText('Lbl_B', degrees($('TrB_thresh').value));
+  showText('Lbl_wiggle', degrees($('SB_wiggle').value));
 }
 function showSelection(name) {
   (name === 'roulette' ? $('rb_rulette') : $('rb_hill')).checked = true;
@@ -147,14 +155,14 @@ function showFrame(frame) {
   $('picture').dataset.step = String(frame.step);
   $('picture').dataset.seed = frame.seed;
   if (frame.step > 0) stepsShown = true;
-  $('lbl_Steps').textContent = stepsShown ? String(frame.step) : 'lbl_Steps';
-  $('Lbl_seed').textContent = `seed ${frame.seed}`;
-  $('Lbl_visited').textContent = visitedText(frame.visited, frame.cells);
-  drawCoverage(coverageContext, frame.history);
+  showText('lbl_Steps', stepsShown ? String(frame.step) : 'lbl_Steps');
+  showText('Lbl_seed', `seed ${frame.seed}`);
+  showText('Lbl_visited', visitedText(frame.visited, frame.cells));
+  coveragePlot.show(frame.history);
   // The canvas holds its own copy now: the buffer goes back for the next frame.
   worker.postMessage({ type: 'pictureBack', picture: frame.picture }, [frame.picture]);
   running = frame.running;
-  $('Lbl_state').textContent = frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped';
+  showText('Lbl_state', frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped');
   showReplayProgress(frame);
   // The controls show the settings of the next step (a replay moves them).
   const { angle, wiggle, selection } = frame.settings;

@@ -2,10 +2,12 @@
 // WebAssembly module steps it at the pace the page asks for, single-threaded, in runs
 // short enough that the page's messages are answered between them. The page
 // asks for a picture when the screen can show one; the worker composes it
-// then, so steps in between paint nothing.
+// then (as fast as it goes, when the picture budget allows), so steps in
+// between paint nothing.
 import { Pacer, PACE_MAX, DEFAULT_PACE } from './pace.js';
 import { CoverageHistory } from './coverage.js';
 import { loadCore } from './core.js';
+import { PictureBudget } from './picture_budget.js';
 
 // A run of steps lasts about this long before the worker looks at its
 // messages again.
@@ -23,6 +25,9 @@ let version = 0;  // counts changes the page has to show
 let sentVersion = -1;
 const history = new CoverageHistory();
 let scheduled = null;
+// A picture the page asked for and has not had yet.
+let frameAsked = false;
+const pictureBudget = new PictureBudget();
 
 const now = () => (manualClock === null ? performance.now() : manualClock);
 
@@ -114,10 +119,15 @@ function runForBudget(limit = Infinity) {
   return done;
 }
 
+// Whether the world steps as fast as it goes (at that pace, or a link
+// replaying to its step).
+const flatOut = () => running && (fastForward || pace === PACE_MAX);
+
 function loop() {
   if (!world || !world.exists() || !running) return;
-  if (fastForward || pace === PACE_MAX) {
+  if (flatOut()) {
     runForBudget();
+    answerFrame();
     if (running) schedule(0);
     return;
   }
@@ -128,11 +138,25 @@ function loop() {
   schedule(owed > 0 ? 0 : pacer.untilNextStep(now()));
 }
 
-function frame() {
-  if (!world || !world.exists()) return { type: 'frame', changed: false };
-  if (version === sentVersion) return { type: 'frame', changed: false };
+// Answers the page's request for a picture: at once, but while the world
+// steps as fast as it goes only when the picture budget allows (the runs
+// between pictures ask again). A picture is composed only here, so the
+// steps in between paint nothing.
+function answerFrame() {
+  if (!frameAsked) return;
+  if (!world || !world.exists() || version === sentVersion) {
+    frameAsked = false;
+    post({ type: 'frame', changed: false });
+    return;
+  }
+  if (flatOut() && !pictureBudget.due(performance.now())) return;
+  frameAsked = false;
   sentVersion = version;
-  return { type: 'frame', changed: true, ...worldState(), history: history.snapshot() };
+  const reply = { type: 'frame', changed: true, ...worldState(), history: history.snapshot() };
+  const start = performance.now();
+  reply.picture = takePicture();
+  pictureBudget.composed(start, performance.now());
+  post(reply, [reply.picture]);
 }
 
 function worldState() {
@@ -242,13 +266,7 @@ const handlers = {
     ++version;
   },
   frame() {
-    const reply = frame();
-    if (reply.changed) {
-      reply.picture = takePicture();
-      post(reply, [reply.picture]);
-    } else {
-      post(reply);
-    }
+    frameAsked = true;
   },
   pictureBack({ picture }) {
     if (spareBuffers.length < SPARE_BUFFERS_KEPT) spareBuffers.push(picture);
@@ -278,6 +296,8 @@ const handlers = {
   },
 };
 
+const errorText = (error) => String(error && error.message ? error.message : error);
+
 let queue = Promise.resolve();
 export function onMessage(event) {
   const message = event.data;
@@ -286,7 +306,14 @@ export function onMessage(event) {
     try {
       await handlers[message.type](message);
     } catch (error) {
-      fail(String(error && error.message ? error.message : error));
+      fail(errorText(error));
+    }
+    // A message may have stopped the world or changed what is shown: a
+    // picture asked for earlier may be due now.
+    try {
+      answerFrame();
+    } catch (error) {
+      fail(errorText(error));
     }
   });
 }

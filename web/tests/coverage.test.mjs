@@ -2,7 +2,7 @@
 // one sample per step; and the plot's points.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { CoverageHistory, plotPoints, topTenths, visitedText } from '../page/coverage.js';
+import { CoverageHistory, CoveragePlot, plotPoints, topTenths, visitedText } from '../page/coverage.js';
 
 // A share that grows with the step, as visited cells do.
 const shareAfter = (step) => Math.min(1, step / 3000);
@@ -44,4 +44,47 @@ test('coverage: the plot scale and points', () => {
   assert.deepEqual(plotPoints(new CoverageHistory(4), 11, 21), { tenths: 1, points: [] });
   assert.equal(visitedText(234, 1000), 'visited 23.4 %');
   assert.equal(visitedText(0, 0), 'visited 0.0 %');
+});
+
+// A 2D context that notes the calls that draw.
+function recordingContext(width, height) {
+  const calls = [];
+  const note = (name) => (...args) => calls.push([name, ...args]);
+  return {
+    canvas: { width, height },
+    calls,
+    fillRect: note('fillRect'),
+    beginPath: note('beginPath'),
+    moveTo: note('moveTo'),
+    lineTo: note('lineTo'),
+    stroke: note('stroke'),
+  };
+}
+
+test('coverage: the plot is drawn again exactly when a point or the scale moves', () => {
+  // 11 x 21 pixels; each row: steps recorded one by one, the share after
+  // each of them, and whether the plot has to be drawn again.
+  const rows = [
+    ['the first step', 1, 0.01, true],
+    ['one more step: the latest point moves right', 1, 0.02, true],
+    ['the same share, long after: the points spread anew', 98, 0.02, true],
+    ['one step in a hundred: no pixel moves', 1, 0.02, false],
+    ['a share one pixel higher', 1, 0.025, true],
+    ['more steps at a higher share', 50, 0.03, true],
+    ['the latest point one pixel higher, no point more', 1, 0.035, true],
+    ['past a tenth: the scale changes', 1, 0.15, true],
+  ];
+  const context = recordingContext(11, 21);
+  const plot = new CoveragePlot(context);
+  const history = new CoverageHistory(4);
+  for (const [name, steps, share, redrawn] of rows) {
+    for (let step = 0; step < steps; ++step) history.recordSteps(1, share);
+    context.calls.length = 0;
+    assert.equal(plot.show(history), redrawn, name);
+    assert.equal(context.calls.length > 0, redrawn, name);
+    if (redrawn) {
+      const ends = context.calls.filter(([call]) => call === 'moveTo' || call === 'lineTo').map(([, x, y]) => [x - 0.5, y - 0.5]);
+      assert.deepEqual(ends, plotPoints(history, 11, 21).points, name);
+    }
+  }
 });
