@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,6 +117,10 @@ TEST(Reliability, SweepThatCanStartNoThreadWritesNothing) {
                 "--jobs", "4", "--csv", folder.File("s.csv"), "--plot", folder.File("s.png")},
        .Binary = binary,
        .Out = TStreamTo::Null,
+       // AddressSanitizer's leak checker needs a thread of its own at the
+       // end, which the limit forbids; the later setting wins.
+       .Environment = {{"ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                                            ":detect_leaks=0"}},
        .InChild = [] {
          if (!BecomeUnprivilegedUser()) _exit(126);
          const rlimit limit{1, 1};
