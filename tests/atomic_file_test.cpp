@@ -1,7 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/png_writer.h"
+#include "support/process.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -304,7 +304,7 @@ namespace {
 int AsUnprivilegedUser(const std::function<int()>& check) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    if (!BecomeUnprivilegedUser()) _exit(255);
     _exit(check());
   }
   int status = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/read_files.h"
 #include "platform/exit_status.h"
 
 namespace {
@@ -133,13 +134,14 @@ TEST(DocsTest, FindsLinksAndAnchorsAsARendererDoes) {
 
 }  // namespace
 
-// The exit statuses as docs/reliability.md lists them: its table right
-// after the line naming exit_status.h holds the rows of kExitStatusRows,
-// status and meaning word for word, in their order.
-TEST(DocsTest, ReliabilityListsTheExitStatusesOfTheirTable) {
+namespace {
+
+// The rows of the Markdown table that follows the line of docs/reliability.md
+// holding marker (empty when no line holds it).
+std::vector<std::string> ReliabilityTableAfter(const std::string& marker) {
   const std::string page = ReadText(fs::path(PATH_SYSTEM_SOURCE_DIR) / "docs" / "reliability.md");
-  const size_t named = page.find("(`src/platform/exit_status.h`):");
-  ASSERT_NE(named, std::string::npos) << "docs/reliability.md no longer names exit_status.h";
+  const size_t named = page.find(marker);
+  if (named == std::string::npos) return {};
   std::istringstream lines(page.substr(page.find('\n', named) + 1));
   std::string line;
   std::vector<std::string> rows;
@@ -148,8 +150,26 @@ TEST(DocsTest, ReliabilityListsTheExitStatusesOfTheirTable) {
     if (line.rfind("|", 0) != 0) break;
     rows.push_back(line);
   }
+  return rows;
+}
+
+}  // namespace
+
+// The exit statuses as docs/reliability.md lists them: its table right
+// after the line naming exit_status.h holds the rows of kExitStatusRows,
+// status and meaning word for word, in their order.
+TEST(DocsTest, ReliabilityListsTheExitStatusesOfTheirTable) {
   std::vector<std::string> expected = {"| status | meaning |", "|---|---|"};
   for (const TExitStatusRow& row : kExitStatusRows)
     expected.push_back("| " + std::to_string(row.Status) + " | " + row.Meaning + " |");
-  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(ReliabilityTableAfter("(`src/platform/exit_status.h`):"), expected);
+}
+
+// The files the program reads and their caps, as the table after the line
+// naming read_files.h lists them, in the order of kReadFileRows.
+TEST(DocsTest, ReliabilityListsTheCapsOfEveryFileRead) {
+  std::vector<std::string> expected = {"| file | read by | read up to |", "|---|---|---|"};
+  for (const TReadFileRow& row : kReadFileRows)
+    expected.push_back(std::string("| ") + row.File + " | " + row.ReadBy + " | " + FileCapsText(row.Caps) + " |");
+  EXPECT_EQ(ReliabilityTableAfter("(`src/headless/read_files.h`):"), expected);
 }

@@ -21,6 +21,7 @@
 #include "simulation/picture_kernels.h"
 #include "simulation/picture.h"
 #include "simulation/world.h"
+#include "support/field_pass_case.h"
 #include "support/reference_world.h"
 
 namespace {
@@ -507,83 +508,29 @@ TEST(FieldUpdate, ChemicalChangedByHandCountsFromTheNextStepOn) {
 // Every kernel this processor has against the plain one: the same bits in
 // every value and the same bounds, for every number of updates in a pass,
 // rows of every length modulo the widest register, and values that the
-// rules of the bounds treat specially (NaN never counts, infinity does).
+// rules of the bounds treat specially (NaN never counts, infinities do,
+// zeros of both signs).
 TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
   const std::vector<TFieldKernel> kernels = AvailableFieldKernels();
   ASSERT_FALSE(kernels.empty());
   ASSERT_STREQ(kernels.front().Name, "scalar");
-  struct TShape {
-    int32_t Columns, Rows;
-  };
-  const TShape shapes[] = {{404, 3}, {101, 5}, {40, 4}, {17, 2}, {1, 3}, {15, 1}};
-  for (const TShape& shape : shapes) {
-    for (int steps = 1; steps <= kMaxStepsPerPass; ++steps) {
-      for (bool before : {false, true}) {
-        for (int special = 0; special < 3; ++special) {
-          SCOPED_TRACE(std::to_string(shape.Columns) + " x " + std::to_string(shape.Rows) + ", " +
-                       std::to_string(steps) + " updates" + (before ? ", bounds before" : "") +
-                       (special == 1 ? ", NaN" : special == 2 ? ", infinity" : ""));
-          const size_t count = static_cast<size_t>(shape.Columns) * shape.Rows;
-          std::vector<double> start(count), increment(3 * count + 64);
-          for (size_t n = 0; n < count; ++n) start[n] = 1.0 + static_cast<double>((n * 7919) % 1000) / 7.0;
-          for (size_t n = 0; n < increment.size(); ++n) increment[n] = std::sqrt(static_cast<double>(n % 577) * 0.01);
-          if (special == 1) start[count / 2] = std::nan("");
-          if (special == 2) start[count - 1] = INFINITY;
-          // Runs anywhere in the increments, a different one for every row
-          // and update.
-          std::vector<std::vector<uint32_t>> rowRuns(steps, std::vector<uint32_t>(shape.Rows));
-          std::vector<uint32_t> shifts(steps);
-          for (int k = 0; k < steps; ++k) {
-            shifts[k] = static_cast<uint32_t>(k * 5 % 11);
-            for (int32_t i = 0; i < shape.Rows; ++i)
-              rowRuns[k][i] = static_cast<uint32_t>((i * 37 + k * 101) % (2 * count));
-          }
-
-          // The rule itself, value by value.
-          std::vector<double> expected = start;
-          double high = 0.1, low = 99999999999.0, highBefore = 0.1, lowBefore = 99999999999.0;
-          for (int32_t i = 0; i < shape.Rows; ++i) {
-            for (int32_t j = 0; j < shape.Columns; ++j) {
-              double& v = expected[static_cast<size_t>(i) * shape.Columns + j];
-              for (int k = 0; k < steps; ++k) {
-                if (k + 1 == steps) {
-                  if (v > highBefore) highBefore = v;
-                  if (v < lowBefore) lowBefore = v;
-                }
-                v += increment[rowRuns[k][i] + shifts[k] + j];
-              }
-              if (v > high) high = v;
-              if (v < low) low = v;
-            }
-          }
-          for (const TFieldKernel& kernel : kernels) {
-            SCOPED_TRACE(kernel.Name);
-            std::vector<double> field = start;
-            TFieldPass pass;
-            pass.Field = field.data();
-            pass.Columns = shape.Columns;
-            pass.Rows = shape.Rows;
-            pass.Steps = steps;
-            pass.Increment = increment.data();
-            for (int k = 0; k < steps; ++k) {
-              pass.RowRuns[k] = rowRuns[k].data();
-              pass.Shift[k] = shifts[k];
-            }
-            pass.WantBefore = before;
-            kernel.Advance(pass);
-            EXPECT_EQ(std::memcmp(field.data(), expected.data(), count * sizeof(double)), 0);
-            EXPECT_EQ(pass.Max, high);
-            EXPECT_EQ(pass.Min, low);
-            if (before) {
-              EXPECT_EQ(pass.BeforeMax, highBefore);
-              EXPECT_EQ(pass.BeforeMin, lowBefore);
-            }
-          }
-          if (HasFailure()) return;
-        }
+  ForEachFieldPassCase([&](const TFieldPassCase& c) {
+    SCOPED_TRACE(c.Name());
+    for (const TFieldKernel& kernel : kernels) {
+      SCOPED_TRACE(kernel.Name);
+      std::vector<double> field = c.Start;
+      TFieldPass pass = c.Pass(field);
+      kernel.Advance(pass);
+      EXPECT_TRUE(c.SameField(field));
+      EXPECT_TRUE(c.SameBound(pass.Max, c.High)) << pass.Max << " " << c.High;
+      EXPECT_TRUE(c.SameBound(pass.Min, c.Low)) << pass.Min << " " << c.Low;
+      if (c.Before) {
+        EXPECT_TRUE(c.SameBound(pass.BeforeMax, c.HighBefore)) << pass.BeforeMax << " " << c.HighBefore;
+        EXPECT_TRUE(c.SameBound(pass.BeforeMin, c.LowBefore)) << pass.BeforeMin << " " << c.LowBefore;
       }
     }
-  }
+    return !HasFailure();
+  });
 }
 
 // Every kernel's shading against TCell's own colours (ScaledShade), for

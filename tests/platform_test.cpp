@@ -1,5 +1,5 @@
 // The run-time services the world relies on: rounding, the random
-// generator and integer parsing.
+// generator, integer parsing and whole files read under caps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/test_folder.h"
+
+#include "platform/capped_file.h"
 #include "platform/int_parse.h"
 #include "platform/printable_text.h"
 #include "platform/random.h"
@@ -180,4 +183,75 @@ TEST(PrintableText, ControlBytesAndBrokenUtf8BecomeQuestionMarks) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PrintableText(c.text), c.shown);
   }
+}
+
+// Whole files read under caps: each cap refuses at the first byte past it,
+// naming the line, also when the line spans two reads; a file exactly at a
+// cap passes.
+TEST(CappedFile, EachCapRefusesAtTheFirstLinePastIt) {
+  TTestFolder folder;
+  // A line of 1,000 bytes across the boundary of the reader's 64 KiB reads.
+  const std::string spanning = std::string(65000, '\n') + std::string(1000, 'x') + "\n";
+  struct TCase {
+    const char* name;
+    std::string text;
+    TFileCaps caps;
+    TFileFault fault;
+    int64_t line;
+  };
+  const TCase cases[] = {
+      {"within every cap", "ab\ncd\n", {.MaxBytes = 6, .MaxLineBytes = 2, .MaxLines = 2}, TFileFault::None, 0},
+      {"one byte past the size", "ab\ncd\ne", {.MaxBytes = 6}, TFileFault::TooLarge, 0},
+      {"a line one byte too long", "ab\nabc\n", {.MaxLineBytes = 2}, TFileFault::LineTooLong, 2},
+      {"a last line too long without its end", "ab\nabc", {.MaxLineBytes = 2}, TFileFault::LineTooLong, 2},
+      {"a line too long across two reads", spanning, {.MaxLineBytes = 999}, TFileFault::LineTooLong, 65001},
+      {"that line at its cap", spanning, {.MaxLineBytes = 1000}, TFileFault::None, 0},
+      {"one line too many", "a\nb\nc\n", {.MaxLines = 2}, TFileFault::TooManyLines, 3},
+      {"one line too many without its end", "a\nb\nc", {.MaxLines = 2}, TFileFault::TooManyLines, 3},
+      {"lines at their cap", "a\nb", {.MaxLines = 2}, TFileFault::None, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("file");
+    WriteWholeFile(path, c.text);
+    const TCappedFile file = ReadCappedFile(path, c.caps);
+    EXPECT_EQ(file.Fault, c.fault);
+    EXPECT_EQ(file.Line, c.line);
+    if (c.fault == TFileFault::None) {
+      EXPECT_EQ(file.Text, c.text);
+    }
+  }
+}
+
+// What cannot be read says why; an endless input stops at its cap.
+TEST(CappedFile, RefusesWhatCannotBeReadAndEndlessInputs) {
+  TTestFolder folder;
+  struct TCase {
+    const char* name;
+    std::string path;
+    TFileCaps caps;
+    TFileFault fault;
+    std::string systemError;
+  };
+  const TCase cases[] = {
+      {"missing", folder.File("none"), {.MaxBytes = 10}, TFileFault::Open, "No such file or directory"},
+      {"a folder", folder.Path(), {.MaxBytes = 10}, TFileFault::Folder, ""},
+      {"endless, by size", "/dev/zero", {.MaxBytes = 100000}, TFileFault::TooLarge, ""},
+      {"endless, by line", "/dev/zero", {.MaxLineBytes = 1024}, TFileFault::LineTooLong, ""},
+      {"a dash is a file's name unless the caps say otherwise", "-", {.MaxBytes = 10}, TFileFault::Open,
+       "No such file or directory"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCappedFile file = ReadCappedFile(c.path, c.caps);
+    EXPECT_EQ(file.Fault, c.fault);
+    EXPECT_EQ(file.SystemError, c.systemError);
+    EXPECT_LE(file.Text.size(), 65536u + 100000u);
+  }
+}
+
+TEST(CappedFile, CapsInWords) {
+  EXPECT_EQ(FileCapsText({.MaxBytes = 64 << 20}), "67,108,864 bytes");
+  EXPECT_EQ(FileCapsText({.MaxLineBytes = 1024, .MaxLines = 10010000}), "lines of 1,024 bytes, 10,010,000 lines");
+  EXPECT_EQ(FileCapsText({.MaxBytes = 999, .MaxLines = 1000}), "999 bytes, 1,000 lines");
 }

@@ -1,12 +1,12 @@
 // The program as a process under abuse: standard streams closed, a memory
-// limit that leaves no room for all the threads asked for, files its user
-// may not write.
-#include <grp.h>
+// or process limit that leaves no room for all the threads asked for, files
+// its user may not write.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +18,16 @@
 namespace {
 
 using Names = std::set<std::string>;
+
+// A copy of the program in the folder, which is opened to everyone: the
+// unprivileged user can run it and write beside it.
+std::string ProgramForAnyone(const TTestFolder& folder) {
+  chmod(folder.Path().c_str(), 0777);
+  const std::string binary = folder.File("path-system");
+  std::filesystem::copy_file(PATH_SYSTEM_BINARY, binary);
+  chmod(binary.c_str(), 0755);
+  return binary;
+}
 
 // A closed standard output or error must not lend its number to an output
 // file: the file holds its own content only.
@@ -63,8 +73,8 @@ TEST(Reliability, ClosedStandardStreamsDoNotEndUpInOutputFiles) {
 // does not hold the runs' worlds either, it stops as out of memory, exit 1,
 // with no file written. It never aborts or leaves a temporary file.
 TEST(Reliability, SweepRunsOnTheThreadsThatCouldStartOrFailsCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory reserves more address space than the limit leaves";
 #else
   TTestFolder folder;
   auto args = [&](const std::string& name, const char* jobs) {
@@ -95,16 +105,40 @@ TEST(Reliability, SweepRunsOnTheThreadsThatCouldStartOrFailsCleanly) {
 #endif
 }
 
+// As a user who may start no further thread (a process limit of 1, which
+// the program itself fills), the sweep runs nothing and says so in one
+// line, exit 1, with no file written. Unlike the memory limit above this
+// holds under every sanitizer, so the threaded build checks the path too.
+TEST(Reliability, SweepThatCanStartNoThreadWritesNothing) {
+  TTestFolder folder;
+  const std::string binary = ProgramForAnyone(folder);
+  const TProcessResult run = RunProcess(
+      {.Args = {"--sweep", "--seed", "1", "--angle", "1,2", "--runs", "3", "--steps", "10", "--cell-size", "10",
+                "--jobs", "4", "--csv", folder.File("s.csv"), "--plot", folder.File("s.png")},
+       .Binary = binary,
+       .Out = TStreamTo::Null,
+       // AddressSanitizer's leak checker needs a thread of its own at the
+       // end, which the limit forbids; the later setting wins.
+       .Environment = {{"ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                                            ":detect_leaks=0"}},
+       .InChild = [] {
+         if (!BecomeUnprivilegedUser()) _exit(126);
+         const rlimit limit{1, 1};
+         setrlimit(RLIMIT_NPROC, &limit);
+       }});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Err, "seed 1\npath-system: --jobs: no thread could be started (Resource temporarily unavailable); "
+                     "the sweep did not run and wrote no file\n");
+  EXPECT_EQ(folder.Names(), Names{"path-system"});
+}
+
 // A read-only file (mode 0444) in a folder its user may write is refused
 // before the run, exit 2 and one line, and keeps its content. Run as an
 // unprivileged user (root may write any file), from a copy of the program
 // that user can reach.
 TEST(Reliability, ReadOnlyOutputIsRefusedBeforeTheRun) {
   TTestFolder folder;
-  chmod(folder.Path().c_str(), 0777);
-  const std::string binary = folder.File("path-system");
-  std::filesystem::copy_file(PATH_SYSTEM_BINARY, binary);
-  chmod(binary.c_str(), 0755);
+  const std::string binary = ProgramForAnyone(folder);
   const std::string ro = folder.File("ro.out");
   WriteWholeFile(ro, "old");
   chmod(ro.c_str(), 0444);
@@ -119,8 +153,7 @@ TEST(Reliability, ReadOnlyOutputIsRefusedBeforeTheRun) {
     SCOPED_TRACE(message);
     const TProcessResult run =
         RunProcess({.Args = args, .Binary = binary, .Out = TStreamTo::Null, .InChild = [] {
-                      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-                        _exit(126);
+                      if (!BecomeUnprivilegedUser()) _exit(126);
                     }});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Err, "path-system: " + message + "\n");

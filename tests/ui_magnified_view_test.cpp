@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "support/paused_form.h"
 #include "support/pixels.h"
 #include "ui/CellForm.h"
 
@@ -41,21 +42,13 @@ TEST(WholeScaleTest, LargestWholeScaleThatFitsInDevicePixels) {
   }
 }
 
-class MagnifiedViewTest : public ::testing::Test {
+class MagnifiedViewTest : public PausedFormTest {
  protected:
   void Open(const char* cellSize = "4") {
-    TFormOptions options;
-    options.Seed = 7;
-    options.Paused = true;
+    TFormOptions options = PausedOptions();
     options.CellSizeText = cellSize;
-    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
-    form = std::make_unique<TForm1>(options);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Show(options);
   }
-
-  std::vector<std::string> errors;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {

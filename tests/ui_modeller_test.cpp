@@ -22,6 +22,7 @@
 #include "headless/cell_probe.h"
 #include "headless/stop_rule.h"
 #include "simulation/csv_columns.h"
+#include "support/paused_form.h"
 #include "support/pixels.h"
 #include "support/process.h"
 #include "support/test_folder.h"
@@ -76,26 +77,20 @@ TEST(MagnifiedViewPlaceTest, BesideTheFormWhereThereIsRoomElseOverItNeverOffTheS
   EXPECT_EQ(tiny.size(), picture + TMagnifiedView::Extra());
 }
 
-class ModellerTest : public ::testing::Test {
+class ModellerTest : public PausedFormTest {
  protected:
-  // A paused form with seed 7, its clock driven by the test.
+  // The paused form, its clock driven by the test.
   void Open(const char* cellSize = "4") {
-    TFormOptions options;
-    options.Seed = 7;
-    options.Paused = true;
+    TFormOptions options = PausedOptions();
     options.CellSizeText = cellSize;
     // At the fastest pace a tick runs until the clock says the screen is
     // due: there each step takes stepNs by the clock.
     options.Clock = [this] { return nowNs + (form ? form->World.StepCount * stepNs : 0); };
-    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
     options.AskImagePath = [this](const std::string& name) {
       imageDialogs.push_back(name);
       return std::string();
     };
-    form = std::make_unique<TForm1>(options);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Show(options);
   }
 
   // Ticks of Timer1 as the running timer would deliver them, the clock
@@ -115,9 +110,7 @@ class ModellerTest : public ::testing::Test {
 
   int64_t nowNs = 1000 * kMs;
   int64_t stepNs = 0;
-  std::vector<std::string> errors;
   std::vector<std::string> imageDialogs;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(ModellerTest, TheWindowCannotBeShrunkOverItsControls) {

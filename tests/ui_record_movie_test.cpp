@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/movie_frames.h"
+#include "support/paused_form.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
 
@@ -15,21 +16,15 @@ namespace {
 
 constexpr int kWaitMs = 3000;
 
-class RecordMovieTest : public ::testing::Test {
+class RecordMovieTest : public PausedFormTest {
  protected:
   void Open() {
-    TFormOptions options;
-    options.Seed = 7;
-    options.Paused = true;
-    options.ShowError = [this](const std::string& message) { errors.push_back(message); };
+    TFormOptions options = PausedOptions();
     options.AskMoviePath = [this](const std::string& name) {
       suggestedNames.push_back(name);
       return chosenPath;
     };
-    form = std::make_unique<TForm1>(options);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Show(options);
   }
 
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -42,10 +37,8 @@ class RecordMovieTest : public ::testing::Test {
     return ComposedPicture(form->World);
   }
 
-  std::vector<std::string> errors;
   std::vector<std::string> suggestedNames;
   std::string chosenPath;
-  std::unique_ptr<TForm1> form;
   TTestFolder folder;
 };
 

@@ -1,11 +1,7 @@
 #include "headless/run_record.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 #include "platform/atomic_file.h"
@@ -15,8 +11,6 @@ namespace {
 constexpr uint64_t kInt32Max = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 constexpr uint64_t kInt64Max = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 constexpr uint64_t kUInt64Max = std::numeric_limits<uint64_t>::max();
-// More than any record of a run needs; a file this large is not one.
-constexpr std::streamoff kMaxRecordBytes = 64 << 20;
 
 const char* const kVersionLine = "path-system run version";
 const char* const kEndLine = "end";
@@ -344,25 +338,24 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
 }
 
 bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string text;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(file.gcount()));
-    if (static_cast<std::streamoff>(text.size()) > kMaxRecordBytes) {
+  const TCappedFile file = ReadCappedFile(path, kRunRecordCaps);
+  switch (file.Fault) {
+    case TFileFault::None:
+      break;
+    case TFileFault::Open:
+      error = path + ": " + file.SystemError;
+      return false;
+    case TFileFault::Folder:
+    case TFileFault::Read:
+      error = path + ": could not be read";
+      return false;
+    case TFileFault::TooLarge:
+    case TFileFault::LineTooLong:  // the caps set only a byte count
+    case TFileFault::TooManyLines:
       error = path + ": too large for a run record";
       return false;
-    }
   }
-  if (file.bad()) {
-    error = path + ": could not be read";
-    return false;
-  }
-  if (!ParseRunRecord(text, record, error)) {
+  if (!ParseRunRecord(file.Text, record, error)) {
     error = path + ": " + error;
     return false;
   }

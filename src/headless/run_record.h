@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capped_file.h"
 #include "simulation/settings_table.h"
 #include "simulation/world.h"
 
@@ -76,6 +77,10 @@ std::string RunRecordText(const TRunRecord& record);
 // for a record that is truncated, out of order, out of range or of an
 // unknown version; record is then unchanged.
 bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& error);
+
+// What a run record file may hold: more than any record of a run needs; a
+// file this large is not one.
+inline constexpr TFileCaps kRunRecordCaps{.MaxBytes = 64 << 20};
 
 // Reads the record in a file: false with "PATH: ..." in error.
 bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string& error);

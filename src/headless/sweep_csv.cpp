@@ -1,11 +1,6 @@
 #include "headless/sweep_csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -142,51 +137,30 @@ std::string RowLine(const std::vector<const TSweepCsvColumn*>& format, const TSw
 }  // namespace
 
 bool ReadWholeInput(const std::string& path, std::string& text, std::string& error) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  bool ok = true;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = "is a folder";
-    ok = false;
-  }
-  // Checked as the bytes come, so that an endless input (/dev/zero, a pipe
-  // that never ends) is refused at once rather than read until memory
-  // runs out.
-  int64_t lines = 0;
-  size_t lineStart = 0;
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ok = false;
+  TCappedFile file = ReadCappedFile(path, kSweepCsvCaps);
+  switch (file.Fault) {
+    case TFileFault::None:
+      text = std::move(file.Text);
+      return true;
+    case TFileFault::Open:
+    case TFileFault::Read:
+      error = file.SystemError;
       break;
-    }
-    const size_t before = text.size();
-    text.append(buffer, static_cast<size_t>(n));
-    for (size_t at = text.find('\n', before); ok; at = text.find('\n', at + 1)) {
-      const size_t end = at == std::string::npos ? text.size() : at;
-      if (end - lineStart > kMaxSweepCsvLineBytes) {
-        error = "line " + std::to_string(lines + 1) + " is longer than " + std::to_string(kMaxSweepCsvLineBytes) +
-                " bytes, which no sweep CSV line is";
-        ok = false;
-      } else if (at != std::string::npos && ++lines > kMaxSweepCsvLines) {
-        error = "more than " + std::to_string(kMaxSweepCsvLines) + " lines, more than a sweep CSV holds";
-        ok = false;
-      }
-      if (at == std::string::npos) break;
-      lineStart = at + 1;
-    }
+    case TFileFault::Folder:
+      error = "is a folder";
+      break;
+    case TFileFault::LineTooLong:
+      error = "line " + std::to_string(file.Line) + " is longer than " + std::to_string(kMaxSweepCsvLineBytes) +
+              " bytes, which no sweep CSV line is";
+      break;
+    case TFileFault::TooManyLines:
+      error = "more than " + std::to_string(kMaxSweepCsvLines) + " lines, more than a sweep CSV holds";
+      break;
+    case TFileFault::TooLarge:  // the caps above set no byte count
+      error = "more than " + std::to_string(kSweepCsvCaps.MaxBytes) + " bytes";
+      break;
   }
-  if (!standardInput) close(fd);
-  return ok;
+  return false;
 }
 
 const char* InputName(const std::string& path) { return path == "-" ? "standard input" : path.c_str(); }

@@ -6,6 +6,7 @@
 
 #include "headless/sweep_options.h"
 #include "headless/sweep_settings.h"
+#include "platform/capped_file.h"
 #include "simulation/csv_columns.h"
 
 // The sweep's CSV: one table of columns from which the header, the writer,
@@ -79,6 +80,8 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
 // kilobyte) or its line past the count.
 inline constexpr size_t kMaxSweepCsvLineBytes = 1024;
 inline constexpr int64_t kMaxSweepCsvLines = kMaxRunsPerProcess + 10000;
+inline constexpr TFileCaps kSweepCsvCaps{
+    .MaxLineBytes = kMaxSweepCsvLineBytes, .MaxLines = kMaxSweepCsvLines, .DashIsStandardInput = true};
 
 // The whole of a file, or of standard input for "-"; false with the
 // reason (a folder, a read error, a line or a line count past the caps

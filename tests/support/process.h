@@ -84,3 +84,8 @@ TProcessResult RunProcess(const TProcessSetup& setup, std::chrono::milliseconds 
 int ExitCode(int waitStatus);
 // The same in words, for messages: "exit status 130", "killed by signal 9".
 std::string ExitText(int waitStatus);
+
+// For a child (an InChild or a forked check): as root, who may write every
+// file and start any number of threads, becomes the unprivileged user
+// nobody; false when it could not switch.
+bool BecomeUnprivilegedUser();
