@@ -23,6 +23,7 @@
 #include "headless/stop_rule.h"
 #include "simulation/csv_columns.h"
 #include "support/paused_form.h"
+#include "support/plain_run.h"
 #include "support/pixels.h"
 #include "support/process.h"
 #include "support/test_folder.h"
@@ -217,25 +218,6 @@ TEST_F(ModellerTest, MagnifiedViewProbesCellsShowsTheBoundsAndRingsTheAgents) {
   // The panel and the view's picture stay as specified.
   EXPECT_TRUE(form->ZeichenPanel->Picture() == view->Picture());
   EXPECT_TRUE(errors.empty());
-}
-
-// A plain run one step at a time from seed 7 with the record's changes:
-// the world and the coverage history the window must show at its step.
-struct TPlainRun {
-  TWorld World;
-  TCoverageHistory Coverage;
-};
-TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
-  TPlainRun run;
-  TSetup setup;
-  setup.CellSize = record.CellSize;
-  SetupWorld(run.World, setup, record.Seed);
-  const int64_t cells = static_cast<int64_t>(run.World.CellCount());
-  for (int64_t step = 1; step <= steps; ++step) {
-    SimulationStep(run.World, SettingsAtStep(record, step), 1);
-    run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
-  }
-  return run;
 }
 
 // Going to a step, back or forward, gives the world, the picture and the

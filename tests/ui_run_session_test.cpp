@@ -8,29 +8,10 @@
 #include <vector>
 
 #include "simulation/csv_columns.h"
+#include "support/plain_run.h"
 #include "ui/run_session.h"
 
 namespace {
-
-// The world and the coverage history of stepping one at a time from the
-// setup with the settings the record gives each step.
-struct TPlainRun {
-  TWorld World;
-  TCoverageHistory Coverage;
-};
-TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
-  TPlainRun run;
-  TSetup setup;
-  setup.CellSize = record.CellSize;
-  setup.AgentCount = record.Agents;
-  SetupWorld(run.World, setup, record.Seed);
-  const int64_t cells = static_cast<int64_t>(run.World.CellCount());
-  for (int64_t step = 1; step <= steps; ++step) {
-    SimulationStep(run.World, SettingsAtStep(record, step), 1);
-    run.Coverage.Record(Coverage(run.World.VisitedCells, cells));
-  }
-  return run;
-}
 
 void ExpectPlainRun(const TRunSession& session, const TRunRecord& record, int64_t step) {
   SCOPED_TRACE("at step " + std::to_string(step));
