@@ -3,14 +3,16 @@
 # clicks "one step" a number of times, and takes a screenshot. The panel
 # must show the top-left 400 x 400 of the headless runner's picture after
 # as many steps, and the magnified view the whole picture scaled up by a
-# whole factor, pixel for pixel.
+# whole factor, pixel for pixel. Arguments: the program, the number of
+# clicks (12), the cell size (4).
 set -uo pipefail
 binary=$1
 clicks=${2:-12}
+cell_size=${3:-4}
 source "$(dirname "$0")/xvfb.sh"
 open_window_check 1800x1000x24 xdotool import compare
 
-env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" --seed 7 --paused --cell-size 4 --magnified \
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$binary" --seed 7 --paused --cell-size "$cell_size" --magnified \
   >"$work/out" 2>"$work/err" &
 app=$!
 # Both windows up before the first click.
@@ -33,8 +35,8 @@ import -window root "$work/screen.png"
 eval "$(xdotool getwindowgeometry --shell "$view")"  # X, Y, WIDTH, HEIGHT
 echo "display :$display, view at $X,$Y, $WIDTH x $HEIGHT"
 
-"$binary" --headless --seed 7 --cell-size 4 --steps "$clicks" --snapshot "$work/picture.png" 2>/dev/null ||
-  { echo "the headless run failed"; exit 1; }
+"$binary" --headless --seed 7 --cell-size "$cell_size" --steps "$clicks" --snapshot "$work/picture.png" \
+  2>"$work/headless-err" || { echo "the headless run failed:"; cat "$work/headless-err"; exit 1; }
 
 status=0
 # Pixels of region WxH+X+Y of the screenshot that differ from the image.
@@ -47,6 +49,19 @@ im convert "$work/picture.png" -crop 400x400+0+0 +repage "$work/panel.png"
 panel=$(differing 400x400+10+11 "$work/panel.png")
 echo "panel (inside at 10, 11) against the top-left 400 x 400 of the picture: $panel pixels differ"
 [[ $panel == 0 ]] || status=1
+
+# At cell size 2 every square is all border: the trail is each visited
+# cell's centre pixel in the inside green, so the panel holds at least as
+# many green pixels as the run visited cells (the heading stroke adds some).
+if (( cell_size == 2 )); then
+  [[ $(cat "$work/headless-err") =~ visited\ ([0-9]+)\ of ]] || { echo "no visited count from the headless run"; exit 1; }
+  visited=${BASH_REMATCH[1]}
+  im convert "$work/screen.png" -crop 400x400+10+11 +repage "$work/region.png"
+  green=$(im convert "$work/region.png" -fill white -opaque "#008000" -fill black +opaque white \
+    -format "%[fx:round(mean*w*h)]" info:)
+  echo "cell size 2: $green green pixels in the panel, $visited cells visited"
+  (( green >= visited )) || { echo "the trail does not show at cell size 2"; status=1; }
+fi
 
 # The picture area: all but the grey-scale bar (80 wide) and the line at the foot (22 high).
 area_w=$((WIDTH - 80))
