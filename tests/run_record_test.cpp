@@ -172,7 +172,11 @@ TEST(RunRecord, BadRecordsAreRefusedNamingTheLine) {
       {"seed too large", "path-system run version 1\nseed 18446744073709551616\n",
        "line 2: seed '18446744073709551616' is out of range (0 to 18446744073709551615)"},
       {"negative seed", "path-system run version 1\nseed -1\n",
-       "line 2: seed '-1' is out of range (0 to 18446744073709551615)"},
+       "line 2: seed '-1' is not a number (digits only, 0 to 18446744073709551615)"},
+      {"a step count with letters", "path-system run version 1\nseed 7\ncell-size 4\nagents 1\nsteps x3\n",
+       "line 5: steps 'x3' is not a number (digits only, 0 to 9223372036854775806)"},
+      {"an angle with a sign", "path-system run version 1\nseed 7\ncell-size 4\nagents 1\nsteps 9\nangle +1\n",
+       "line 6: angle '+1' is not a number (digits only, 0 to 180)"},
       {"cell size 0", "path-system run version 1\nseed 7\ncell-size 0\n",
        "line 3: cell-size '0' is out of range (1 to 10)"},
       {"cell size 11", "path-system run version 1\nseed 7\ncell-size 11\n",
@@ -202,6 +206,10 @@ TEST(RunRecord, BadRecordsAreRefusedNamingTheLine) {
       {"change at step 1", head + "at 1 angle 90\nend\n", "line 9: step '1' is out of range (2 to 101)"},
       {"change after the saved step", head + "at 102 angle 90\nend\n", "line 9: step '102' is out of range (2 to 101)"},
       {"change out of range", head + "at 50 wiggle 200\nend\n", "line 9: wiggle '200' is out of range (0 to 180)"},
+      {"a change at a step with letters", head + "at 5x angle 90\nend\n",
+       "line 9: step '5x' is not a number (digits only, 2 to 101)"},
+      {"a change to a value with letters", head + "at 50 wiggle ten\nend\n",
+       "line 9: wiggle 'ten' is not a number (digits only, 0 to 180)"},
       {"unknown setting", head + "at 50 speed 2\nend\n",
        "line 9: 'speed' is not a setting (angle, wiggle or selection)"},
       {"text after the end", head + "end\nat 50 angle 90\n", "line 10: 'at 50 angle 90' after the 'end' line"},
@@ -232,7 +240,7 @@ TEST(RunRecord, FilesAreWrittenWholeAndReadWithTheirName) {
   EXPECT_EQ(error, folder.File("missing.run") + ": No such file or directory");
   WriteWholeFile(path, "path-system run version 1\nseed x\n");
   EXPECT_FALSE(ReadRunRecordFile(path, read, error));
-  EXPECT_EQ(error, path + ": line 2: seed 'x' is out of range (0 to 18446744073709551615)");
+  EXPECT_EQ(error, path + ": line 2: seed 'x' is not a number (digits only, 0 to 18446744073709551615)");
   EXPECT_FALSE(WriteRunRecordFile(folder.File("no/such/folder.run"), ExampleRecord(), error));
   EXPECT_EQ(RunRecordFileName(7, 30), "path-system-7-step-30.run");
   EXPECT_EQ(ImageFileName(18446744073709551615u, 0), "path-system-18446744073709551615-step-0.png");

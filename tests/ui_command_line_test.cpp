@@ -210,7 +210,7 @@ TEST(WindowProgramTest, OffscreenReplayOfABadRecordExitsWithOneLine) {
       {"more agents than memory holds", folder.File("huge.run"),
        "out of memory (too many agents or cells for this machine)"},
       {"terminal codes in the record", folder.File("escape.run"),
-       unread + folder.File("escape.run") + ": line 4: agents '?]0;title?' is out of range"},
+       unread + folder.File("escape.run") + ": line 4: agents '?]0;title?' is not a number"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

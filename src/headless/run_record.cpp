@@ -163,6 +163,14 @@ std::string Quoted(std::string_view text) {
   return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
+// Why a word is no value in a range: " 'x3' is not a number (digits only, "
+// for a number with anything but digits, " '181' is out of range (" else;
+// the range and ")" follow.
+std::string NumberFault(bool number, std::string_view word) {
+  const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+  return Quoted(word) + (number && !digits ? " is not a number (digits only, " : " is out of range (");
+}
+
 // Reads the value of key from a word: a number in its range, or for the
 // selection hill or roulette.
 bool ReadValue(const TKey& key, std::string_view word, uint64_t& value, std::string& error) {
@@ -176,7 +184,7 @@ bool ReadValue(const TKey& key, std::string_view word, uint64_t& value, std::str
   } else if (ParseNumber(word, KeyMin(key), KeyMax(key), value)) {
     return true;
   }
-  error = std::string(KeyName(key)) + " " + Quoted(word) + " is out of range (" + RangeText(key) + ")";
+  error = std::string(KeyName(key)) + " " + NumberFault(setting.Kind != TSettingKind::Choice, word) + RangeText(key) + ")";
   return false;
 }
 
@@ -308,7 +316,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
     uint64_t step = 0;
     const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
     if (!ParseNumber(words[1], 2, lastStep, step))
-      return fail("step " + Quoted(words[1]) + " is out of range (2 to " + std::to_string(lastStep) + ")");
+      return fail("step " + NumberFault(true, words[1]) + "2 to " + std::to_string(lastStep) + ")");
     TRecordedSetting setting{};
     if (!SettingOf(words[2], setting)) return fail(Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")");
     uint64_t value = 0;
@@ -352,7 +360,7 @@ bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string&
     case TFileFault::TooLarge:
     case TFileFault::LineTooLong:  // the caps set only a byte count
     case TFileFault::TooManyLines:
-      error = path + ": too large for a run record";
+      error = path + ": " + kRunRecordTooLarge;
       return false;
   }
   if (!ParseRunRecord(file.Text, record, error)) {

@@ -84,6 +84,8 @@ inline constexpr TFileCaps kRunRecordCaps{.MaxBytes = 64 << 20};
 
 // Reads the record in a file: false with "PATH: ..." in error.
 bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string& error);
+// What a refusal of a file past kRunRecordCaps says after its name.
+inline constexpr const char* kRunRecordTooLarge = "too large for a run record";
 // Writes the record to a file whole (a temporary file renamed into place).
 bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::string& error);
 
