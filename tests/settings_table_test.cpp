@@ -10,6 +10,7 @@
 #include "headless/run_record.h"
 #include "headless/sweep.h"
 #include "headless/sweep_options.h"
+#include "simulation/pace_table.h"
 #include "simulation/settings_table.h"
 #include "simulation/world.h"
 
@@ -249,6 +250,25 @@ TEST(SettingsTableTest, TheJsonHoldsEveryRow) {
   }
   // Only printable ASCII and line ends: the same bytes for every reader.
   for (const char c : json) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << static_cast<int>(c);
+}
+
+// The paces other front ends read: the window's list, its fastest and its
+// default, and for each position of the control the text --pace takes and
+// the caption the window shows.
+TEST(SettingsTableTest, ThePacesJsonHoldsTheWindowsPaces) {
+  EXPECT_EQ(PacesJson(),
+            "{\"paces\": [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000], "
+            "\"max\": -1, \"default\": 1000, \"names\": [\"1\", \"2\", \"5\", \"10\", \"20\", \"50\", \"100\", "
+            "\"200\", \"500\", \"1000\", \"2000\", \"5000\", \"10000\", \"20000\", \"50000\", \"100000\", \"max\"], "
+            "\"captions\": [\"1 step/s\", \"2 steps/s\", \"5 steps/s\", \"10 steps/s\", \"20 steps/s\", \"50 steps/s\", "
+            "\"100 steps/s\", \"200 steps/s\", \"500 steps/s\", \"1000 steps/s\", \"2000 steps/s\", \"5000 steps/s\", "
+            "\"10000 steps/s\", \"20000 steps/s\", \"50000 steps/s\", \"100000 steps/s\", \"as fast as it goes\"]}\n");
+  for (int position = 0; position <= kPaceCount; ++position) {
+    SCOPED_TRACE("position " + std::to_string(position));
+    int32_t pace = 0;
+    ASSERT_TRUE(ParsePace(PaceName(PaceAtPosition(position)), pace));
+    EXPECT_EQ(pace, PaceAtPosition(position));
+  }
 }
 
 }  // namespace

@@ -13,5 +13,5 @@ struct TReadFileRow {
 };
 inline constexpr TReadFileRow kReadFileRows[] = {
     {"a sweep CSV", "`--merge`, `--resume`, `--from-csv` (`-` is standard input)", kSweepCsvCaps},
-    {"a run record", "`--replay` (window and runner), the window's \"open run\"", kRunRecordCaps},
+    {"a run record", "`--replay` (window and runner), the window's and the browser page's \"open run\"", kRunRecordCaps},
 };

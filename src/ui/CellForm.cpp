@@ -82,9 +82,9 @@ QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
 QString SeedCaption(uint64_t seed) { return "seed " + QString::number(seed); }
 
-QString StepsPerSecond(int64_t steps) { return QString::number(steps) + (steps == 1 ? " step/s" : " steps/s"); }
+QString StepsPerSecond(int64_t steps) { return QString::fromStdString(StepsPerSecondText(steps)); }
 
-QString PaceCaption(int32_t pace) { return pace == kPaceMax ? QString("as fast as it goes") : StepsPerSecond(pace); }
+QString PaceCaptionText(int32_t pace) { return QString::fromStdString(PaceCaption(pace)); }
 
 // Picture pixels in an image of their own, so the panel and the magnified
 // view can share it.
@@ -187,7 +187,7 @@ void TForm1::CreateControls() {
   SB_pace->setRange(0, static_cast<int>(std::size(kPaces)));
   SetPace(options_.Pace);
   pacer_.SetPace(PaceAtPosition(SB_pace->value()));
-  SetCaption(Lbl_pace, PaceCaption(Pace()));
+  SetCaption(Lbl_pace, PaceCaptionText(Pace()));
   SetCaption(Lbl_visited, VisitedText(0, 0));
 
   Timer1 = new QTimer(this);
@@ -596,7 +596,7 @@ void TForm1::SetPace(int32_t pace) { SB_pace->setValue(PositionOfPace(pace)); }
 
 void TForm1::SB_paceChange() {
   pacer_.SetPace(PaceAtPosition(SB_pace->value()));
-  SetCaption(Lbl_pace, PaceCaption(Pace()));
+  SetCaption(Lbl_pace, PaceCaptionText(Pace()));
   rate_.Restart(Now(), Session.StepsRun());
   Lbl_rate->clear();
   if (Timer1) Timer1->setInterval(pacer_.TimerIntervalMs());

@@ -1,34 +1,6 @@
 #include "ui/pacer.h"
 
 #include <algorithm>
-#include <iterator>
-
-std::string PaceList() {
-  std::string list;
-  for (const int32_t pace : kPaces) list += (list.empty() ? "" : ", ") + std::to_string(pace);
-  return list;
-}
-
-bool ParsePace(const std::string& text, int32_t& pace) {
-  if (text == "max") {
-    pace = kPaceMax;
-    return true;
-  }
-  for (const int32_t each : kPaces)
-    if (std::to_string(each) == text) {
-      pace = each;
-      return true;
-    }
-  return false;
-}
-
-int32_t PaceAtPosition(int position) {
-  return position >= 0 && position < static_cast<int>(std::size(kPaces)) ? kPaces[position] : kPaceMax;
-}
-
-int PositionOfPace(int32_t pace) {
-  return static_cast<int>(std::find(std::begin(kPaces), std::end(kPaces), pace) - std::begin(kPaces));
-}
 
 void TPacer::SetPace(int32_t pace) {
   pace_ = pace;

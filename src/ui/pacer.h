@@ -1,22 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
-// The paces the pace control offers, in steps per second, slowest first;
-// kPaceMax after them. 1000 is one step per tick of the 1 ms timer.
-inline constexpr int32_t kPaces[] = {1,    2,    5,     10,    20,    50,    100,   200,
-                                     500,  1000, 2000,  5000,  10000, 20000, 50000, 100000};
-// As fast as the machine goes: each screen's time filled with steps.
-inline constexpr int32_t kPaceMax = -1;
-inline constexpr int32_t kDefaultPace = 1000;
-
-// The paces as the help and the errors list them: "1, 2, 5, ..., 100000".
-std::string PaceList();
-// "max" or one of kPaces, as written; false for anything else.
-bool ParsePace(const std::string& text, int32_t& pace);
-// The pace control's positions: 0 .. size of kPaces, the last kPaceMax.
-int32_t PaceAtPosition(int position);
-int PositionOfPace(int32_t pace);
+#include "simulation/pace_table.h"
 
 // When the window steps and when its screen is due, without widgets or a
 // clock of its own: every question comes with the time, in nanoseconds from

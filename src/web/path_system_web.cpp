@@ -13,6 +13,12 @@
 //   ps.traceHeader()             // the trace's CSV header line (with its "\n")
 //   ps.settingsJson()            // the settings table as JSON: each setting's name,
 //                                // option, range, default, help and choices
+//   ps.pacesJson()               // the paces of the pace control as JSON: the paces,
+//                                // the fastest (-1) and the default, and for each
+//                                // position of the control its name and caption
+//   ps.runRecordCap()            // { maxBytes, text: "67,108,864 bytes", tooLarge:
+//                                // "too large for a run record" }: the largest record
+//                                // read, and the words of a refusal past it
 //
 //   const w = new ps.WebWorld(); // no world yet: setup or openRecord makes one
 //   w.setup(cellSizeText, agentsText, seedText)
@@ -36,6 +42,10 @@
 //   w.setAngle(v), w.setWiggle(v), w.setSelection(name)
 //       // from the next step on, recorded in the run record at that step;
 //       // "" or a message (out of range, unknown name) and nothing changes
+//   w.setStepSetting(name, text) // the same for any setting of the table whose
+//                                // reach is "step", by its name, the value as text
+//   w.stepSetting(name)          // such a setting's value for the next step as
+//                                // text ("157", "hill"); "" for another name
 //   w.replaying()                // true while stepping follows an opened record
 //   w.replaySteps()              // the step count the record was saved at (where
 //                                // its replay ends); -1 when not replaying
@@ -61,8 +71,11 @@
 
 #include <string>
 
+#include "headless/run_record.h"
+#include "platform/capped_file.h"
 #include "platform/int_parse.h"
 #include "simulation/field_kernels.h"
+#include "simulation/pace_table.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "web/web_world.h"
@@ -95,6 +108,10 @@ std::string Selection(const TWebWorld& w) { return w.Selection(); }
 std::string SetAngle(TWebWorld& w, int value) { return w.SetAngle(value); }
 std::string SetWiggle(TWebWorld& w, int value) { return w.SetWiggle(value); }
 std::string SetSelection(TWebWorld& w, const std::string& name) { return w.SetSelection(name); }
+std::string SetStepSetting(TWebWorld& w, const std::string& name, const std::string& text) {
+  return w.SetStepSetting(name, text);
+}
+std::string StepSetting(const TWebWorld& w, const std::string& name) { return w.StepSettingText(name); }
 bool Replaying(const TWebWorld& w) { return w.Replaying(); }
 double ReplaySteps(const TWebWorld& w) { return static_cast<double>(w.ReplaySteps()); }
 emscripten::val Picture(TWebWorld& w) {
@@ -122,6 +139,14 @@ emscripten::val CellSizeField(const std::string& text) {
   return result;
 }
 
+emscripten::val RunRecordCap() {
+  emscripten::val result = emscripten::val::object();
+  result.set("maxBytes", static_cast<double>(kRunRecordCaps.MaxBytes));
+  result.set("text", FileCapsText(kRunRecordCaps));
+  result.set("tooLarge", std::string(kRunRecordTooLarge));
+  return result;
+}
+
 std::string KernelName() { return ActiveFieldKernel().Name; }
 
 std::string KernelNames() {
@@ -144,6 +169,8 @@ EMSCRIPTEN_BINDINGS(path_system) {
   function("selectKernel", &SelectKernel);
   function("traceHeader", &TraceHeader);
   function("settingsJson", &SettingsJson);
+  function("pacesJson", &PacesJson);
+  function("runRecordCap", &RunRecordCap);
   emscripten::class_<TWebWorld>("WebWorld")
       .constructor<>()
       .function("setup", &Setup)
@@ -163,6 +190,8 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("setAngle", &SetAngle)
       .function("setWiggle", &SetWiggle)
       .function("setSelection", &SetSelection)
+      .function("setStepSetting", &SetStepSetting)
+      .function("stepSetting", &StepSetting)
       .function("replaying", &Replaying)
       .function("replaySteps", &ReplaySteps)
       .function("picture", &Picture)

@@ -76,13 +76,28 @@ std::string TWebWorld::SetAngle(int32_t value) { return SetThreshold(TRecordedSe
 
 std::string TWebWorld::SetWiggle(int32_t value) { return SetThreshold(TRecordedSetting::Wiggle, value); }
 
-std::string TWebWorld::SetSelection(const std::string& name) {
-  const TSetting& setting = SettingOf(TSettingId::Selection);
-  int32_t mode = 0;
-  if (!ChoiceValue(setting, name, mode))
-    return "'" + name + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
-  Change(TRecordedSetting::Selection, mode);
-  return "";
+std::string TWebWorld::SetSelection(const std::string& name) { return SetStepSetting(SettingOf(TSettingId::Selection).Name, name); }
+
+std::string TWebWorld::SetStepSetting(const std::string& name, const std::string& valueText) {
+  const TSetting* setting = SettingNamed(name);
+  if (!setting || setting->Name != name || setting->Reach != TSettingReach::Step)
+    return "'" + name + "' is not a setting that may change between steps";
+  int32_t value = 0;
+  if (setting->Kind == TSettingKind::Choice) {
+    if (!ChoiceValue(*setting, valueText, value))
+      return "'" + valueText + "' is not a " + setting->Title + " (" + JoinedChoices(*setting, " or ") + ")";
+    Change(setting->Id, value);
+    return "";
+  }
+  const std::optional<int32_t> number = TryStrToInt(valueText);
+  if (!number) return "'" + valueText + "' is not a whole number for the " + setting->Title;
+  return SetThreshold(setting->Id, *number);
+}
+
+std::string TWebWorld::StepSettingText(const std::string& name) const {
+  const TSetting* setting = SettingNamed(name);
+  if (!setting || setting->Name != name || setting->Reach != TSettingReach::Step) return "";
+  return SettingValueText(*setting, StepSettingValue(settings_, setting->Id));
 }
 
 std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }

@@ -42,6 +42,13 @@ class TWebWorld {
   std::string SetWiggle(int32_t value);
   std::string SetSelection(const std::string& name);  // "hill" or "roulette"
   std::string Selection() const;
+  // Any setting of the table that changes between steps, by its name, with
+  // its value as text ("157", "hill"); "" or the message, and then nothing
+  // changes.
+  std::string SetStepSetting(const std::string& name, const std::string& valueText);
+  // The value of such a setting for the next step as text; "" for a name
+  // that is not one.
+  std::string StepSettingText(const std::string& name) const;
 
   // The composed picture, 4 bytes a pixel (R, G, B, A), row by row.
   const std::vector<uint8_t>& Picture();

@@ -146,4 +146,11 @@ function assertSamePicture(world, expected, what) {
     assert.fail(`${what}: ${differing} pixels differ, the first at x ${first % expected.width}, y ${Math.floor(first / expected.width)}`);
 }
 
-module.exports = { loadCore, runNative, tempFolder, decodePng, assertSameText, assertSamePicture };
+// The native program, checked to be there.
+function nativeProgram() {
+  assert.ok(nativeBinary && fs.existsSync(nativeBinary),
+    `the native runner (PATH_SYSTEM_BINARY) is missing: ${nativeBinary}; build the release preset first`);
+  return nativeBinary;
+}
+
+module.exports = { loadCore, nativeBinary: nativeProgram, runNative, tempFolder, decodePng, assertSameText, assertSamePicture };

@@ -3,7 +3,10 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { loadCore } = require('./support.js');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { loadCore, nativeBinary, tempFolder } = require('./support.js');
 
 // What a page shows of a world: its step count, seed, settings, picture
 // and record.
@@ -235,4 +238,68 @@ test('the settings table of the module holds what its world accepts', async (t) 
     assert.match(w.setup(`${max + 1}`, '1', '1'), /out of range/);
     assert.match(w.setup(`${min - 1}`, '1', '1'), /out of range/);
   }));
+});
+
+// The page sets and reads every setting that may change between steps by
+// its name in the table, and nothing else that way.
+test('every step setting of the table is set and read by its name', async (t) => {
+  const table = JSON.parse((await loadCore()).settingsJson());
+  const stepSettings = table.filter((setting) => setting.reach === 'step');
+  assert.deepEqual(stepSettings.map((s) => s.name), ['angle', 'wiggle', 'selection']);
+  for (const setting of stepSettings) {
+    await t.test(setting.name, () => withWorld((w) => {
+      w.setup('4', '1', '1');
+      w.step(5);
+      const values = setting.kind === 'choice' ? setting.choices.map((c) => c.name) : [String(setting.min), String(setting.max)];
+      for (const value of values) {
+        assert.equal(w.setStepSetting(setting.name, value), '');
+        assert.equal(w.stepSetting(setting.name), value);
+      }
+      assert.match(w.record(), new RegExp(`^at 6 ${setting.record_key} ${values.at(-1)}$`, 'm'));
+      const before = stateOf(w);
+      const refused = setting.kind === 'choice'
+        ? [['an unknown name', 'best', /'best' is not a selection method \(hill or roulette\)/]]
+        : [['above the range', String(setting.max + 1), /is out of range \(0 to 180\)/],
+          ['below the range', String(setting.min - 1), /is out of range/],
+          ['not a number', '9x', /'9x' is not a whole number/],
+          ['empty', '', /is not a whole number/]];
+      for (const [name, value, message] of refused) {
+        assert.match(w.setStepSetting(setting.name, value), message, name);
+        assert.deepEqual(stateOf(w), before, name);
+      }
+    }));
+  }
+  await t.test('names that are no step setting', () => withWorld((w) => {
+    w.setup('4', '1', '1');
+    const before = stateOf(w);
+    for (const name of ['cell_size', 'seed', '--angle', 'speed', '']) {
+      assert.match(w.setStepSetting(name, '1'), /is not a setting that may change between steps/, name);
+      assert.equal(w.stepSetting(name), '', name);
+    }
+    assert.deepEqual(stateOf(w), before);
+  }));
+});
+
+// The page's pace control follows the module's list of paces: it must be
+// the window's, as its --help lists them.
+test('the paces of the module are those of the window', async () => {
+  const paces = JSON.parse((await loadCore()).pacesJson());
+  const help = execFileSync(nativeBinary(), ['--help'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+  assert.ok(help.includes(`steps per second: ${paces.paces.join(', ')}, or ${paces.names.at(-1)}: ` +
+    `${paces.captions.at(-1)} (default ${paces.default}:`), help);
+  assert.equal(paces.names.length, paces.paces.length + 1);
+  assert.equal(paces.captions.length, paces.paces.length + 1);
+  assert.equal(paces.captions[paces.paces.indexOf(paces.default)], `${paces.default} steps/s`);
+});
+
+// A record past the cap is refused before it is read: the page takes the
+// cap and the words from the module, and they must be the native reader's.
+test('the run record cap of the module is the native reader\'s', async () => {
+  const cap = (await loadCore()).runRecordCap();
+  assert.equal(cap.text, `${cap.maxBytes.toLocaleString('en-US')} bytes`);
+  const file = path.join(tempFolder(), 'large.run');
+  fs.writeFileSync(file, Buffer.alloc(cap.maxBytes + 1, 0x61));
+  const refused = spawnSync(nativeBinary(), ['--headless', '--replay', file], { encoding: 'utf8' });
+  assert.equal(refused.status, 2);
+  assert.match(refused.stderr, new RegExp(`${file}: ${cap.tooLarge}\n`));
 });

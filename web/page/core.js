@@ -4,12 +4,11 @@
 export async function loadCore(createPathSystem) {
   const ps = await createPathSystem();
   const settings = JSON.parse(ps.settingsJson());
+  const paces = JSON.parse(ps.pacesJson());
   const w = new ps.WebWorld();
-  const setters = {
-    angle: (value) => w.setAngle(value),
-    wiggle: (value) => w.setWiggle(value),
-    selection: (value) => w.setSelection(value),
-  };
+  // The settings that may change between steps, as the table has them.
+  const stepSettings = settings.filter((s) => s.reach === 'step');
+  const valueOf = (setting, text) => (setting.kind === 'number' ? Number(text) : text);
 
   // The one world of the page; setup and openRecord replace what it holds.
   const world = {
@@ -25,11 +24,11 @@ export async function loadCore(createPathSystem) {
     picture: () => w.picture(),
     // The step count the replayed record was saved at; -1 when not replaying.
     replayEnd: () => (w.replaying() ? w.replaySteps() : -1),
-    angle: () => w.angle(),
-    wiggle: () => w.wiggle(),
-    selection: () => w.selection(),
+    // The settings of the next step by name: numbers as Numbers, choices
+    // by the names of their values.
+    stepSettings: () => Object.fromEntries(stepSettings.map((s) => [s.name, valueOf(s, w.stepSetting(s.name))])),
     // From the next step on; "" or the message, and then nothing changes.
-    set: (key, value) => setters[key](value),
+    set: (name, value) => w.setStepSetting(name, String(value)),
     record: () => w.record(),
     recordFileName: () => w.recordFileName(),
     imageFileName: () => w.imageFileName(),
@@ -38,13 +37,17 @@ export async function loadCore(createPathSystem) {
   return {
     world,
     settings: () => settings,
+    paces: () => paces,
+    // The largest run record read, and the words of a refusal past it.
+    recordCap: () => ps.runRecordCap(),
     // A new world from the texts as typed, with the step settings shown;
     // "" or the message, and then the world stays as it was.
     setup(cellSizeText, agentsText, seedText, stepSettings) {
       const error = w.setup(cellSizeText, agentsText, seedText);
       if (error) return error;
-      for (const [key, value] of Object.entries(stepSettings))
-        if (world[key]() !== value) world.set(key, value);
+      const now = world.stepSettings();
+      for (const [name, value] of Object.entries(stepSettings))
+        if (now[name] !== value) world.set(name, value);
       return '';
     },
     // A run record set up, to be replayed as the world steps.

@@ -5,42 +5,49 @@
 // tick after a start (or a change of pace) steps at once. The clock is handed
 // in, so a test drives the time.
 
-// The pace control's stops, slowest first; PACE_MAX after them.
-export const PACES = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
-// As fast as it goes: steps fill the time between two screens.
-export const PACE_MAX = -1;
-export const DEFAULT_PACE = 1000;
-
 const TICKS_PER_SECOND = 1000;
 // Steps owed after the world fell behind (the worker busy, the tab hidden)
 // are kept up to a screen's time of them; the rest are let go, so the
 // world slows down rather than the page.
 export const MAX_BACKLOG_MS = 16;
 
-export function paceCaption(pace) {
-  return pace === PACE_MAX ? 'as fast as it goes' : `${pace} steps/s`;
-}
+// The pace control from the core's list of paces (pacesJson of the
+// module): its positions, slowest first, the last one "as fast as it goes";
+// their captions; the ?pace= texts; the default.
+export class PaceTable {
+  constructor({ paces, max, default: defaultPace, names, captions }) {
+    this.paces = [...paces, max];  // one a position
+    this.max = max;
+    this.defaultPace = defaultPace;
+    this.names = names;
+    this.captions = captions;
+  }
 
-// Position of the pace control (0 .. PACES.length) and back.
-export function paceAt(position) {
-  return position >= 0 && position < PACES.length ? PACES[position] : PACE_MAX;
-}
-export function positionOf(pace) {
-  const found = PACES.indexOf(pace);
-  return found < 0 ? PACES.length : found;
-}
-
-// A pace from text: one of PACES, or "max"; null otherwise.
-export function parsePace(text) {
-  if (text === 'max') return PACE_MAX;
-  if (!/^[0-9]+$/.test(text)) return null;
-  const pace = Number(text);
-  return PACES.includes(pace) ? pace : null;
+  get positions() {
+    return this.paces.length;
+  }
+  paceAt(position) {
+    return position >= 0 && position < this.paces.length ? this.paces[position] : this.max;
+  }
+  positionOf(pace) {
+    const found = this.paces.indexOf(pace);
+    return found < 0 ? this.paces.length - 1 : found;
+  }
+  caption(pace) {
+    return this.captions[this.positionOf(pace)];
+  }
+  // A pace from text as the window's --pace takes it; null for another text.
+  parse(text) {
+    const position = this.names.indexOf(text);
+    return position < 0 ? null : this.paces[position];
+  }
 }
 
 export class Pacer {
-  constructor(pace = DEFAULT_PACE) {
-    this.pace = pace;
+  // table: a PaceTable; the pacer starts at its default.
+  constructor(table) {
+    this.table = table;
+    this.pace = table.defaultPace;
     this.started = false;
     this.nextTick = 0;  // the millisecond of the next tick
     this.credit = 0;
@@ -58,16 +65,21 @@ export class Pacer {
     if (this.started) this.start(nowMs);
   }
 
+  // As fast as it goes: steps fill the time between two screens.
+  flatOut() {
+    return this.pace === this.table.max;
+  }
+
   // Steps owed at most, at this pace.
   maxBacklog() {
     return Math.max(1, Math.ceil((this.pace * MAX_BACKLOG_MS) / TICKS_PER_SECOND));
   }
 
   // The steps due at nowMs since the last call: the ticks from the last one
-  // through nowMs, each adding the pace, at most maxBacklog(). 0 at
-  // PACE_MAX (steps there fill the time instead) and before start.
+  // through nowMs, each adding the pace, at most maxBacklog(). 0 as fast
+  // as it goes (steps there fill the time instead) and before start.
   due(nowMs) {
-    if (!this.started || this.pace === PACE_MAX) return 0;
+    if (!this.started || this.flatOut()) return 0;
     const now = Math.floor(nowMs);
     if (now < this.nextTick) return 0;
     this.credit += (now - this.nextTick + 1) * this.pace;

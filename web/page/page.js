@@ -2,7 +2,7 @@
 // in worker.js. Handlers only turn events into messages to the worker; the
 // worker's frames come back at most once per screen refresh and are shown
 // at the next one.
-import { PACES, PACE_MAX, DEFAULT_PACE, paceAt, positionOf, paceCaption, parsePace } from './pace.js';
+import { PaceTable } from './pace.js';
 import { CoveragePlot, visitedText } from './coverage.js';
 import { fragmentFor, recordOfFragment, decodeRecord } from './link.js';
 import { replayProgressText } from './progress.js';
@@ -15,7 +15,6 @@ const PICTURE_SIZE = 404;
 // paces, or max), ?cell-size=K; ?manual-clock lets a test drive the time
 // (pathSystem.advanceClock(ms)) instead of the clock.
 const query = new URLSearchParams(location.search);
-const startPace = query.has('pace') ? parsePace(query.get('pace')) ?? DEFAULT_PACE : DEFAULT_PACE;
 
 const worker = new Worker(new URL('./worker.js', import.meta.url));
 const post = (message) => worker.postMessage(message);
@@ -30,6 +29,7 @@ let frameAsked = false;
 let frameToShow = null;
 let shown = null;  // the state of the picture on screen
 let stepsShown = false;  // "lbl_Steps" until the first step or setup
+let runRecordCap = null;  // the core's cap on a run record's size
 
 // Messages: one line each, with a button that closes it (unless it is a
 // notice that goes by itself); a newer message from the same source
@@ -60,17 +60,42 @@ function clearMessage(source) {
 
 // The settings' ranges, defaults and help, from the core's table (each
 // row: name, min, max, default, help, and for a choice its names and
-// values).
+// values). Each control of a setting names its row (data-setting); the
+// selection's radio buttons hold the names of its choices. A control that
+// names no row of the table, or a choice without its button, is a fault of
+// the page: it says so.
 let settingsByName = new Map();
+const settingControls = () => [...document.querySelectorAll('[data-setting]')];
+function checkSettingControls(settings) {
+  const faults = [];
+  for (const control of settingControls()) {
+    const setting = settingsByName.get(control.dataset.setting);
+    if (!setting) faults.push(`${control.id} shows "${control.dataset.setting}", a setting the core does not have`);
+    else if (control.type === 'radio' && !setting.choices?.some((choice) => choice.name === control.value))
+      faults.push(`${control.id} stands for "${control.value}", not a ${setting.title} of the core`);
+  }
+  for (const setting of settings.filter((s) => s.reach === 'step')) {
+    const controls = settingControls().filter((c) => c.dataset.setting === setting.name);
+    if (controls.length === 0) faults.push(`the page has no control for the ${setting.title}`);
+    for (const choice of setting.choices ?? [])
+      if (!controls.some((c) => c.value === choice.name)) faults.push(`the page has no button for ${setting.name} ${choice.name}`);
+  }
+  for (const fault of faults) {
+    console.error(`path system page: ${fault}`);
+    showMessage(`This page does not fit its core: ${fault}.`, 'controls');
+  }
+}
 function applySettingsTable(settings) {
   settingsByName = new Map(settings.map((s) => [s.name, s]));
+  checkSettingControls(settings);
   const setting = (name) => settingsByName.get(name);
-  for (const [id, name] of [['TrB_thresh', 'angle'], ['SB_wiggle', 'wiggle']]) {
-    const input = $(id);
-    input.min = setting(name).min;
-    input.max = setting(name).max;
-    input.value = setting(name).default;
-    input.closest('.threshold').title = setting(name).help;
+  for (const input of document.querySelectorAll('input[type=range][data-setting]')) {
+    const row = setting(input.dataset.setting);
+    if (!row) continue;
+    input.min = row.min;
+    input.max = row.max;
+    input.value = row.default;
+    input.closest('.threshold').title = row.help;
   }
   $('Edit_size').value = query.get('cell-size') ?? String(setting('cell_size').default);
   $('Edit_size').closest('label').title = setting('cell_size').help;
@@ -81,6 +106,23 @@ function applySettingsTable(settings) {
   $('RadioGroup1').title = selection.help;
   showSelection(selection.choices.find((choice) => choice.value === selection.default).name);
   showThresholdLabels();
+}
+
+// The pace control from the core's list of paces; ?pace= as the window's
+// --pace takes it (another text: the default).
+let paceTable = null;
+function applyPaceTable(paces) {
+  paceTable = new PaceTable(paces);
+  const asked = query.has('pace') ? paceTable.parse(query.get('pace')) : null;
+  const startPace = asked ?? paceTable.defaultPace;
+  const control = $('SB_pace');
+  control.max = String(paceTable.positions - 1);
+  control.value = String(paceTable.positionOf(startPace));
+  $('Lbl_pace').textContent = paceTable.caption(startPace);
+  control.closest('.row').title = `Pace in steps per second, from ${paceTable.paces[0]} to ` +
+    `${paceTable.paces.at(-2)} (${paceTable.defaultPace} by default); at the right end ` +
+    `${paceTable.captions.at(-1)}, the screen refreshed at most once a refresh.`;
+  if (startPace !== paceTable.defaultPace) post({ type: 'pace', pace: startPace });
 }
 
 const degrees = (value) => `${value} Grad`;
@@ -96,13 +138,19 @@ function showThresholdLabels() {
   showText('Lbl_B', degrees($('TrB_thresh').value));
   showText('Lbl_wiggle', degrees($('SB_wiggle').value));
 }
+const selectionButtons = () => [...document.querySelectorAll('input[type=radio][data-setting=selection]')];
 function showSelection(name) {
-  (name === 'roulette' ? $('rb_rulette') : $('rb_hill')).checked = true;
+  const button = selectionButtons().find((b) => b.value === name);
+  if (button) button.checked = true;
 }
-const selectionShown = () => ($('rb_rulette').checked ? 'roulette' : 'hill');
 
+// The settings of the next step as the controls show them, by name.
 function stepSettings() {
-  return { angle: Number($('TrB_thresh').value), wiggle: Number($('SB_wiggle').value), selection: selectionShown() };
+  const shown = {};
+  for (const control of settingControls())
+    if (control.type === 'range') shown[control.dataset.setting] = Number(control.value);
+    else if (control.checked) shown[control.dataset.setting] = control.value;
+  return shown;
 }
 
 function setup() {
@@ -165,10 +213,11 @@ function showFrame(frame) {
   showText('Lbl_state', frame.replaying && running ? 'replaying' : running ? 'running' : 'stopped');
   showReplayProgress(frame);
   // The controls show the settings of the next step (a replay moves them).
-  const { angle, wiggle, selection } = frame.settings;
-  if (Number($('TrB_thresh').value) !== angle) $('TrB_thresh').value = angle;
-  if (Number($('SB_wiggle').value) !== wiggle) $('SB_wiggle').value = wiggle;
-  if (selectionShown() !== selection) showSelection(selection);
+  for (const control of settingControls()) {
+    const value = frame.settings[control.dataset.setting];
+    if (control.type === 'range' && Number(control.value) !== value) control.value = value;
+    else if (control.type === 'radio' && control.checked !== (control.value === value)) control.checked = control.value === value;
+  }
   showThresholdLabels();
   shown = frame;
 }
@@ -241,8 +290,10 @@ const waitingControls = [...document.querySelectorAll('#controls button, #contro
 for (const control of waitingControls) control.disabled = true;
 
 const handlers = {
-  ready({ settings }) {
+  ready({ settings, paces, recordCap }) {
     applySettingsTable(settings);
+    applyPaceTable(paces);
+    runRecordCap = recordCap;
     ready = true;
     for (const control of waitingControls) control.disabled = false;
     // The page's own world first, so a link that cannot be opened leaves
@@ -286,22 +337,19 @@ $('B_setup').addEventListener('click', () => {
 $('B_stop').addEventListener('click', () => post({ type: 'toggleRun' }));
 $('B_oneStep').addEventListener('click', () => post({ type: 'oneStep' }));
 $('Edit_size').addEventListener('input', () => post({ type: 'cellSizeText', text: $('Edit_size').value }));
-$('TrB_thresh').addEventListener('input', () => {
-  showThresholdLabels();
-  post({ type: 'setting', name: 'angle', value: Number($('TrB_thresh').value) });
-});
-$('SB_wiggle').addEventListener('input', () => {
-  showThresholdLabels();
-  post({ type: 'setting', name: 'wiggle', value: Number($('SB_wiggle').value) });
-});
-for (const id of ['rb_hill', 'rb_rulette'])
-  $(id).addEventListener('change', () => post({ type: 'setting', name: 'selection', value: selectionShown() }));
-$('SB_pace').max = String(PACES.length);
-$('SB_pace').value = String(positionOf(startPace));
-$('Lbl_pace').textContent = paceCaption(startPace);
+for (const control of settingControls()) {
+  if (control.type === 'range') {
+    control.addEventListener('input', () => {
+      showThresholdLabels();
+      post({ type: 'setting', name: control.dataset.setting, value: Number(control.value) });
+    });
+  } else {
+    control.addEventListener('change', () => post({ type: 'setting', name: control.dataset.setting, value: control.value }));
+  }
+}
 $('SB_pace').addEventListener('input', () => {
-  const pace = paceAt(Number($('SB_pace').value));
-  $('Lbl_pace').textContent = paceCaption(pace);
+  const pace = paceTable.paceAt(Number($('SB_pace').value));
+  $('Lbl_pace').textContent = paceTable.caption(pace);
   post({ type: 'pace', pace });
 });
 if (query.has('seed')) $('Edit_seed').value = query.get('seed');
@@ -313,6 +361,10 @@ $('open_file').addEventListener('change', async () => {
   const file = $('open_file').files[0];
   $('open_file').value = '';
   if (!file) return;
+  // A file past the core's cap is refused before it is read.
+  if (runRecordCap && file.size > runRecordCap.maxBytes)
+    return showMessage(`The run could not be opened: ${file.name}: ${runRecordCap.tooLarge} ` +
+      `(${file.size.toLocaleString('en-US')} bytes; at most ${runRecordCap.text})`);
   let text;
   try {
     text = await file.text();
@@ -349,5 +401,5 @@ window.pathSystem = {
   shown: () => shown && { step: shown.step, seed: shown.seed, running: shown.running },
 };
 
-post({ type: 'init', manualClock: query.has('manual-clock'), pace: startPace });
+post({ type: 'init', manualClock: query.has('manual-clock') });
 requestAnimationFrame(screenRefresh);

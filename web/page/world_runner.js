@@ -4,7 +4,7 @@
 // asks for a picture when the screen can show one; the worker composes it
 // then (as fast as it goes, when the picture budget allows), so steps in
 // between paint nothing.
-import { Pacer, PACE_MAX, DEFAULT_PACE } from './pace.js';
+import { Pacer, PaceTable } from './pace.js';
 import { CoverageHistory } from './coverage.js';
 import { loadCore } from './core.js';
 import { PictureBudget } from './picture_budget.js';
@@ -16,8 +16,7 @@ const RUN_BUDGET_MS = 8;
 let core = null;
 let world = null;  // the core's one world; exists() once set up
 let running = false;
-let pace = DEFAULT_PACE;
-const pacer = new Pacer(DEFAULT_PACE);
+let pacer = null;  // at the core's default pace once the core is loaded
 let owed = 0;
 let manualClock = null;  // milliseconds, when the page drives the clock
 let fastForward = false;  // a link replays to its step as fast as it goes
@@ -121,7 +120,7 @@ function runForBudget(limit = Infinity) {
 
 // Whether the world steps as fast as it goes (at that pace, or a link
 // replaying to its step).
-const flatOut = () => running && (fastForward || pace === PACE_MAX);
+const flatOut = () => running && (fastForward || pacer.flatOut());
 
 function loop() {
   if (!world || !world.exists() || !running) return;
@@ -171,7 +170,7 @@ function worldState() {
     replaying: world.replayEnd() >= 0,
     replayEnd: world.replayEnd(),
     fastForward,
-    settings: { angle: world.angle(), wiggle: world.wiggle(), selection: world.selection() },
+    settings: world.stepSettings(),
   };
 }
 
@@ -225,9 +224,8 @@ const handlers = {
     manualClock = message.manualClock ? 0 : null;
     core = await loadCore(self.createPathSystem);
     world = core.world;
-    pace = message.pace;
-    pacer.setPace(pace, now());
-    post({ type: 'ready', settings: core.settings() });
+    pacer = new Pacer(new PaceTable(core.paces()));
+    post({ type: 'ready', settings: core.settings(), paces: core.paces(), recordCap: core.recordCap() });
   },
   setup(message) {
     setup(message);
@@ -250,8 +248,7 @@ const handlers = {
     }
     setRunning(!running);
   },
-  pace(message) {
-    pace = message.pace;
+  pace({ pace }) {
     pacer.setPace(pace, now());
     owed = 0;
     if (running) schedule(0);

@@ -2,7 +2,17 @@
 // due, and when the next one is.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Pacer, PACE_MAX, PACES, paceAt, positionOf, parsePace, paceCaption } from '../page/pace.js';
+import { Pacer, PaceTable } from '../page/pace.js';
+import { loadCore } from './support.mjs';
+
+// The paces of the core, as the page has them.
+const table = new PaceTable(JSON.parse((await loadCore()).pacesJson()));
+function pacerAt(pace) {
+  assert.ok(table.paces.includes(pace), `${pace} is a pace of the core`);
+  const pacer = new Pacer(table);
+  pacer.setPace(pace, 0);
+  return pacer;
+}
 
 const cases = [
   // name, pace, clock readings (ms after the start at 0), steps due at each
@@ -18,7 +28,7 @@ const cases = [
 
 for (const { name, pace, at, due } of cases) {
   test(`pace: ${name}`, () => {
-    const pacer = new Pacer(pace);
+    const pacer = pacerAt(pace);
     pacer.start(0);
     assert.deepEqual(at.map((t) => pacer.due(t)), due);
   });
@@ -26,7 +36,7 @@ for (const { name, pace, at, due } of cases) {
 
 test('pace: the next step is due when the reading then finds it', () => {
   for (const pace of [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000]) {
-    const pacer = new Pacer(pace);
+    const pacer = pacerAt(pace);
     pacer.start(0);
     let now = 0;
     let steps = pacer.due(now);
@@ -42,7 +52,7 @@ test('pace: the next step is due when the reading then finds it', () => {
 });
 
 test('pace: a change of pace steps at once', () => {
-  const pacer = new Pacer(1);
+  const pacer = pacerAt(1);
   pacer.start(0);
   assert.equal(pacer.due(0), 1);
   assert.equal(pacer.due(10), 0);
@@ -53,18 +63,34 @@ test('pace: a change of pace steps at once', () => {
 });
 
 test('pace: nothing is due before the start or as fast as it goes', () => {
-  assert.equal(new Pacer(1000).due(5), 0);
-  const fastest = new Pacer(PACE_MAX);
+  const unstarted = new Pacer(table);
+  assert.equal(unstarted.pace, 1000);
+  assert.equal(unstarted.due(5), 0);
+  const fastest = pacerAt(table.max);
   fastest.start(0);
   assert.equal(fastest.due(100), 0);
 });
 
-test('pace: the control positions, captions and the ?pace= texts', () => {
-  assert.equal(paceAt(positionOf(1000)), 1000);
-  assert.equal(paceAt(PACES.length), PACE_MAX);
-  assert.equal(positionOf(PACE_MAX), PACES.length);
-  assert.equal(paceCaption(1000), '1000 steps/s');
-  assert.equal(paceCaption(PACE_MAX), 'as fast as it goes');
-  const texts = [['max', PACE_MAX], ['1', 1], ['100000', 100000], ['3', null], ['', null], ['1e3', null], ['-1', null], [' 10', null]];
-  for (const [text, pace] of texts) assert.equal(parsePace(text), pace, JSON.stringify(text));
+// The control's positions, captions and ?pace= texts as the core lists them
+// (the core's own tests check the list against the window's).
+test('pace: the control positions, captions and the ?pace= texts', async (t) => {
+  const positions = [
+    // position, pace, caption, its text
+    [0, 1, '1 step/s', '1'],
+    [1, 2, '2 steps/s', '2'],
+    [9, 1000, '1000 steps/s', '1000'],
+    [15, 100000, '100000 steps/s', '100000'],
+    [16, table.max, 'as fast as it goes', 'max'],
+  ];
+  assert.equal(table.positions, 17);
+  for (const [position, pace, caption, text] of positions) {
+    await t.test(`position ${position}`, () => {
+      assert.equal(table.paceAt(position), pace);
+      assert.equal(table.positionOf(pace), position);
+      assert.equal(table.caption(pace), caption);
+      assert.equal(table.parse(text), pace);
+    });
+  }
+  for (const text of ['3', '', '1e3', '-1', ' 10', '010', 'MAX'])
+    await t.test(`not a pace: ${JSON.stringify(text)}`, () => assert.equal(table.parse(text), null));
 });

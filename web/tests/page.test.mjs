@@ -3,10 +3,10 @@
 // both directions, its messages, and its pace on a clock the test drives.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
+import { readFile, writeFile, open } from 'node:fs/promises';
 import path from 'node:path';
 import {
-  serve, launchBrowser, temporaryFolder, runNative, pngPixels, canvasPixels, differingPixels, waitForStep,
+  serve, launchBrowser, temporaryFolder, runNative, pngPixels, canvasPixels, differingPixels, waitForStep, loadCore,
 } from './support.mjs';
 import { fragmentFor } from '../page/link.js';
 
@@ -200,7 +200,10 @@ async function assertStillStepping(page) {
 test('page: bad links and bad records show their message and the page keeps working', async () => {
   const links = [
     ['not a record', '#run=hello', /This link could not be opened: .*line 1/],
-    ['a tampered step', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_x3~angle_157~wiggle_0~selection_hill~end', /This link could not be opened: .*line 5/],
+    ['a tampered step', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_x3~angle_157~wiggle_0~selection_hill~end',
+      /This link could not be opened: line 5: steps 'x3' is not a number \(digits only, 0 to 9223372036854775806\)/],
+    ['a change at a step with letters', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_30~angle_157~wiggle_0~selection_hill~at_1O_angle_90~end',
+      /This link could not be opened: line 9: step '1O' is not a number \(digits only, 2 to 31\)/],
     ['a cut link', '#run=path-system_run_version_1~seed_7~cell-size_4', /This link could not be opened: /],
     ['a broken escape', '#run=path-system%2', /This link could not be opened: the link holds a broken %-escape/],
     ['a step beyond what the page counts exactly', '#run=path-system_run_version_1~seed_7~cell-size_4~agents_1~steps_9007199254740992~angle_157~wiggle_0~selection_hill~end',
@@ -250,5 +253,118 @@ test('page: at the default pace the count grows a step per millisecond of the cl
   for (let ms = 1; ms <= 5; ++ms) await page.evaluate(() => pathSystem.advanceClock(1));
   await page.click('#B_oneStep');
   await waitForStep(page, 22);
+  assert.deepEqual(page.problems, []);
+});
+
+// The page's controls of the settings and its pace control follow the
+// core's tables: the ranges, defaults and choices of the one, the stops
+// and captions of the other.
+test('page: the setting controls and the pace control show the core\'s tables', async (t) => {
+  const core = await loadCore();
+  const settings = JSON.parse(core.settingsJson());
+  const paces = JSON.parse(core.pacesJson());
+  const row = (name) => settings.find((s) => s.name === name);
+  const page = await openPage('?paused');
+  await waitForWorld(page);
+  const controls = await page.evaluate(() => [...document.querySelectorAll('[data-setting]')].map(
+    (c) => ({ id: c.id, setting: c.dataset.setting, type: c.type, value: c.value, min: c.min, max: c.max, checked: c.checked })));
+  for (const setting of settings.filter((s) => s.reach === 'step')) {
+    await t.test(setting.name, () => {
+      const mine = controls.filter((c) => c.setting === setting.name);
+      if (setting.kind === 'choice') {
+        assert.deepEqual(mine.map((c) => c.value).sort(), setting.choices.map((c) => c.name).sort());
+        const checked = mine.filter((c) => c.checked).map((c) => c.value);
+        assert.deepEqual(checked, [setting.choices.find((c) => c.value === setting.default).name]);
+      } else {
+        assert.equal(mine.length, 1);
+        assert.deepEqual([mine[0].min, mine[0].max, mine[0].value], [setting.min, setting.max, setting.default].map(String));
+      }
+    });
+  }
+  assert.equal(row('selection').choices.length, 2);
+  await t.test('pace', async () => {
+    assert.equal(await page.locator('#SB_pace').getAttribute('max'), String(paces.paces.length));
+    assert.equal(await page.locator('#SB_pace').inputValue(), String(paces.paces.indexOf(paces.default)));
+    assert.equal(await shownText(page, 'Lbl_pace'), `${paces.default} steps/s`);
+    for (const [position, caption] of [[0, '1 step/s'], [paces.paces.length, 'as fast as it goes']]) {
+      await page.locator('#SB_pace').fill(String(position));
+      assert.equal(await shownText(page, 'Lbl_pace'), caption);
+    }
+  });
+  for (const [query, caption] of [['?pace=1', '1 step/s'], ['?pace=max', 'as fast as it goes'], ['?pace=3', '1000 steps/s']]) {
+    await t.test(query, async () => {
+      const opened = await openPage(query + '&paused');
+      await waitForWorld(opened);
+      assert.equal(await shownText(opened, 'Lbl_pace'), caption);
+      assert.deepEqual(opened.problems, []);
+    });
+  }
+  assert.deepEqual(page.problems, []);
+});
+
+// Whether two boxes of the page share any pixel.
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+test('page: messages cover neither the picture nor a control', async () => {
+  const viewports = [{ width: 1280, height: 720 }, { width: 760, height: 560 }];
+  for (const viewport of viewports) {
+    const page = await openPage('?paused#run=hello');
+    await page.setViewportSize(viewport);
+    await page.waitForSelector('.message');
+    await waitForStep(page, 0);
+    // A second message below the first.
+    await page.locator('#Edit_size').fill('x');
+    await page.waitForFunction(() => document.querySelectorAll('.message').length === 2);
+    const boxes = await page.evaluate(() => {
+      const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return { id: e.id || e.className, x: r.x, y: r.y, width: r.width, height: r.height };
+      };
+      const covered = [document.getElementById('picture'), ...document.querySelectorAll('#controls button, #controls input, #controls output')]
+        .filter((e) => e.getClientRects().length > 0);
+      return { messages: [...document.querySelectorAll('.message')].map(box), covered: covered.map(box) };
+    });
+    assert.equal(boxes.messages.length, 2);
+    for (const message of boxes.messages)
+      for (const element of boxes.covered)
+        assert.ok(!overlap(message, element), `${viewport.width} x ${viewport.height}: a message covers ${element.id}`);
+    // Closed, the message gives its room back.
+    await page.locator('.message button').first().click();
+    await page.locator('.message button').first().click();
+    await page.waitForFunction(() => document.querySelectorAll('.message').length === 0);
+    const top = await page.evaluate(() => document.getElementById('picture').getBoundingClientRect().y);
+    assert.ok(top < 20, `${viewport.width} x ${viewport.height}: the picture starts at ${top}`);
+    await assertStillStepping(page);
+    assert.deepEqual(page.problems, []);
+  }
+});
+
+test('page: a run file past the core\'s cap is refused before it is read, and the page keeps working', async () => {
+  const { maxBytes, text } = (await loadCore()).runRecordCap();
+  const file = path.join(scratch.folder, 'large.run');
+  // A record's head, then one byte too many: a file that is not read.
+  const handle = await open(file, 'w');
+  await handle.write('path-system run version 1\nseed 7\n');
+  await handle.truncate(maxBytes + 1);
+  await handle.close();
+  const page = await openPage('?seed=3&paused');
+  await waitForStep(page, 0);
+  await page.setInputFiles('#open_file', file);
+  await page.waitForSelector('.message');
+  assert.equal(await page.locator('.message span').first().textContent(),
+    `The run could not be opened: large.run: too large for a run record (${(maxBytes + 1).toLocaleString('en-US')} bytes; at most ${text})`);
+  assert.equal(await shownText(page, 'Lbl_seed'), 'seed 3');
+  await assertStillStepping(page);
+  // A file of just the cap is read (and judged by the record's reader).
+  await page.locator('.message button').first().click();
+  const atCap = path.join(scratch.folder, 'at-cap.run');
+  const handle2 = await open(atCap, 'w');
+  await handle2.write('path-system run version 1\nseed 7\n');
+  await handle2.truncate(maxBytes);
+  await handle2.close();
+  await page.setInputFiles('#open_file', atCap);
+  await page.waitForSelector('.message');
+  assert.match(await page.locator('.message span').first().textContent(), /^The run could not be opened: line 3: /);
+  await assertStillStepping(page);
   assert.deepEqual(page.problems, []);
 });

@@ -4,6 +4,7 @@
 import { createServer } from 'node:http';
 import { readFile, mkdtemp, rm } from 'node:fs/promises';
 import { execFile } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -50,6 +51,14 @@ export function serve(root = buildWeb) {
       resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) });
     });
   });
+}
+
+// The core's module as the page loads it (build-web/path-system-core.js),
+// under Node.
+let core = null;
+export function loadCore() {
+  core ??= createRequire(import.meta.url)(path.join(buildWeb, 'path-system-core.js'))();
+  return core;
 }
 
 export async function launchBrowser() {
