@@ -23,6 +23,7 @@
 #include "simulation/world.h"
 #include "support/field_pass_case.h"
 #include "support/reference_world.h"
+#include "support/shade_row_case.h"
 
 namespace {
 
@@ -598,40 +599,18 @@ TEST(FieldKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
 // beyond 255 (their low 8 bits), beyond the 32-bit range, NaN; visited and
 // not; rows of every length modulo the widest register.
 TEST(PictureKernels, EveryKernelShadesLikeTCell) {
-  const double scaleMin = 10.0, scaleMax = 20.0;
-  const double scale = ShadeScale(scaleMin, scaleMax);
-  std::vector<double> chemical;
-  // Shades 255 - u for u giving halves and integers on both sides of each.
-  for (double shade : {255.0, 254.5, 253.5, 127.5, 128.5, 1.5, 0.5, 0.49, 0.51, 0.0, -3.0, 300.0, 510.0, 511.5})
-    chemical.push_back(scaleMin + (255 - shade) / scale);
-  for (int n = 0; n < 40; ++n) chemical.push_back(scaleMin + n * 0.37);
-  chemical.push_back(std::nan(""));
-  chemical.push_back(-1.0e12);  // a shade far beyond 2^31
-  chemical.push_back(INFINITY);
-  for (size_t length = chemical.size() - 9; length <= chemical.size(); ++length) {
-    std::vector<uint8_t> visited(length);
-    for (size_t n = 0; n < length; ++n) visited[n] = n % 3 == 1;
-    std::vector<uint32_t> expectedPens(length), expectedBrushes(length);
-    for (size_t n = 0; n < length; ++n) {
-      TCell cell;
-      cell.Chemical = chemical[n];
-      cell.ScaleMin = scaleMin;
-      cell.ScaleMax = scaleMax;
-      cell.Visited = visited[n] != 0;
-      cell.Shade = ShadeOf(cell.Chemical, cell.ScaleMin, cell.ScaleMax);
-      expectedPens[n] = cell.Colors().Pen;
-      expectedBrushes[n] = cell.Colors().Brush;
-    }
+  const TShadeRowCase c = TShadeRowCase::Make();
+  for (size_t length = c.Chemical.size() - 9; length <= c.Chemical.size(); ++length) {
     const std::vector<TPictureKernel> kernels = AvailablePictureKernels();
     ASSERT_STREQ(kernels.front().Name, "scalar");
     for (const TPictureKernel& kernel : kernels) {
       SCOPED_TRACE(std::string(kernel.Name) + ", " + std::to_string(length) + " cells");
       std::vector<uint32_t> pens(length), brushes(length);
-      kernel.ShadeRow(chemical.data(), visited.data(), static_cast<int32_t>(length), scaleMin, scale, pens.data(),
-                      brushes.data());
+      kernel.ShadeRow(c.Chemical.data(), c.Visited.data(), static_cast<int32_t>(length), c.ScaleMin, c.Scale(),
+                      pens.data(), brushes.data());
       for (size_t n = 0; n < length; ++n) {
-        EXPECT_EQ(pens[n], expectedPens[n]) << "cell " << n << ", chemical " << chemical[n];
-        EXPECT_EQ(brushes[n], expectedBrushes[n]) << "cell " << n;
+        EXPECT_EQ(pens[n], c.Pens[n]) << "cell " << n << ", chemical " << c.Chemical[n];
+        EXPECT_EQ(brushes[n], c.Brushes[n]) << "cell " << n;
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,15 +138,24 @@ std::vector<TColor> ComposeLayers(const TCanvas& cellLayer, const TCanvas& agent
 }
 
 void ComposeLayersRgba(const TCanvas& cellLayer, const TCanvas& agentLayer, std::vector<uint8_t>& rgba) {
-  const auto& cells = cellLayer.Pixels();
-  const auto& agents = agentLayer.Pixels();
-  rgba.resize(cells.size() * 4);
-  uint8_t* out = rgba.data();
-  for (size_t i = 0; i < cells.size(); ++i, out += 4) {
-    const TColor color = agents[i] != clWhite ? agents[i] : cells[i];
-    out[0] = static_cast<uint8_t>(color >> 16);
-    out[1] = static_cast<uint8_t>(color >> 8);
-    out[2] = static_cast<uint8_t>(color);
-    out[3] = static_cast<uint8_t>(color >> 24);
+  // A pixel a word: on a little-endian machine (x86-64, WebAssembly) the
+  // bytes R, G, B, A are the word 0xAABBGGRR, the colour 0xAARRGGBB with
+  // red and blue swapped. Whole words, with no branch, let the compiler
+  // work on several pixels at once (the byte by byte loop took most of the
+  // time of a browser's picture at the larger cell sizes).
+  static_assert(std::endian::native == std::endian::little, "the words below are little-endian");
+  // Plain pointers and count: the bytes written may alias anything, so
+  // the vectors' own pointers would be read again for every pixel.
+  const size_t count = cellLayer.Pixels().size();
+  rgba.resize(count * 4);
+  const TColor* const cells = cellLayer.Pixels().data();
+  const TColor* const agents = agentLayer.Pixels().data();
+  uint8_t* const out = rgba.data();
+  for (size_t i = 0; i < count; ++i) {
+    // Both read, then one chosen: no branch.
+    const uint32_t agent = agents[i], cell = cells[i];
+    const uint32_t color = agent != clWhite ? agent : cell;
+    const uint32_t word = (color & 0xFF00FF00u) | ((color >> 16) & 0xFFu) | ((color & 0xFFu) << 16);
+    std::memcpy(out + 4 * i, &word, sizeof word);
   }
 }

@@ -8,7 +8,11 @@ namespace {
 
 const TPictureKernel kKernels[] = {
     {"scalar", &ShadeRowScalar},
-#if !defined(__wasm__)  // WebAssembly: the scalar kernel alone
+#if defined(__wasm__)
+#if defined(__wasm_simd128__)
+    {"simd128", &ShadeRowSimd128},
+#endif
+#else
     {"sse2", &ShadeRowSse2},
     {"avx2", &ShadeRowAvx2},
     {"avx512", &ShadeRowAvx512},
