@@ -11,22 +11,6 @@
 #include "platform/int_parse.h"
 #include "simulation/field_threads.h"
 
-bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
-                    int32_t& out, std::string& error) {
-  const auto value = TryStrToInt(text);
-  if (!value) {
-    error = option + ": '" + text + "' is not a valid integer value";
-    return false;
-  }
-  if (*value < min || *value > max) {
-    error = option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-            std::to_string(max) + ")";
-    return false;
-  }
-  out = *value;
-  return true;
-}
-
 bool ParseSeedOption(const std::string& option, const std::string& text, uint64_t& out,
                      std::string& error) {
   const auto value = TryStrToUInt64(text);
@@ -41,16 +25,6 @@ bool ParseSeedOption(const std::string& option, const std::string& text, uint64_
 bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
                           std::string& error) {
   return ParseSettingValue(SettingOf(TSettingId::Selection), option, text, out, error);
-}
-
-bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text, int32_t& out,
-                       std::string& error) {
-  if (setting.Kind != TSettingKind::Choice)
-    return ParseIntOption(option, text, static_cast<int32_t>(setting.Min), static_cast<int32_t>(setting.Max), out,
-                          error);
-  if (ChoiceValue(setting, text, out)) return true;
-  error = option + ": '" + text + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
-  return false;
 }
 
 const char* KeptText(std::string text) {
@@ -116,13 +90,13 @@ using THeadlessRow = TOptionRow<THeadlessOptions>;
 
 using O = THeadlessOptions;
 const std::vector<THeadlessRow> kHeadlessRows = {
-    SettingOptionRow<O, &O::Steps>(TSettingId::Steps),
+    SettingOptionRow<O, &O::Steps, TSettingId::Steps>(),
     SeedOptionRow<O, &O::Seed>(),
-    SettingOptionRow<O, &O::CellSize>(TSettingId::CellSize),
-    SettingOptionRow<O, &O::Angle>(TSettingId::Angle),
-    SettingOptionRow<O, &O::Wiggle>(TSettingId::Wiggle),
-    SettingOptionRow<O, &O::SelectionMode>(TSettingId::Selection),
-    SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
+    SettingOptionRow<O, &O::CellSize, TSettingId::CellSize>(),
+    SettingOptionRow<O, &O::Angle, TSettingId::Angle>(),
+    SettingOptionRow<O, &O::Wiggle, TSettingId::Wiggle>(),
+    SettingOptionRow<O, &O::SelectionMode, TSettingId::Selection>(),
+    SettingOptionRow<O, &O::Agents, TSettingId::Agents>(),
     {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
@@ -174,6 +148,15 @@ const std::vector<THeadlessRow> kHeadlessRows = {
     {"--help", "-h", nullptr, "this help", TakeSwitch<THeadlessOptions, &THeadlessOptions::Help>},
 };
 
+// The options a --replay record sets: those of the recorded settings but
+// the steps, which may be given.
+const std::vector<std::string> kRecordedOptions = [] {
+  std::vector<std::string> options;
+  for (const TSetting& setting : kSettings)
+    if (setting.RecordKey && setting.Id != TSettingId::Steps) options.push_back(setting.Option);
+  return options;
+}();
+
 bool Given(const std::vector<std::string>& given, const char* option) {
   return std::find(given.begin(), given.end(), option) != given.end();
 }
@@ -190,8 +173,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   const bool everyGiven = Given(given, "--every");
   std::string setByRecord;  // the first option that a --replay record sets (its steps may be given)
   for (const std::string& option : given)
-    if (const TSetting* setting = SettingNamed(option);
-        setting && setting->RecordKey && setting->Id != TSettingId::Steps) {
+    if (std::find(kRecordedOptions.begin(), kRecordedOptions.end(), option) != kRecordedOptions.end()) {
       setByRecord = option;
       break;
     }

@@ -112,8 +112,11 @@ TSweepJobsOutcome RunSweepJobs(TSweepPlan& plan, const TSweepJobsHooks& hooks) {
       const int64_t nowDone = done;
       const bool over = working == 0;
       lock.unlock();
-      if (hooks.InOrder)
-        for (const size_t slot : ready) hooks.InOrder(slot);
+      for (const size_t slot : ready) {
+        if (hooks.Rows) hooks.Rows->Add(plan.Runs[slot], plan.Results[slot]);
+        if (hooks.InOrder) hooks.InOrder(slot);
+      }
+      if (hooks.Rows) hooks.Rows->Write();
       if (hooks.Wait && !hooks.Wait(nowDone, over)) stopped = true;
       lock.lock();
       if (over) break;

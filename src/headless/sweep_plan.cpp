@@ -5,6 +5,7 @@
 #include "headless/sweep_missing.h"
 #include "headless/sweep_runs.h"
 #include "platform/counted.h"
+#include "platform/random.h"
 
 bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, std::string& error) {
   const bool given = options.Seed.has_value();
@@ -23,6 +24,8 @@ bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, s
   }
   return true;
 }
+
+TSweepPlan PlanSweep(const TSweepOptions& options) { return PlanSweep(options, GivenOrClockSeed(options.Seed)); }
 
 TSweepPlan PlanSweep(const TSweepOptions& options, uint64_t seed) {
   TSweepPlan plan;

@@ -200,7 +200,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     return kExitBadInput;
   }
 
-  TSweepPlan plan = PlanSweep(options, options.Seed ? *options.Seed : SeedFromClock());
+  TSweepPlan plan = PlanSweep(options);
   if (!TakeKeptRows(plan, kept,
                     merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {
@@ -234,9 +234,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       std::fprintf(err, "path-system: --jobs: only %" PRId64 " of %" PRId64 " threads could be started (%s); "
                    "running on %" PRId64 "\n", started, asked, why.c_str(), started);
   };
-  hooks.InOrder = [&](size_t slot) { csv.Add(plan.Runs[slot], plan.Results[slot]); };
+  hooks.Rows = &csv;
   hooks.Wait = [&](int64_t done, bool over) {
-    csv.Write();
     const auto now = std::chrono::steady_clock::now();
     if (!over && (done != shownDone || now - lastShown > std::chrono::seconds(1))) {
       ShowSweepProgress(progress, done, static_cast<int64_t>(count));
@@ -315,15 +314,6 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
 
 int SweepMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
               TSweepPlotPainter plotPainter) {
-  TSweepOptions options;
-  std::string error;
-  if (!ParseSweepOptions(args, options, error)) {
-    std::fprintf(err, "path-system: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  if (options.Help) {
-    std::fprintf(out, "usage: path-system --sweep [options]\n%s", SweepUsage().c_str());
-    return kExitOk;
-  }
-  return RunSweep(options, out, err, plotPainter);
+  return ParseAndRun(args, ParseSweepOptions, "--sweep", SweepUsage, out, err,
+                     [&](const TSweepOptions& options) { return RunSweep(options, out, err, plotPainter); });
 }

@@ -143,7 +143,7 @@ const std::vector<TWindowRow> kWindowRows = {
      "(default: empty, a seed from the clock)",
      TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
     {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
-    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize>(TSettingId::CellSize, "starting "),
+    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize, TSettingId::CellSize>("starting "),
     {"--pace", nullptr, "P", PaceHelp(),
      [](TWindowOptions& options, const std::string&, const std::string& value, std::string& error) {
        if (ParsePace(value, options.Pace)) return true;
