@@ -56,6 +56,22 @@ bool TakeFileNotStandardOutput(std::string& out, const std::string& option, cons
   return true;
 }
 
+bool CheckReplayOptions(const std::vector<std::string>& given, const std::vector<std::string>& recorded,
+                        const std::string& replayPath, bool printCommand, bool help, std::string& error) {
+  if (help) return true;
+  if (!replayPath.empty())
+    for (const std::string& option : given)
+      if (std::find(recorded.begin(), recorded.end(), option) != recorded.end()) {
+        error = option + ": the run record sets it (with --replay)";
+        return false;
+      }
+  if (printCommand && replayPath.empty()) {
+    error = "--print-command: only means something with --replay FILE";
+    return false;
+  }
+  return true;
+}
+
 std::string FramePath(const std::string& folder, int64_t frame) {
   char name[40];
   std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
@@ -171,12 +187,6 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   if (!ParseOptionRows(kHeadlessRows, args, options, given, error)) return false;
   options.StepsGiven = Given(given, "--steps");
   const bool everyGiven = Given(given, "--every");
-  std::string setByRecord;  // the first option that a --replay record sets (its steps may be given)
-  for (const std::string& option : given)
-    if (std::find(kRecordedOptions.begin(), kRecordedOptions.end(), option) != kRecordedOptions.end()) {
-      setByRecord = option;
-      break;
-    }
   if (everyGiven && !FramesWanted(options) && !options.Help) {
     error = "--every: only means something with --frames DIR or --movie FILE";
     return false;
@@ -186,14 +196,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
       error = std::string(option) + ": only means something with --movie FILE";
       return false;
     }
-  if (!options.ReplayPath.empty() && !setByRecord.empty() && !options.Help) {
-    error = setByRecord + ": the run record sets it (with --replay)";
+  if (!CheckReplayOptions(given, kRecordedOptions, options.ReplayPath, options.PrintCommand, options.Help, error))
     return false;
-  }
-  if (options.PrintCommand && options.ReplayPath.empty() && !options.Help) {
-    error = "--print-command: only means something with --replay FILE";
-    return false;
-  }
   // A replay without --steps runs the record's steps, which decide the
   // frames: its outputs are checked once the record is read.
   if (!options.ReplayPath.empty() && !options.StepsGiven) return true;

@@ -104,6 +104,12 @@ bool TakeFileOption(Options& options, const std::string& option, const std::stri
   options.*Field = value;
   return true;
 }
+// The --replay checks of a command line that replays run records: with
+// --replay, the first given option that the record sets (one of `recorded`)
+// is refused; --print-command needs --replay. With --help both pass.
+bool CheckReplayOptions(const std::vector<std::string>& given, const std::vector<std::string>& recorded,
+                        const std::string& replayPath, bool printCommand, bool help, std::string& error);
+
 // A file name that is not "-" (standard output): what goes to a file,
 // such as "a snapshot" or "a plot".
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,

@@ -5,7 +5,6 @@
 #include "headless/sweep_missing.h"
 #include "headless/sweep_runs.h"
 #include "platform/counted.h"
-#include "platform/random.h"
 
 bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, std::string& error) {
   const bool given = options.Seed.has_value();
@@ -24,8 +23,6 @@ bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, s
   }
   return true;
 }
-
-TSweepPlan PlanSweep(const TSweepOptions& options) { return PlanSweep(options, GivenOrClockSeed(options.Seed)); }
 
 TSweepPlan PlanSweep(const TSweepOptions& options, uint64_t seed) {
   TSweepPlan plan;

@@ -37,9 +37,6 @@ bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, s
 // The runs of the shard the options name, with the given base seed, none
 // finished.
 TSweepPlan PlanSweep(const TSweepOptions& options, uint64_t seed);
-// The same with the options' seed, or one from the clock when they have
-// none: the plan of the command line's sweep and of Python's.
-TSweepPlan PlanSweep(const TSweepOptions& options);
 
 // Takes kept rows as finished runs: each must be the very run of this sweep
 // (or shard) with its number, and no run may come twice. False with a

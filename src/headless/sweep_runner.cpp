@@ -200,7 +200,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     return kExitBadInput;
   }
 
-  TSweepPlan plan = PlanSweep(options);
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
   if (!TakeKeptRows(plan, kept,
                     merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {

@@ -29,4 +29,4 @@ class TRandom {
 // A seed taken from the clock, for runs that were given none.
 uint64_t SeedFromClock();
 // The seed given, or one from the clock when none was.
-inline uint64_t GivenOrClockSeed(const std::optional<uint64_t>& seed) { return seed ? *seed : SeedFromClock(); }
+uint64_t GivenOrClockSeed(const std::optional<uint64_t>& seed);

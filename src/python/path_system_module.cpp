@@ -466,7 +466,7 @@ py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepR
 
 py::dict Sweep(const TArgs& args, const py::object& progress) {
   const TSweepOptions options = SweepOptionsOf(args);
-  TSweepPlan plan = PlanSweep(options);
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
   RunAll(plan, progress);
   return ColumnsOf(plan.Runs, plan.Results);
 }
