@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "headless/sweep_csv_sink.h"
 #include "headless/sweep_plan.h"
@@ -14,6 +15,10 @@
 
 // The cores this process may run on (taskset, cgroup cpusets), at least 1.
 int32_t UsableCores();
+
+// Starts a thread doing the work, as std::thread does; throws (a
+// std::system_error, say) when the system will not start one.
+using TThreadStarter = std::function<std::thread(const std::function<void()>& work)>;
 
 // What the calling thread does while the runs go on.
 struct TSweepJobsHooks {
@@ -39,6 +44,9 @@ struct TSweepJobsHooks {
   // ones included) and whether every thread has ended; false stops the
   // runs as Stop does. May be empty.
   std::function<bool(int64_t done, bool over)> Wait;
+  // Starts each thread; empty: std::thread. Tests give one that refuses
+  // past a count, as a thread or memory limit does.
+  TThreadStarter StartThread;
 };
 
 struct TSweepJobsOutcome {

@@ -140,7 +140,8 @@ bool VerifyMergedRuns(int32_t count, const TSweepPlan& plan, const std::vector<T
 
 }  // namespace
 
-int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
+int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter,
+             const TThreadStarter& startThread) {
   if (!given.PlotPath.empty() && !plotPainter) {
     std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
     return kExitBadInput;
@@ -225,6 +226,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   TSweepJobsHooks hooks;
   hooks.Jobs = options.Jobs;
   hooks.Stop = InterruptRequested;
+  hooks.StartThread = startThread;
   hooks.Started = [&](int64_t started, int64_t asked, const std::string& why) {
     if (started == asked) return;
     if (started == 0)
@@ -313,7 +315,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
 }
 
 int SweepMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-              TSweepPlotPainter plotPainter) {
-  return ParseAndRun(args, ParseSweepOptions, "--sweep", SweepUsage, out, err,
-                     [&](const TSweepOptions& options) { return RunSweep(options, out, err, plotPainter); });
+              TSweepPlotPainter plotPainter, const TThreadStarter& startThread) {
+  return ParseAndRun(args, ParseSweepOptions, "--sweep", SweepUsage, out, err, [&](const TSweepOptions& options) {
+    return RunSweep(options, out, err, plotPainter, startThread);
+  });
 }

@@ -384,7 +384,6 @@ TColumnValue ColumnValueOf(const TSweepCsvColumn& column, const TValue& value) {
   return As<int64_t>(value, name);
 }
 
-
 // Runs every run of the plan on the command line's threads (each run on its
 // own world) with the GIL released; the calling thread looks for a Ctrl-C
 // (Python runs signal handlers in the main thread alone) every 50 ms.
