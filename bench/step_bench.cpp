@@ -36,6 +36,17 @@ const std::vector<TMachineProbe>& Probes() {
   return probes;
 }
 
+// The probe of argument `index`, named in the benchmark's label; null (the
+// benchmark skipped) when this processor has none there.
+const TMachineProbe* ProbeOrSkip(benchmark::State& state, int64_t index) {
+  if (index >= static_cast<int64_t>(Probes().size())) {
+    state.SkipWithError("kernel not available on this processor");
+    return nullptr;
+  }
+  state.SetLabel(Probes()[index].Name);
+  return &Probes()[index];
+}
+
 // Runs with the kernel of argument `index`, the active one afterwards.
 class TKernelScope {
  public:
@@ -201,12 +212,9 @@ void BM_FieldPassTwoThreads(benchmark::State& state) {
 // The limits. A read-modify-write pass over as many doubles as the field
 // of that cell size: items are doubles.
 void BM_ReadModifyWrite(benchmark::State& state) {
-  if (state.range(1) >= static_cast<int64_t>(Probes().size())) {
-    state.SkipWithError("kernel not available on this processor");
-    return;
-  }
-  const TMachineProbe& kernel = Probes()[state.range(1)];
-  state.SetLabel(kernel.Name);
+  const TMachineProbe* probe = ProbeOrSkip(state, state.range(1));
+  if (!probe) return;
+  const TMachineProbe& kernel = *probe;
   TWorld world;
   SetUpBenchWorld(world, static_cast<int32_t>(state.range(0)));
   std::vector<double> values = world.Chemical;
@@ -220,12 +228,9 @@ void BM_ReadModifyWrite(benchmark::State& state) {
 
 // Add, max and min on doubles in registers: items are doubles.
 void BM_AddMaxMin(benchmark::State& state) {
-  if (state.range(0) >= static_cast<int64_t>(Probes().size())) {
-    state.SkipWithError("kernel not available on this processor");
-    return;
-  }
-  const TMachineProbe& kernel = Probes()[state.range(0)];
-  state.SetLabel(kernel.Name);
+  const TMachineProbe* probe = ProbeOrSkip(state, state.range(0));
+  if (!probe) return;
+  const TMachineProbe& kernel = *probe;
   constexpr int64_t kRounds = 1 << 16;
   double sink = 0.0;
   int perRound = 0;

@@ -41,12 +41,7 @@ const std::string& PrivateFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> args = SplitArgs(data, size, kMaxArgs);
   THeadlessOptions options;
-  std::string error;
-  if (!ParseHeadlessOptions(args, options, error)) {
-    Check(!error.empty());
-    return 0;
-  }
-  Check(error.empty());
+  if (!Accepted(ParseHeadlessOptions, args, options)) return 0;
   Check(options.Steps >= 0);
   Check(options.CellSize >= 1 && options.CellSize <= 10);
   Check(options.Angle >= 0 && options.Angle <= 180);
@@ -72,16 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove_all(framesDir);
   if (framesWanted) options.FramesDir = framesDir;
 
-  char* traceText = nullptr;
-  size_t traceSize = 0;
-  std::FILE* out = open_memstream(&traceText, &traceSize);
-  std::FILE* err = std::fopen("/dev/null", "w");
-  Check(out && err);
-  const int status = RunHeadless(options, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  const std::string trace(traceText, traceSize);
-  std::free(traceText);
+  int status = -1;
+  const std::string trace =
+      OutputOf([&](std::FILE* out, std::FILE* err) { return RunHeadless(options, out, err); }, status);
 
   Check(status == 0);
   if (traced) {

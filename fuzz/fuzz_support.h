@@ -32,6 +32,34 @@ inline std::vector<std::string> SplitArgs(const uint8_t* data, size_t size, size
   return args;
 }
 
+// Parses args into options: true when accepted, with no message; false when
+// refused, which must come with one.
+template <typename Options>
+bool Accepted(bool (*parse)(const std::vector<std::string>&, Options&, std::string&),
+              const std::vector<std::string>& args, Options& options) {
+  std::string error;
+  const bool accepted = parse(args, options, error);
+  Check(accepted == error.empty());
+  return accepted;
+}
+
+// What run(out, err) writes to out, kept in memory; err goes nowhere.
+// status receives what run returns.
+template <typename Run>
+std::string OutputOf(const Run& run, int& status) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  Check(out && err);
+  status = run(out, err);
+  std::fclose(out);
+  std::fclose(err);
+  std::string kept(text, size);
+  std::free(text);
+  return kept;
+}
+
 inline size_t CountLines(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }

@@ -39,11 +39,7 @@ void CutList(std::vector<int32_t>& list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> args = SplitArgs(data, size, kMaxArgs);
   TSweepOptions options;
-  std::string error;
-  if (!ParseSweepOptions(args, options, error)) {
-    Check(!error.empty());
-    return 0;
-  }
+  if (!Accepted(ParseSweepOptions, args, options)) return 0;
   if (options.Help) return 0;
   Check(options.MergePaths.empty() ? options.Verify == 0 : options.Verify >= 0);
   // Merging shards reads files and writes the whole CSV; it runs only the
@@ -92,16 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t shardRuns = 0;
   for (int64_t index = options.ShardIndex; index < total; index += options.ShardCount) ++shardRuns;
 
-  char* csvText = nullptr;
-  size_t csvSize = 0;
-  std::FILE* out = open_memstream(&csvText, &csvSize);
-  std::FILE* err = std::fopen("/dev/null", "w");
-  Check(out && err);
-  const int status = RunSweep(options, out, err, nullptr);
-  std::fclose(out);
-  std::fclose(err);
-  const std::string csv(csvText, csvSize);
-  std::free(csvText);
+  int status = -1;
+  const std::string csv =
+      OutputOf([&](std::FILE* out, std::FILE* err) { return RunSweep(options, out, err, nullptr); }, status);
 
   Check(status == 0);
   Check(CountLines(csv) == 1 + static_cast<size_t>(shardRuns));

@@ -40,6 +40,11 @@ class TDigest {
     static_assert(std::is_arithmetic_v<T>);
     Add(&value, sizeof value);
   }
+  // Each value in turn, as its own type.
+  template <typename... T>
+  void AddEach(T... values) {
+    (Add(values), ...);
+  }
   constexpr uint64_t Value() const { return hash_; }
 
  private:
@@ -79,38 +84,16 @@ struct TRunDigests {
 
 uint64_t StateDigest(const TWorld& world) {
   TDigest digest;
-  digest.Add(world.StepCount);
-  digest.Add(world.VisitedCells);
-  digest.Add(world.FieldMax);
-  digest.Add(world.FieldMin);
-  // Every field of every cell, as a TCell shows it.
-  for (const TCell& cell : AllCells(world)) {
-    digest.Add(cell.Distance);
-    digest.Add(cell.Visited);
-    digest.Add(cell.Shade);
-    digest.Add(cell.Chemical);
-    digest.Add(cell.ScaleMax);
-    digest.Add(cell.ScaleMin);
-    digest.Add(cell.PositionX);
-    digest.Add(cell.PositionY);
-    digest.Add(cell.Size);
-    digest.Add(int32_t{0});  // a colour the cells once carried, always 0: the recorded digests count it
-    digest.Add(cell.State);
-  }
+  digest.AddEach(world.StepCount, world.VisitedCells, world.FieldMax, world.FieldMin);
+  // Every field of every cell, as a TCell shows it; int32_t{0}: a colour
+  // the cells once carried, always 0, which the recorded digests count.
+  for (const TCell& cell : AllCells(world))
+    digest.AddEach(cell.Distance, cell.Visited, cell.Shade, cell.Chemical, cell.ScaleMax, cell.ScaleMin,
+                   cell.PositionX, cell.PositionY, cell.Size, int32_t{0}, cell.State);
   for (const TAgent& agent : world.Agents) {
-    digest.Add(agent.Column);
-    digest.Add(agent.Row);
-    digest.Add(agent.Kind);
-    digest.Add(agent.CenterX);
-    digest.Add(agent.CenterY);
-    digest.Add(agent.Radius);
-    digest.Add(agent.Heading);
-    digest.Add(agent.StepX);
-    digest.Add(agent.StepY);
-    for (const TDirection& d : agent.Candidates) {
-      digest.Add(d.dx);
-      digest.Add(d.dy);
-    }
+    digest.AddEach(agent.Column, agent.Row, agent.Kind, agent.CenterX, agent.CenterY, agent.Radius, agent.Heading,
+                   agent.StepX, agent.StepY);
+    for (const TDirection& d : agent.Candidates) digest.AddEach(d.dx, d.dy);
     for (double share : agent.Shares) digest.Add(share);
     digest.Add(agent.ScentSum);
   }

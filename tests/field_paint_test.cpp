@@ -240,7 +240,27 @@ void Scribble(TCanvas& layer) {
     for (int x = 0; x < layer.Width(); ++x) layer.Row(y)[x] = RGB(x & 0xFF, y & 0xFF, (x * 7 + y) & 0xFF);
 }
 
-class PictureAtCellSize : public testing::TestWithParam<int32_t> {};
+class PictureAtCellSize : public testing::TestWithParam<int32_t> {
+ protected:
+  // A world at the test's cell size, its seed seedBase plus the cell size
+  // (each size walks its own way); agentCount: the setup's text, if not
+  // the default.
+  TWorld WorldAtThisSize(uint64_t seedBase, const char* agentCount = nullptr) const {
+    TSetupTexts setup;
+    setup.CellSizeText = std::to_string(GetParam());
+    if (agentCount) setup.AgentCountText = agentCount;
+    TWorld world;
+    SetupWorld(world, setup, seedBase + GetParam());
+    return world;
+  }
+};
+
+// Runs work in a thread of its own, which has no helper thread over the
+// field: the one-thread side of the two-thread tests.
+void InOneThread(const std::function<void()>& work) {
+  std::thread single(work);
+  single.join();
+}
 
 // The world runs its steps in passes of up to eight and paints only when
 // asked; the plain world updates and paints every cell at every step. Both
@@ -249,12 +269,7 @@ class PictureAtCellSize : public testing::TestWithParam<int32_t> {};
 // what the layer held) and are cut by the layer's edge at 3 and 7; at 1
 // they are empty.
 TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
-  const int32_t cellSize = GetParam();
-  TSetupTexts setup;
-  setup.CellSizeText = std::to_string(cellSize);
-  setup.AgentCountText = "3";
-  TWorld world;
-  SetupWorld(world, setup, 100 + cellSize);
+  TWorld world = WorldAtThisSize(100, "3");
   TPicture picture;
   Paint(world, picture);
   Scribble(picture.CellLayer);
@@ -281,11 +296,7 @@ TEST_P(PictureAtCellSize, OnDemandEqualsPaintingEveryStep) {
 // must still be the one painting every cell gives, also after something else
 // drew on the layer (then every square is drawn again).
 TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
-  const int32_t cellSize = GetParam();
-  TSetupTexts setup;
-  setup.CellSizeText = std::to_string(cellSize);
-  TWorld world;
-  SetupWorld(world, setup, 200 + cellSize);
+  TWorld world = WorldAtThisSize(200);
   TPicture picture;
   TPlainWorld plain = PlainCopy(world, picture);
   const TStepSettings settings{60, 30, kHillClimbing};
@@ -318,10 +329,7 @@ TEST_P(PictureAtCellSize, PaintingEveryStepEqualsPaintingEveryCell) {
 // every other cell as it was: it must show, as a fresh paint of every cell
 // shows it.
 TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
-  TSetupTexts setup;
-  setup.CellSizeText = std::to_string(GetParam());
-  TWorld world;
-  SetupWorld(world, setup, 300 + GetParam());
+  TWorld world = WorldAtThisSize(300);
   SimulationStep(world, TStepSettings(), 50);
   TPicture picture;
   const auto visited = static_cast<size_t>(std::find(world.Visited.begin(), world.Visited.end(), 1) - world.Visited.begin());
@@ -348,19 +356,9 @@ TEST_P(PictureAtCellSize, ASquareWhoseOneColourChangedIsDrawnAgain) {
 // world, its bounds and its picture are bit for bit those of one thread,
 // for passes of every length, one step at a time, and a trace's steps.
 TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
-  TSetupTexts setup;
-  setup.CellSizeText = std::to_string(GetParam());
-  setup.AgentCountText = "2";
-  TWorld one, two;
-  SetupWorld(one, setup, 400 + GetParam());
-  SetupWorld(two, setup, 400 + GetParam());
+  TWorld one = WorldAtThisSize(400, "2"), two = WorldAtThisSize(400, "2");
   const TFieldPassThreads threads(2);
   const TStepSettings settings{90, 20, kHillClimbing};
-  // The first world moves in a thread of its own, which has no helper.
-  auto inOneThread = [](const std::function<void()>& work) {
-    std::thread single(work);
-    single.join();
-  };
   auto expectSame = [&](const std::string& after) {
     SCOPED_TRACE(after + ", step " + std::to_string(one.StepCount));
     ASSERT_EQ(one.Chemical.size(), two.Chemical.size());
@@ -373,10 +371,10 @@ TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
     EXPECT_EQ(ComposedPicture(one), ComposedPicture(two));
   };
   for (const int64_t run : {1, 8, 3, 17, 2, 9}) {
-    inOneThread([&] { SimulationStep(one, settings, run); });
+    InOneThread([&] { SimulationStep(one, settings, run); });
     SimulationStep(two, settings, run);
     expectSame("a run of " + std::to_string(run));
-    inOneThread([&] { ReferenceStep(one, settings); });
+    InOneThread([&] { ReferenceStep(one, settings); });
     ReferenceStep(two, settings);
     expectSame("one step");
     if (HasFailure()) return;
@@ -387,10 +385,7 @@ TEST_P(PictureAtCellSize, TwoThreadsOverTheFieldGiveTheSameWorld) {
 // whichever half holds the largest and the smallest value: before the last
 // update of a pass and after it.
 TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
-  TSetupTexts setup;
-  setup.CellSizeText = std::to_string(GetParam());
-  TWorld start;
-  SetupWorld(start, setup, 500 + GetParam());
+  TWorld start = WorldAtThisSize(500);
   SimulationStep(start, TStepSettings(), 5);
   const std::pair<const char*, int32_t> halves[] = {{"upper half", 1}, {"lower half", start.Rows - 2}};
   for (const auto& [half, row] : halves) {
@@ -401,8 +396,7 @@ TEST_P(PictureAtCellSize, TwoThreadsFindTheBoundsInEitherHalf) {
       one.Chemical[one.CellIndex(3, row)] = highInRow ? 1.0e6 : -1.0e6;
       one.Chemical[one.CellIndex(3, one.Rows / 2)] = highInRow ? -1.0e6 : 1.0e6;
       TWorld two = one;
-      std::thread single([&] { SimulationStep(one, TStepSettings(), 8); });
-      single.join();
+      InOneThread([&] { SimulationStep(one, TStepSettings(), 8); });
       {
         const TFieldPassThreads threads(2);
         SimulationStep(two, TStepSettings(), 8);

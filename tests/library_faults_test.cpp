@@ -70,7 +70,8 @@ TEST(LibraryFaults, NewFilesFollowTheUmaskWithoutChangingIt) {
   const int before = umaskCalls;
   std::string error;
   bool written = true;
-  for (int n = 0; n < 20; ++n) written = WriteFileAtomically(folder.File("f" + std::to_string(n)), "x", error) && written;
+  for (int n = 0; n < 20; ++n)
+    written = WriteFileAtomically(folder.File(std::string("f").append(std::to_string(n))), "x", error) && written;
   const int calls = umaskCalls - before;
   umask(saved);
   EXPECT_TRUE(written) << error;

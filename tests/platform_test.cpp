@@ -254,4 +254,5 @@ TEST(CappedFile, CapsInWords) {
   EXPECT_EQ(FileCapsText({.MaxBytes = 64 << 20}), "67,108,864 bytes");
   EXPECT_EQ(FileCapsText({.MaxLineBytes = 1024, .MaxLines = 10010000}), "lines of 1,024 bytes, 10,010,000 lines");
   EXPECT_EQ(FileCapsText({.MaxBytes = 999, .MaxLines = 1000}), "999 bytes, 1,000 lines");
+  EXPECT_EQ(FileCapsText({.MaxBytes = 123456, .MaxLineBytes = 1234567}), "123,456 bytes, lines of 1,234,567 bytes");
 }

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "simulation/trace.h"
+#include "support/in_process.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 
@@ -103,6 +107,72 @@ TEST(Reliability, SweepRunsOnTheThreadsThatCouldStartOrFailsCleanly) {
   EXPECT_TRUE(ReadWholeFile(folder.File("limited.png")) == ReadWholeFile(folder.File("free.png")));
   EXPECT_EQ(folder.Names(), (Names{"free.csv", "free.png", "limited.csv", "limited.png"}));
 #endif
+}
+
+// The same sweep where the system starts only the first threads asked for
+// and refuses the next one (EAGAIN, as at a thread or memory limit), in
+// this process so that every build runs it, sanitizers included: the
+// sweep says how many started and runs on those, with the very CSV of one
+// thread, every row in run order; none started, it runs nothing and writes
+// no file.
+TEST(Reliability, SweepRunsOnTheThreadsThatStartedWhenTheNextIsRefused) {
+  TTestFolder folder;
+  auto args = [&](const std::string& name, const std::string& jobs) {
+    return std::vector<std::string>{"--seed", "1", "--angle", "1,2", "--runs", "6", "--steps", "40",
+                                    "--cell-size", "10", "--jobs", jobs, "--csv", folder.File(name)};
+  };
+  const TProcessResult alone = Sweep(args("alone.csv", "1"));
+  ASSERT_EQ(alone.Status, 0) << alone.Err;
+  const std::string aloneCsv = ReadWholeFile(folder.File("alone.csv"));
+  ASSERT_EQ(std::count(aloneCsv.begin(), aloneCsv.end(), '\n'), 13) << aloneCsv;  // header and 12 rows
+
+  struct Case {
+    const char* name;
+    int64_t jobs;
+    int64_t starts;  // threads the system starts before it refuses one
+    int status;
+    std::string message;
+    const char* threadsLine;  // in the closing line; null: no closing line
+  };
+  const Case cases[] = {
+      {"one of four", 4, 1, 0,
+       "path-system: --jobs: only 1 of 4 threads could be started (Resource temporarily unavailable); running on 1",
+       " on 1 thread, "},
+      {"three of eight", 8, 3, 0,
+       "path-system: --jobs: only 3 of 8 threads could be started (Resource temporarily unavailable); running on 3",
+       " on 3 threads, "},
+      {"eleven of twelve", 12, 11, 0,
+       "path-system: --jobs: only 11 of 12 threads could be started (Resource temporarily unavailable); "
+       "running on 11",
+       " on 11 threads, "},
+      {"none of four", 4, 0, 1,
+       "path-system: --jobs: no thread could be started (Resource temporarily unavailable); the sweep did not run "
+       "and wrote no file",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int64_t> tries{0};
+    const TThreadStarter startAtMost = [&](const std::function<void()>& work) {
+      if (tries++ >= c.starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(work);
+    };
+    const std::string name = std::string("limited-") + std::to_string(c.starts) + ".csv";
+    const TProcessResult limited = Sweep(args(name, std::to_string(c.jobs)), nullptr, startAtMost);
+    EXPECT_EQ(limited.Status, c.status) << limited.Err;
+    EXPECT_EQ(tries.load(), c.starts + 1);  // no thread asked for after the refused one
+    const std::string start = "seed 1\n" + c.message + "\n";
+    EXPECT_EQ(limited.Err.substr(0, start.size()), start) << limited.Err;
+    if (c.threadsLine) {
+      EXPECT_NE(limited.Err.find(c.threadsLine, start.size()), std::string::npos) << limited.Err;
+      EXPECT_TRUE(ReadWholeFile(folder.File(name)) == aloneCsv) << ReadWholeFile(folder.File(name));
+      EXPECT_EQ(folder.Names(), (Names{"alone.csv", name}));
+    } else {
+      EXPECT_EQ(limited.Err, start);
+      EXPECT_EQ(folder.Names(), Names{"alone.csv"});
+    }
+    std::filesystem::remove(folder.File(name));
+  }
 }
 
 // As a user who may start no further thread (a process limit of 1, which

@@ -49,8 +49,12 @@ TEST(StopRuleTest, ReadsTheStepOrTheShareAndRefusesTheRest) {
     EXPECT_EQ(ParseStopRule(c.kind, c.text, rule, error), c.ok);
     if (c.ok) {
       EXPECT_EQ(rule.Kind, c.kind);
-      if (c.kind == TStopKind::AtStep) EXPECT_EQ(rule.Step, c.step);
-      if (c.kind == TStopKind::Coverage) EXPECT_EQ(rule.Percent, c.percent);
+      if (c.kind == TStopKind::AtStep) {
+        EXPECT_EQ(rule.Step, c.step);
+      }
+      if (c.kind == TStopKind::Coverage) {
+        EXPECT_EQ(rule.Percent, c.percent);
+      }
     } else {
       EXPECT_NE(error.find(c.text), std::string::npos) << error;
       EXPECT_EQ(rule.Step, -1);  // unchanged
@@ -131,7 +135,9 @@ TEST(StopRuleTest, BatchesStopExactlyWhereSingleStepsFirstMeetTheRule) {
       if (StopRuleMet(c.rule, world, stepBefore, visitedBefore)) stoppedAt = world.StepCount;
     }
     EXPECT_EQ(stoppedAt, expected);
-    if (c.rule.Kind == TStopKind::FullCoverage) EXPECT_EQ(world.FirstFullCoverageStep, expected);
+    if (c.rule.Kind == TStopKind::FullCoverage) {
+      EXPECT_EQ(world.FirstFullCoverageStep, expected);
+    }
     // Once met, a rule lets the run go on: it holds at that one step only.
     const int64_t stepBefore = world.StepCount;
     const int64_t visitedBefore = world.VisitedCells;

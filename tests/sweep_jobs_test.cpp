@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,52 @@ TEST(SweepJobsTest, HandsEveryRunOnInRunOrderWithTheResultsOfOneThread) {
       EXPECT_EQ(run.Results[n].FieldMin, alone[n].FieldMin) << n;
       EXPECT_EQ(run.Results[n].FirstFullCoverageStep, alone[n].FirstFullCoverageStep) << n;
     }
+  }
+}
+
+// The sink given to the jobs gets each row in run order, kept rows in
+// their place, and has written every row handed on before each Wait.
+TEST(SweepJobsTest, WritesTheRowsIntoTheSinkInRunOrderBeforeEachWait) {
+  const TSweepPlan plan = PlanSweep(SmallSweep(), 23);
+  for (const int64_t jobs : {1, 2, 5}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TSweepPlan run = plan;
+    std::string error;
+    ASSERT_TRUE(TakeKeptRows(run, {KeptOf("kept.csv", plan, {0, 3})}, "", error)) << error;
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    TSweepCsvSink sink;
+    ASSERT_TRUE(sink.Open("-", stream, error)) << error;
+    // What the stream holds so far.
+    auto written = [&] {
+      std::fflush(stream);
+      std::string text(static_cast<size_t>(std::ftell(stream)), '\0');
+      std::rewind(stream);
+      text.resize(std::fread(text.data(), 1, text.size(), stream));
+      std::fseek(stream, 0, SEEK_END);
+      return text;
+    };
+    size_t handed = 0;
+    std::vector<size_t> rowsAtWait;
+    TSweepJobsHooks hooks;
+    hooks.Jobs = jobs;
+    hooks.Rows = &sink;
+    hooks.InOrder = [&](size_t) { ++handed; };
+    hooks.Wait = [&](int64_t, bool) {
+      const std::string text = written();
+      const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_EQ(lines, handed + 1) << "the header and a row for every run handed on";
+      rowsAtWait.push_back(handed);
+      return true;
+    };
+    const TSweepJobsOutcome outcome = RunSweepJobs(run, hooks);
+    EXPECT_EQ(outcome.Done, 9);
+    EXPECT_FALSE(rowsAtWait.empty());
+    std::string expected = SweepCsvHeader();
+    for (size_t n = 0; n < run.Runs.size(); ++n) AppendSweepRow(expected, run.Runs[n], run.Results[n]);
+    EXPECT_EQ(written(), expected);
+    EXPECT_NE(expected.find(",1003,"), std::string::npos) << "kept run 3's row in its place";
+    std::fclose(stream);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "headless/sweep.h"
 #include "headless/sweep_missing.h"
 #include "support/in_process.h"
+#include "support/made_up_sweep.h"
 
 namespace {
 
@@ -407,16 +408,9 @@ TEST(SweepHeatMapTest, NeedsTwoSweptSettingsAndSummarizesThePlane) {
   options.Wiggles = {20, 0, 10};
   options.Runs = 1;
   options.HeatPlot = true;
-  std::vector<TSweepRun> runs;
-  std::vector<TSweepResult> results;
-  for (int64_t i = 0; i < SweepRunCount(options); ++i) {
-    runs.push_back(SweepRunAt(options, 1, i));
-    TSweepResult result;
-    result.Cells = 1000;
-    result.VisitedCells = runs.back().Angle + runs.back().Wiggle;  // a plane to find again
-    results.push_back(result);
-  }
-  const TSweepSummary summary = SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true));
+  const TSweepSummary summary = SummaryOfMadeUpRuns(options, 1000, [](const TSweepRun& run, int64_t) {
+    return run.Angle + run.Wiggle;  // a plane to find again
+  });
   EXPECT_TRUE(summary.Heat);
   EXPECT_EQ(summary.XLabels, (std::vector<std::string>{"30", "90"}));
   EXPECT_EQ(summary.SeriesLabels, (std::vector<std::string>{"0", "10", "20"}));

@@ -21,6 +21,7 @@
 #include "platform/random.h"
 #include "simulation/trace.h"
 #include "support/in_process.h"
+#include "support/made_up_sweep.h"
 #include "support/process.h"
 #include "support/reference_world.h"
 #include "support/test_folder.h"
@@ -453,20 +454,13 @@ TEST(SweepSummaryTest, MeanMinAndMaxPerPointWithOneLinePerSecondSetting) {
   options.Selections = {kRouletteWheel, kHillClimbing};  // second: the lines, in the given order
   options.Runs = 2;
   options.Steps = 500;
-  std::vector<TSweepRun> runs;
-  std::vector<TSweepResult> results;
-  std::vector<bool> finished;
-  for (int64_t index = 0; index < SweepRunCount(options); ++index) {
-    const TSweepRun run = SweepRunAt(options, 1, index);
-    TSweepResult result;
-    result.Cells = 1000;
-    // Coverage = wiggle / 100 + (roulette ? 0.5 : 0) + 0.01 * repetition.
-    result.VisitedCells = run.Wiggle * 10 + (run.SelectionMode == kRouletteWheel ? 500 : 0) + 10 * (index % 2);
-    runs.push_back(run);
-    results.push_back(result);
-    finished.push_back(!(run.Wiggle == 15 && run.SelectionMode == kHillClimbing));  // never finished
-  }
-  const TSweepSummary summary = SummarizeSweep(options, runs, results, finished);
+  const TSweepSummary summary = SummaryOfMadeUpRuns(
+      options, 1000,
+      [](const TSweepRun& run, int64_t index) {
+        // Coverage = wiggle / 100 + (roulette ? 0.5 : 0) + 0.01 * repetition.
+        return run.Wiggle * 10 + (run.SelectionMode == kRouletteWheel ? 500 : 0) + 10 * (index % 2);
+      },
+      [](const TSweepRun& run) { return !(run.Wiggle == 15 && run.SelectionMode == kHillClimbing); });  // never finished
   EXPECT_EQ(summary.XName, "wiggle");
   EXPECT_EQ(summary.XValues, (std::vector<double>{0, 15, 30}));
   EXPECT_EQ(summary.XLabels, (std::vector<std::string>{"0", "15", "30"}));
@@ -500,16 +494,9 @@ TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
   options.CellSizes = {4, 8};
   options.Runs = 1;
   options.Steps = 9;
-  std::vector<TSweepRun> runs;
-  std::vector<TSweepResult> results;
-  for (int64_t index = 0; index < SweepRunCount(options); ++index) {
-    runs.push_back(SweepRunAt(options, 1, index));
-    TSweepResult result;
-    result.Cells = 100;
-    result.VisitedCells = runs.back().CellSize;  // 0.04 or 0.08
-    results.push_back(result);
-  }
-  const TSweepSummary summary = SummarizeSweep(options, runs, results, std::vector<bool>(runs.size(), true));
+  const TSweepSummary summary = SummaryOfMadeUpRuns(options, 100, [](const TSweepRun& run, int64_t) {
+    return run.CellSize;  // 0.04 or 0.08
+  });
   EXPECT_EQ(summary.XName, "angle");
   EXPECT_EQ(summary.SeriesName, "wiggle");
   EXPECT_EQ(summary.PooledNames, std::vector<std::string>{"cell_size"});

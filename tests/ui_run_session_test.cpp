@@ -49,6 +49,15 @@ void Start(TRunSession& session) {
   session.Setup(Texts(10), 7);
 }
 
+// That run for `before` steps, then the angle changed (from the next step
+// on) and `after` steps more.
+void StartWithAChange(TRunSession& session, int64_t before, int32_t angle, int64_t after) {
+  Start(session);
+  session.Step(before);
+  session.ChangeSettings(Angle(angle));
+  session.Step(after);
+}
+
 TEST(RunSessionTest, StepsInRunsOfAnyLengthAreThoseOfOneAtATime) {
   struct TCase {
     const char* name;
@@ -206,10 +215,7 @@ TEST(RunSessionTest, ChangingASettingTakesOverAReplay) {
 
 TEST(RunSessionTest, GoingToAStepBackAndForwardIsThePlainRunToIt) {
   TRunSession session;
-  Start(session);
-  session.Step(1500);
-  session.ChangeSettings(Angle(90));  // from step 1501 on
-  session.Step(1500);
+  StartWithAChange(session, 1500, 90, 1500);  // 90 from step 1501 on
   TRunRecord record = session.Record;
 
   struct TCase {
@@ -244,10 +250,7 @@ TEST(RunSessionTest, GoingToAStepBackAndForwardIsThePlainRunToIt) {
 
 TEST(RunSessionTest, ASettingChangedAfterGoingBackStartsANewBranch) {
   TRunSession session;
-  Start(session);
-  session.Step(1200);
-  session.ChangeSettings(Angle(90));
-  session.Step(1800);
+  StartWithAChange(session, 1200, 90, 1800);
   session.GoTo(1100);
   session.ChangeSettings(Angle(20));  // from step 1101 on
   EXPECT_EQ(session.NoteLine(), "new branch from step 1100: the run's later steps (to 3000) are dropped");
@@ -267,10 +270,7 @@ TEST(RunSessionTest, ASettingChangedAfterGoingBackStartsANewBranch) {
 
 TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   TRunSession session;
-  Start(session);
-  session.Step(700);
-  session.ChangeSettings(Angle(100));
-  session.Step(600);
+  StartWithAChange(session, 700, 100, 600);
   const TRunRecord record = session.Record;
 
   // Forward in slices of 97 steps, each leaving a world on the way.
@@ -309,6 +309,70 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   EXPECT_EQ(stop, TRunSession::TStop::ReplayEnd);
   EXPECT_EQ(session.World.StepCount, 1000);
   EXPECT_EQ(session.NoteLine(), "replayed f.run (seed 7) to its last step, 1000");
+}
+
+// What a copy of the run must hold for each cell: its chemical, its
+// visited flag and its state. The agents, how they were drawn and the
+// coverage samples take far less than kSlack more.
+constexpr size_t kCellBytes = sizeof(double) + sizeof(uint8_t) + sizeof(int32_t);
+constexpr size_t kSlack = size_t{64} << 10;
+
+TEST(RunSessionTest, TheCopiesKeptForGoingBackCountWhatTheyHold) {
+  struct TCase {
+    const char* name;
+    int32_t cellSize;
+    int64_t steps;
+  };
+  const TCase cases[] = {
+      {"cell size 1, the largest grid, at its setup", 1, 0},
+      {"cell size 4, three copies on", 4, 3000},
+      {"cell size 10, many coverage samples", 10, 5000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    session.Settings = TStepSettings();
+    session.Setup(Texts(c.cellSize), 7);
+    session.Step(c.steps);
+    const size_t cells = session.World.CellCount();
+    const size_t copies = static_cast<size_t>(c.steps / TRunSession::kFirstSnapshotInterval) + 1;
+    ASSERT_EQ(session.SnapshotCount(), copies);
+    EXPECT_GE(session.SnapshotBytes(), copies * cells * kCellBytes) << "the cells' arrays are not all counted";
+    EXPECT_LE(session.SnapshotBytes(), copies * (cells * kCellBytes + kSlack))
+        << "a copy is counted with more than the world holds";
+    EXPECT_GE(session.KeptCopyBytes(), cells * kCellBytes);
+    EXPECT_LE(session.KeptCopyBytes(), cells * kCellBytes + kSlack);
+  }
+}
+
+TEST(RunSessionTest, HowManyCopiesABudgetKeepsFollowsTheGridsSize) {
+  TRunSession probe;
+  probe.Setup(Texts(4), 7);
+  // Room for four copies of a run at cell size 4, with some to spare, and
+  // for none at cell size 1.
+  const size_t budget = 4 * (probe.World.CellCount() * kCellBytes + kSlack);
+  struct TCase {
+    const char* name;
+    int32_t cellSize;
+    int64_t steps;
+    size_t copies;
+    int64_t interval;
+  };
+  const TCase cases[] = {
+      {"cell size 4: a copy every 1000 steps, all four kept", 4, 3000, 4, 1000},
+      {"cell size 4: the fifth copy thins them to every 2000 steps", 4, 5000, 3, 2000},
+      {"cell size 1: a copy is larger than the whole budget", 1, 0, 0, 1000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session(budget);
+    session.Settings = TStepSettings();
+    session.Setup(Texts(c.cellSize), 7);
+    session.Step(c.steps);
+    EXPECT_EQ(session.SnapshotCount(), c.copies);
+    EXPECT_EQ(session.SnapshotInterval(), c.interval);
+    EXPECT_LE(session.SnapshotBytes(), budget);
+  }
 }
 
 }  // namespace

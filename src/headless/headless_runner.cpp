@@ -131,7 +131,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 
   TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
   size_t nextChange = 0;  // in options.Changes
-  const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+  const uint64_t seed = GivenOrClockSeed(options.Seed);
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
 
   TWorld world;
@@ -242,16 +242,9 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
 }
 
 int HeadlessMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  THeadlessOptions options;
-  std::string error;
-  if (!ParseHeadlessOptions(args, options, error)) {
-    std::fprintf(err, "path-system: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  if (options.Help) {
-    std::fprintf(out, "usage: path-system --headless [options]\n%s", HeadlessUsage().c_str());
-    return kExitOk;
-  }
-  if (!options.ReplayPath.empty()) return ReplayMain(options, out, err);
-  return RunHeadless(options, out, err);
+  return ParseAndRun(args, ParseHeadlessOptions, "--headless", HeadlessUsage, out, err,
+                     [&](const THeadlessOptions& options) {
+                       return options.ReplayPath.empty() ? RunHeadless(options, out, err)
+                                                         : ReplayMain(options, out, err);
+                     });
 }

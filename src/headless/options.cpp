@@ -11,22 +11,6 @@
 #include "platform/int_parse.h"
 #include "simulation/field_threads.h"
 
-bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
-                    int32_t& out, std::string& error) {
-  const auto value = TryStrToInt(text);
-  if (!value) {
-    error = option + ": '" + text + "' is not a valid integer value";
-    return false;
-  }
-  if (*value < min || *value > max) {
-    error = option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-            std::to_string(max) + ")";
-    return false;
-  }
-  out = *value;
-  return true;
-}
-
 bool ParseSeedOption(const std::string& option, const std::string& text, uint64_t& out,
                      std::string& error) {
   const auto value = TryStrToUInt64(text);
@@ -41,16 +25,6 @@ bool ParseSeedOption(const std::string& option, const std::string& text, uint64_
 bool ParseSelectionOption(const std::string& option, const std::string& text, int32_t& out,
                           std::string& error) {
   return ParseSettingValue(SettingOf(TSettingId::Selection), option, text, out, error);
-}
-
-bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text, int32_t& out,
-                       std::string& error) {
-  if (setting.Kind != TSettingKind::Choice)
-    return ParseIntOption(option, text, static_cast<int32_t>(setting.Min), static_cast<int32_t>(setting.Max), out,
-                          error);
-  if (ChoiceValue(setting, text, out)) return true;
-  error = option + ": '" + text + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
-  return false;
 }
 
 const char* KeptText(std::string text) {
@@ -79,6 +53,22 @@ bool TakeFileNotStandardOutput(std::string& out, const std::string& option, cons
     return false;
   }
   out = value;
+  return true;
+}
+
+bool CheckReplayOptions(const std::vector<std::string>& given, const std::vector<std::string>& recorded,
+                        const std::string& replayPath, bool printCommand, bool help, std::string& error) {
+  if (help) return true;
+  if (!replayPath.empty())
+    for (const std::string& option : given)
+      if (std::find(recorded.begin(), recorded.end(), option) != recorded.end()) {
+        error = option + ": the run record sets it (with --replay)";
+        return false;
+      }
+  if (printCommand && replayPath.empty()) {
+    error = "--print-command: only means something with --replay FILE";
+    return false;
+  }
   return true;
 }
 
@@ -116,13 +106,13 @@ using THeadlessRow = TOptionRow<THeadlessOptions>;
 
 using O = THeadlessOptions;
 const std::vector<THeadlessRow> kHeadlessRows = {
-    SettingOptionRow<O, &O::Steps>(TSettingId::Steps),
+    SettingOptionRow<O, &O::Steps, TSettingId::Steps>(),
     SeedOptionRow<O, &O::Seed>(),
-    SettingOptionRow<O, &O::CellSize>(TSettingId::CellSize),
-    SettingOptionRow<O, &O::Angle>(TSettingId::Angle),
-    SettingOptionRow<O, &O::Wiggle>(TSettingId::Wiggle),
-    SettingOptionRow<O, &O::SelectionMode>(TSettingId::Selection),
-    SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
+    SettingOptionRow<O, &O::CellSize, TSettingId::CellSize>(),
+    SettingOptionRow<O, &O::Angle, TSettingId::Angle>(),
+    SettingOptionRow<O, &O::Wiggle, TSettingId::Wiggle>(),
+    SettingOptionRow<O, &O::SelectionMode, TSettingId::Selection>(),
+    SettingOptionRow<O, &O::Agents, TSettingId::Agents>(),
     {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
@@ -174,6 +164,15 @@ const std::vector<THeadlessRow> kHeadlessRows = {
     {"--help", "-h", nullptr, "this help", TakeSwitch<THeadlessOptions, &THeadlessOptions::Help>},
 };
 
+// The options a --replay record sets: those of the recorded settings but
+// the steps, which may be given.
+const std::vector<std::string> kRecordedOptions = [] {
+  std::vector<std::string> options;
+  for (const TSetting& setting : kSettings)
+    if (setting.RecordKey && setting.Id != TSettingId::Steps) options.push_back(setting.Option);
+  return options;
+}();
+
 bool Given(const std::vector<std::string>& given, const char* option) {
   return std::find(given.begin(), given.end(), option) != given.end();
 }
@@ -188,13 +187,6 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
   if (!ParseOptionRows(kHeadlessRows, args, options, given, error)) return false;
   options.StepsGiven = Given(given, "--steps");
   const bool everyGiven = Given(given, "--every");
-  std::string setByRecord;  // the first option that a --replay record sets (its steps may be given)
-  for (const std::string& option : given)
-    if (const TSetting* setting = SettingNamed(option);
-        setting && setting->RecordKey && setting->Id != TSettingId::Steps) {
-      setByRecord = option;
-      break;
-    }
   if (everyGiven && !FramesWanted(options) && !options.Help) {
     error = "--every: only means something with --frames DIR or --movie FILE";
     return false;
@@ -204,14 +196,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
       error = std::string(option) + ": only means something with --movie FILE";
       return false;
     }
-  if (!options.ReplayPath.empty() && !setByRecord.empty() && !options.Help) {
-    error = setByRecord + ": the run record sets it (with --replay)";
+  if (!CheckReplayOptions(given, kRecordedOptions, options.ReplayPath, options.PrintCommand, options.Help, error))
     return false;
-  }
-  if (options.PrintCommand && options.ReplayPath.empty() && !options.Help) {
-    error = "--print-command: only means something with --replay FILE";
-    return false;
-  }
   // A replay without --steps runs the record's steps, which decide the
   // frames: its outputs are checked once the record is read.
   if (!options.ReplayPath.empty() && !options.StepsGiven) return true;

@@ -1,19 +1,34 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "headless/movie_writer.h"
 #include "headless/run_record.h"
+#include "platform/exit_status.h"
+#include "platform/int_parse.h"
 #include "platform/option_table.h"
 #include "simulation/agenten.h"
 #include "simulation/settings_table.h"
 
 // Reads the value of an integer option: a decimal integer within
 // [min, max]. On failure error holds one line naming the option and value.
-bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
-                    int32_t& out, std::string& error);
+inline bool ParseIntOption(const std::string& option, const std::string& text, int32_t min, int32_t max,
+                           int32_t& out, std::string& error) {
+  const auto value = TryStrToInt(text);
+  if (!value) {
+    error = option + ": '" + text + "' is not a valid integer value";
+    return false;
+  }
+  if (*value < min || *value > max) {
+    error = option + ": " + text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+    return false;
+  }
+  out = *value;
+  return true;
+}
 // A seed: decimal digits only, up to 2^64 - 1.
 bool ParseSeedOption(const std::string& option, const std::string& text, uint64_t& out,
                      std::string& error);
@@ -22,8 +37,15 @@ bool ParseSelectionOption(const std::string& option, const std::string& text, in
                           std::string& error);
 // A value of a setting of the settings table as the command line gives it:
 // a number in the setting's range, or one of its choices by name.
-bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text, int32_t& out,
-                       std::string& error);
+inline bool ParseSettingValue(const TSetting& setting, const std::string& option, const std::string& text,
+                              int32_t& out, std::string& error) {
+  if (setting.Kind != TSettingKind::Choice)
+    return ParseIntOption(option, text, static_cast<int32_t>(setting.Min), static_cast<int32_t>(setting.Max), out,
+                          error);
+  if (ChoiceValue(setting, text, out)) return true;
+  error = option + ": '" + text + "' is not a " + setting.Title + " (" + JoinedChoices(setting, " or ") + ")";
+  return false;
+}
 
 // A text that lives as long as the program: the rows' texts made from the
 // settings table.
@@ -34,16 +56,37 @@ const char* KeptText(std::string text);
 const char* SettingPlaceholder(const TSetting& setting);
 const char* SettingUsageHelp(const TSetting& setting, const std::string& before = "");
 
+// The way in of a command line (--headless, --sweep): parses args into
+// fresh options; a refused line prints its one-line error and returns the
+// bad-input status, --help prints "usage: path-system COMMAND [options]"
+// and the usage; else the options run.
+template <typename Options, typename Run>
+int ParseAndRun(const std::vector<std::string>& args,
+                bool (*parse)(const std::vector<std::string>&, Options&, std::string&), const char* command,
+                std::string (*usage)(), std::FILE* out, std::FILE* err, const Run& run) {
+  Options options;
+  std::string error;
+  if (!parse(args, options, error)) {
+    std::fprintf(err, "path-system: %s\n", error.c_str());
+    return kExitBadInput;
+  }
+  if (options.Help) {
+    std::fprintf(out, "usage: path-system %s [options]\n%s", command, usage().c_str());
+    return kExitOk;
+  }
+  return run(options);
+}
+
 // Option rows' takers shared by the command lines: an integer in
 // [Min, Max], a seed, a file name (not empty), a switch.
 template <typename Options, int32_t Options::*Field, int32_t Min, int32_t Max>
 bool TakeIntOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
   return ParseIntOption(option, value, Min, Max, options.*Field, error);
 }
-// A setting of the settings table, found by its option.
-template <typename Options, int32_t Options::*Field>
+// A setting of the settings table: its row, by its id, is the one look-up.
+template <typename Options, int32_t Options::*Field, TSettingId Id>
 bool TakeSettingOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
-  return ParseSettingValue(*SettingNamed(option), option, value, options.*Field, error);
+  return ParseSettingValue(SettingOf(Id), option, value, options.*Field, error);
 }
 template <typename Options, std::optional<uint64_t> Options::*Field>
 bool TakeSeedOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
@@ -61,6 +104,12 @@ bool TakeFileOption(Options& options, const std::string& option, const std::stri
   options.*Field = value;
   return true;
 }
+// The --replay checks of a command line that replays run records: with
+// --replay, the first given option that the record sets (one of `recorded`)
+// is refused; --print-command needs --replay. With --help both pass.
+bool CheckReplayOptions(const std::vector<std::string>& given, const std::vector<std::string>& recorded,
+                        const std::string& replayPath, bool printCommand, bool help, std::string& error);
+
 // A file name that is not "-" (standard output): what goes to a file,
 // such as "a snapshot" or "a plot".
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
@@ -81,12 +130,19 @@ bool TakeSwitch(Options& options, const std::string&, const std::string&, std::s
 }
 
 // The option row of a setting: option, placeholder and help from the
-// settings table (the help after `before`, e.g. "starting ").
-template <typename Options, int32_t Options::*Field>
-TOptionRow<Options> SettingOptionRow(TSettingId id, const std::string& before = "") {
-  const TSetting& setting = SettingOf(id);
+// settings table (the help after `before`, e.g. "starting "), or the help
+// given whole.
+template <typename Options, int32_t Options::*Field, TSettingId Id>
+TOptionRow<Options> SettingOptionRow(const std::string& before = "") {
+  const TSetting& setting = SettingOf(Id);
   return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
-          TakeSettingOption<Options, Field>, false, WriteIntOption<Options, Field>};
+          TakeSettingOption<Options, Field, Id>, false, WriteIntOption<Options, Field>};
+}
+template <typename Options, int32_t Options::*Field, TSettingId Id>
+TOptionRow<Options> SettingOptionRowWithHelp(const char* help) {
+  const TSetting& setting = SettingOf(Id);
+  return {setting.Option, nullptr, SettingPlaceholder(setting), help, TakeSettingOption<Options, Field, Id>, false,
+          WriteIntOption<Options, Field>};
 }
 template <typename Options, std::optional<uint64_t> Options::*Field>
 TOptionRow<Options> SeedOptionRow(const std::string& before = "") {

@@ -33,9 +33,11 @@ constexpr int kSweepPlotHeight = 500;
 // input, interrupted. An interrupted sweep never replaces the CSV file: its
 // finished runs, in run order, go to the CSV's name with ".partial"
 // appended (to standard output or a device they have gone already), and err
-// says so; --resume with that file runs only the others.
-int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter);
+// says so; --resume with that file runs only the others. The threads
+// start with startThread (empty: std::thread).
+int RunSweep(const TSweepOptions& options, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter,
+             const TThreadStarter& startThread = {});
 
 // Parses the arguments that follow --sweep and runs them.
 int SweepMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-              TSweepPlotPainter plotPainter);
+              TSweepPlotPainter plotPainter, const TThreadStarter& startThread = {});

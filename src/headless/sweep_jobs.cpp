@@ -83,13 +83,15 @@ TSweepJobsOutcome RunSweepJobs(TSweepPlan& plan, const TSweepJobsHooks& hooks) {
 
   std::vector<std::thread> threads;
   std::string threadError;
-  for (int64_t t = 0; t < outcome.Asked; ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::exception& e) {
-      threadError = e.what();
-      break;
-    }
+  try {
+    // Room for every thread first: a started thread never waits on an
+    // allocation that could fail and leave it unjoined.
+    threads.reserve(static_cast<size_t>(outcome.Asked));
+    const std::function<void()> work = worker;
+    for (int64_t t = 0; t < outcome.Asked; ++t)
+      threads.push_back(hooks.StartThread ? hooks.StartThread(work) : std::thread(work));
+  } catch (const std::exception& e) {
+    threadError = e.what();
   }
   outcome.Started = static_cast<int64_t>(threads.size());
   {
@@ -112,8 +114,11 @@ TSweepJobsOutcome RunSweepJobs(TSweepPlan& plan, const TSweepJobsHooks& hooks) {
       const int64_t nowDone = done;
       const bool over = working == 0;
       lock.unlock();
-      if (hooks.InOrder)
-        for (const size_t slot : ready) hooks.InOrder(slot);
+      for (const size_t slot : ready) {
+        if (hooks.Rows) hooks.Rows->Add(plan.Runs[slot], plan.Results[slot]);
+        if (hooks.InOrder) hooks.InOrder(slot);
+      }
+      if (hooks.Rows) hooks.Rows->Write();
       if (hooks.Wait && !hooks.Wait(nowDone, over)) stopped = true;
       lock.lock();
       if (over) break;

@@ -5,7 +5,9 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "headless/sweep_csv_sink.h"
 #include "headless/sweep_plan.h"
 
 // The runs of a sweep on threads, each run on a world of its own, for the
@@ -13,6 +15,10 @@
 
 // The cores this process may run on (taskset, cgroup cpusets), at least 1.
 int32_t UsableCores();
+
+// Starts a thread doing the work, as std::thread does; throws (a
+// std::system_error, say) when the system will not start one.
+using TThreadStarter = std::function<std::thread(const std::function<void()>& work)>;
 
 // What the calling thread does while the runs go on.
 struct TSweepJobsHooks {
@@ -27,13 +33,20 @@ struct TSweepJobsHooks {
   // Once the threads are started, with how many of how many asked for and,
   // when fewer started, why. May be empty.
   std::function<void(int64_t started, int64_t asked, const std::string& why)> Started;
+  // Where the rows go: each finished run whose runs before it have all
+  // finished is added, in run order, and the rows are written at every
+  // wake-up. May be null (Python keeps plan.Results instead).
+  TSweepCsvSink* Rows = nullptr;
   // Each finished run whose runs before it have all finished, in run order,
-  // by its place in plan.Runs. May be empty.
+  // by its place in plan.Runs (after its row is added). May be empty.
   std::function<void(size_t slot)> InOrder;
-  // After each wake-up's InOrder calls, with the runs finished so far (kept
+  // After each wake-up's rows are written, with the runs finished so far (kept
   // ones included) and whether every thread has ended; false stops the
   // runs as Stop does. May be empty.
   std::function<bool(int64_t done, bool over)> Wait;
+  // Starts each thread; empty: std::thread. Tests give one that refuses
+  // past a count, as a thread or memory limit does.
+  TThreadStarter StartThread;
 };
 
 struct TSweepJobsOutcome {

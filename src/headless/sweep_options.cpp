@@ -202,13 +202,11 @@ std::vector<TRow> MakeSweepOptionRows() {
                     WriteSweptList});
   const TSetting& runs = SettingOf(TSettingId::Runs);
   const TRow rest[] = {
-      SettingOptionRow<O, &O::Agents>(TSettingId::Agents),
-      {runs.Option, nullptr, runs.Placeholder,
-       KeptText(std::string(runs.Title) + " (default " + SettingValueText(runs, runs.Default) + ")"),
-       TakeSettingOption<O, &O::Runs>, false, WriteIntOption<O, &O::Runs>},
-      {SettingOf(TSettingId::Steps).Option, nullptr, SettingOf(TSettingId::Steps).Placeholder,
-       KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps))), TakeSettingOption<O, &O::Steps>, false,
-       WriteIntOption<O, &O::Steps>},
+      SettingOptionRow<O, &O::Agents, TSettingId::Agents>(),
+      SettingOptionRowWithHelp<O, &O::Runs, TSettingId::Runs>(
+          KeptText(std::string(runs.Title) + " (default " + SettingValueText(runs, runs.Default) + ")")),
+      SettingOptionRowWithHelp<O, &O::Steps, TSettingId::Steps>(
+          KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps)))),
       {"--seed", nullptr, "S", "base seed of the sweep (default: from the clock)",
        TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>, false, WriteSeedOption<TSweepOptions, &TSweepOptions::Seed>},
       {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},

@@ -140,7 +140,8 @@ bool VerifyMergedRuns(int32_t count, const TSweepPlan& plan, const std::vector<T
 
 }  // namespace
 
-int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter) {
+int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter,
+             const TThreadStarter& startThread) {
   if (!given.PlotPath.empty() && !plotPainter) {
     std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
     return kExitBadInput;
@@ -200,7 +201,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     return kExitBadInput;
   }
 
-  TSweepPlan plan = PlanSweep(options, options.Seed ? *options.Seed : SeedFromClock());
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
   if (!TakeKeptRows(plan, kept,
                     merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {
@@ -225,6 +226,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   TSweepJobsHooks hooks;
   hooks.Jobs = options.Jobs;
   hooks.Stop = InterruptRequested;
+  hooks.StartThread = startThread;
   hooks.Started = [&](int64_t started, int64_t asked, const std::string& why) {
     if (started == asked) return;
     if (started == 0)
@@ -234,9 +236,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
       std::fprintf(err, "path-system: --jobs: only %" PRId64 " of %" PRId64 " threads could be started (%s); "
                    "running on %" PRId64 "\n", started, asked, why.c_str(), started);
   };
-  hooks.InOrder = [&](size_t slot) { csv.Add(plan.Runs[slot], plan.Results[slot]); };
+  hooks.Rows = &csv;
   hooks.Wait = [&](int64_t done, bool over) {
-    csv.Write();
     const auto now = std::chrono::steady_clock::now();
     if (!over && (done != shownDone || now - lastShown > std::chrono::seconds(1))) {
       ShowSweepProgress(progress, done, static_cast<int64_t>(count));
@@ -314,16 +315,8 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
 }
 
 int SweepMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-              TSweepPlotPainter plotPainter) {
-  TSweepOptions options;
-  std::string error;
-  if (!ParseSweepOptions(args, options, error)) {
-    std::fprintf(err, "path-system: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  if (options.Help) {
-    std::fprintf(out, "usage: path-system --sweep [options]\n%s", SweepUsage().c_str());
-    return kExitOk;
-  }
-  return RunSweep(options, out, err, plotPainter);
+              TSweepPlotPainter plotPainter, const TThreadStarter& startThread) {
+  return ParseAndRun(args, ParseSweepOptions, "--sweep", SweepUsage, out, err, [&](const TSweepOptions& options) {
+    return RunSweep(options, out, err, plotPainter, startThread);
+  });
 }

@@ -76,9 +76,13 @@ namespace {
 
 // 10010000 as "10,010,000".
 std::string Grouped(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t n = 0; n < digits.size(); ++n) {
+    if (n > 0 && (digits.size() - n) % 3 == 0) grouped += ',';
+    grouped += digits[n];
+  }
+  return grouped;
 }
 
 }  // namespace

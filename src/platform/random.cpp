@@ -10,3 +10,5 @@ uint64_t SeedFromClock() {
   TRandom mix(static_cast<uint64_t>(nanos));
   return mix.Next() >> 1;
 }
+
+uint64_t GivenOrClockSeed(const std::optional<uint64_t>& seed) { return seed ? *seed : SeedFromClock(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 // SplitMix64: a small generator with 64-bit state whose sequence is the
 // same on every machine, so a seed reproduces a run exactly.
@@ -27,3 +28,5 @@ class TRandom {
 
 // A seed taken from the clock, for runs that were given none.
 uint64_t SeedFromClock();
+// The seed given, or one from the clock when none was.
+uint64_t GivenOrClockSeed(const std::optional<uint64_t>& seed);

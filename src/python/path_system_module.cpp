@@ -154,7 +154,7 @@ class TPythonWorld {
     all.insert(all.end(), args.begin(), args.end());
     const THeadlessOptions options = HeadlessOptionsOf(all);
     TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-    const uint64_t seed = options.Seed ? *options.Seed : SeedFromClock();
+    const uint64_t seed = GivenOrClockSeed(options.Seed);
     auto world = std::make_shared<TWorld>();
     {
       py::gil_scoped_release released;
@@ -384,10 +384,6 @@ TColumnValue ColumnValueOf(const TSweepCsvColumn& column, const TValue& value) {
   return As<int64_t>(value, name);
 }
 
-// The seed a sweep's runs derive from: --seed, or one from the clock as the
-// command line takes it.
-uint64_t SweepSeedOf(const TSweepOptions& options) { return options.Seed ? *options.Seed : SeedFromClock(); }
-
 // Runs every run of the plan on the command line's threads (each run on its
 // own world) with the GIL released; the calling thread looks for a Ctrl-C
 // (Python runs signal handlers in the main thread alone) every 50 ms.
@@ -469,7 +465,7 @@ py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepR
 
 py::dict Sweep(const TArgs& args, const py::object& progress) {
   const TSweepOptions options = SweepOptionsOf(args);
-  TSweepPlan plan = PlanSweep(options, SweepSeedOf(options));
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
   RunAll(plan, progress);
   return ColumnsOf(plan.Runs, plan.Results);
 }
@@ -480,7 +476,7 @@ py::dict SweepRun(const TArgs& args, int64_t index) {
   if (index < 0 || index >= count)
     throw py::index_error("run " + std::to_string(index) + " is not in the sweep (0 to " +
                           std::to_string(count - 1) + ")");
-  std::vector<TSweepRun> runs{SweepRunAt(options, SweepSeedOf(options), index)};
+  std::vector<TSweepRun> runs{SweepRunAt(options, GivenOrClockSeed(options.Seed), index)};
   std::vector<TSweepResult> results(1);
   {
     py::gil_scoped_release released;

@@ -1,9 +1,10 @@
 // The field pass for one instruction set. Included only by the kernels'
-// own translation units, each of which defines a TLanes class (a register
-// of N doubles: Load, Store, Add, Max, Min, Set; and where the instruction
-// set has masked loads and stores, Partial with Mask, LoadPart, StorePart,
-// MaxPart and MinPart for the last values of a row). Everything here has internal linkage, so code built for one
-// instruction set never stands in for another's.
+// own translation units, each of which names its lanes class (lanes_*.h: a
+// register of N doubles with Load, Store, Add, Max, Min, Set; and where the
+// instruction set has masked loads and stores, Partial with Mask, LoadPart,
+// StorePart, MaxPart and MinPart for the last values of a row). Everything
+// here has internal linkage, so code built for one instruction set never
+// stands in for another's.
 #pragma once
 #include "simulation/field_kernels.h"
 
@@ -147,5 +148,5 @@ void AdvanceFieldWith(TFieldPass& pass) {
 
 }  // namespace
 
-#define PATH_SYSTEM_DEFINE_FIELD_KERNEL(Isa) \
-  void AdvanceField##Isa(TFieldPass& pass) { AdvanceFieldWith<TLanes>(pass); }
+#define PATH_SYSTEM_DEFINE_FIELD_KERNEL(Isa, Lanes) \
+  void AdvanceField##Isa(TFieldPass& pass) { AdvanceFieldWith<Lanes>(pass); }

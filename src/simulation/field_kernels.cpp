@@ -1,5 +1,7 @@
 #include "simulation/field_kernels.h"
 
+#include "simulation/kernel_table.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
@@ -44,13 +46,11 @@ std::string KernelNames() {
 }
 
 const TFieldKernel* FindKernel(const std::string& name, std::string& error) {
-  for (const TFieldKernel& kernel : kKernels) {
-    if (name != kernel.Name) continue;
-    if (ProcessorHasInstructionSet(kernel.Name)) return &kernel;
-    error = "field kernel '" + name + "' needs an instruction set this processor lacks (available: " + KernelNames() + ")";
-    return nullptr;
-  }
-  error = "no field kernel is called '" + name + "' (available: " + KernelNames() + ")";
+  const TFieldKernel* kernel = KernelNamed(kKernels, name);
+  if (kernel && ProcessorHasInstructionSet(kernel->Name)) return kernel;
+  error = kernel ? "field kernel '" + name + "' needs an instruction set this processor lacks (available: " +
+                       KernelNames() + ")"
+                 : "no field kernel is called '" + name + "' (available: " + KernelNames() + ")";
   return nullptr;
 }
 
@@ -69,12 +69,7 @@ void ChooseKernel() {
 
 }  // namespace
 
-std::vector<TFieldKernel> AvailableFieldKernels() {
-  std::vector<TFieldKernel> kernels;
-  for (const TFieldKernel& kernel : kKernels)
-    if (ProcessorHasInstructionSet(kernel.Name)) kernels.push_back(kernel);
-  return kernels;
-}
+std::vector<TFieldKernel> AvailableFieldKernels() { return KernelsThisProcessorRuns(kKernels); }
 
 std::vector<std::string> FieldKernelNames() {
   std::vector<std::string> names;

@@ -1,14 +1,16 @@
 // The shading of a row of cells for one instruction set. Included only by
 // the picture kernels' own translation units, each of which defines a
-// TShadeLanes class: a register of N doubles (Load, Set, Sub, Mul, Max,
-// Min), how many of them make a group (Registers), and a register of the
-// group's shades as 32-bit integers (Round, SetInts, And, Or, ShiftLeft,
-// VisitedMask, Select, Store). The formula stands here once; a kernel
-// gives only its registers. Everything here has internal linkage, so code
-// built for one instruction set never stands in for another's.
+// TShadeLanes class: the register of N doubles of its instruction set
+// (lanes_*.h: Load, Set, Sub, Mul, Max, Min), how many of them make a group
+// (Registers), and a register of the group's shades as 32-bit integers
+// (Round, SetInts, And, Or, ShiftLeft, VisitedMask, Select, Store). The
+// formula stands here once; a kernel gives only its registers. Everything
+// here has internal linkage, so code built for one instruction set never
+// stands in for another's.
 #pragma once
 #include <cstdint>
 
+#include "simulation/lanes_scalar.h"
 #include "simulation/picture_kernels.h"
 
 namespace {
@@ -20,17 +22,9 @@ constexpr double kShadeTop = 2147483647.0;
 
 // One cell at a time: the plain kernel, and every kernel's last cells of a
 // row.
-struct TOneCell {
-  static constexpr int N = 1;
+struct TOneCell : TScalarLanes {
   static constexpr int Registers = 1;
-  using Reg = double;
   using Ints = uint32_t;
-  static Reg Load(const double* p) { return *p; }
-  static Reg Set(double v) { return v; }
-  static Reg Sub(Reg a, Reg b) { return a - b; }
-  static Reg Mul(Reg a, Reg b) { return a * b; }
-  static Reg Max(Reg v, Reg m) { return v > m ? v : m; }  // m where v is NaN, as maxpd
-  static Reg Min(Reg v, Reg m) { return v < m ? v : m; }
   // To the nearest integer with halves to even, as the conversion of the
   // wider kernels does in the default rounding mode, for 0 .. 2^31 - 1.
   static Ints Round(const Reg* shades) {

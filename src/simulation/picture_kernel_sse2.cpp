@@ -1,23 +1,14 @@
 // The shading four cells at a time (SSE2, on every x86-64 processor): two
 // registers of two doubles, their shades in one of four integers.
-#include <emmintrin.h>
-
 #include <cstring>
 
+#include "simulation/lanes_sse2.h"
 #include "simulation/picture_kernel_body.h"
 
 namespace {
-struct TShadeLanes {
-  static constexpr int N = 2;
+struct TShadeLanes : TSse2Lanes {
   static constexpr int Registers = 2;
-  using Reg = __m128d;
   using Ints = __m128i;
-  static Reg Load(const double* p) { return _mm_loadu_pd(p); }
-  static Reg Set(double v) { return _mm_set1_pd(v); }
-  static Reg Sub(Reg a, Reg b) { return _mm_sub_pd(a, b); }
-  static Reg Mul(Reg a, Reg b) { return _mm_mul_pd(a, b); }
-  static Reg Max(Reg v, Reg m) { return _mm_max_pd(v, m); }  // m where v is NaN
-  static Reg Min(Reg v, Reg m) { return _mm_min_pd(v, m); }
   static Ints Round(const Reg* shades) {
     return _mm_unpacklo_epi64(_mm_cvtpd_epi32(shades[0]), _mm_cvtpd_epi32(shades[1]));
   }

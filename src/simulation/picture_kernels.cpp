@@ -1,8 +1,6 @@
 #include "simulation/picture_kernels.h"
 
-#include <cstring>
-
-#include "simulation/field_kernels.h"
+#include "simulation/kernel_table.h"
 
 namespace {
 
@@ -21,16 +19,9 @@ const TPictureKernel kKernels[] = {
 
 }  // namespace
 
-std::vector<TPictureKernel> AvailablePictureKernels() {
-  std::vector<TPictureKernel> kernels;
-  for (const TPictureKernel& kernel : kKernels)
-    if (ProcessorHasInstructionSet(kernel.Name)) kernels.push_back(kernel);
-  return kernels;
-}
+std::vector<TPictureKernel> AvailablePictureKernels() { return KernelsThisProcessorRuns(kKernels); }
 
 const TPictureKernel& ActivePictureKernel() {
-  const char* name = ActiveFieldKernel().Name;
-  for (const TPictureKernel& kernel : kKernels)
-    if (std::strcmp(kernel.Name, name) == 0) return kernel;
-  return kKernels[0];
+  const TPictureKernel* kernel = KernelNamed(kKernels, ActiveFieldKernel().Name);
+  return kernel ? *kernel : kKernels[0];
 }

@@ -28,8 +28,12 @@ std::span<const TTraceColumn> TraceColumns() { return kTraceColumns; }
 
 std::string TraceHeader() {
   std::string header;
-  for (const TTraceColumn& column : kTraceColumns) header += (header.empty() ? "" : ",") + std::string(column.Name);
-  return header + "\n";
+  for (const TTraceColumn& column : kTraceColumns) {
+    if (!header.empty()) header += ',';
+    header += column.Name;
+  }
+  header += '\n';
+  return header;
 }
 
 void AppendDouble(std::string& out, double value) {

@@ -42,41 +42,42 @@ void SetCaption(QLabel* label, const QString& caption) {
   label->resize(label->sizeHint().width(), label->height());
 }
 
+// The key presses of the widget it watches (its parent) go first to
+// `take`, which says whether it took the key.
+class TKeyPressFilter : public QObject {
+ public:
+  TKeyPressFilter(QWidget* widget, std::function<bool(const QKeyEvent&)> take)
+      : QObject(widget), widget_(widget), take_(std::move(take)) {
+    widget->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return watched == widget_ && event->type() == QEvent::KeyPress && take_(*static_cast<const QKeyEvent*>(event));
+  }
+
+ private:
+  QWidget* widget_;
+  std::function<bool(const QKeyEvent&)> take_;
+};
+
 // Qt's horizontal scroll bars take the Left key as a step up and Right as a
 // step down, while their page keys and the wheel go the usual way; this
 // turns Left and Right the right way round.
-class TArrowKeysFilter : public QObject {
- public:
-  using QObject::QObject;
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* bar = qobject_cast<QScrollBar*>(watched);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (!bar || (key != Qt::Key_Left && key != Qt::Key_Right)) return false;
-    bar->triggerAction(key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
-                                            : QAbstractSlider::SliderSingleStepSub);
-    return true;
-  }
-};
+bool StepTheBarTheArrowsWay(QScrollBar* bar, const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Left && key.key() != Qt::Key_Right) return false;
+  bar->triggerAction(key.key() == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                                : QAbstractSlider::SliderSingleStepSub);
+  return true;
+}
 
 // Return and Enter click the focused button, as Space does; Qt's buttons
 // outside dialogs take only Space.
-class TReturnKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* button = qobject_cast<QPushButton*>(watched);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-        (key->modifiers() & ~Qt::KeypadModifier))
-      return false;
-    if (button->isEnabled()) button->click();
-    return true;
-  }
-};
+bool ClickTheButtonOnReturn(QPushButton* button, const QKeyEvent& key) {
+  if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) || (key.modifiers() & ~Qt::KeypadModifier))
+    return false;
+  if (button->isEnabled()) button->click();
+  return true;
+}
 
 QString Degrees(int position) { return QString::number(position) + " Grad"; }
 
@@ -174,13 +175,14 @@ void TForm1::CreateControls() {
                         Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen, Lbl_goto})
     SetCaption(label, label->text());
 
-  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace, SB_goto}) bar->installEventFilter(new TArrowKeysFilter(bar));
+  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace, SB_goto})
+    new TKeyPressFilter(bar, [bar](const QKeyEvent& key) { return StepTheBarTheArrowsWay(bar, key); });
   // The bar goes to a step when it is let go, not at every step of a drag.
   SB_goto->setTracking(false);
   SB_goto->setRange(0, 0);
   for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto,
                               B_recordMovie})
-    button->installEventFilter(new TReturnKeyFilter(button));
+    new TKeyPressFilter(button, [button](const QKeyEvent& key) { return ClickTheButtonOnReturn(button, key); });
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText.value_or(std::to_string(options_.CellSize))));
   if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
@@ -496,12 +498,7 @@ void TForm1::StartTimer() {
 void TForm1::ShowRunState() {
   SetCaption(Lbl_state, Timer1->isActive() ? "running" : "stopped");
   if (!Timer1->isActive()) Lbl_rate->clear();
-  // A movie records until the run stops: the run it was started in, or the
-  // next one when it was started while stopped.
-  if (Timer1->isActive())
-    movieSawRun_ = Recording();
-  else if (Recording() && movieSawRun_)
-    EndRecording();
+  if (movie_.RunChanged(Timer1->isActive())) EndRecording();
 }
 
 void TForm1::OpenRun(const std::string& path) {
@@ -662,42 +659,28 @@ void TForm1::B_recordMovieClick() {
   if (!World.Exists) return;
   const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount));
   if (path.empty()) return;
-  TFrameTargets targets;
-  targets.Width = World.PanelWidth;
-  targets.Height = World.PanelHeight;
-  targets.MoviePath = path;
-  targets.MovieRate = kMovieRate;
-  auto movie = std::make_unique<TFrameOutput>();
   std::string error;
-  if (!movie->Start(targets, error)) throw std::runtime_error("The movie could not be recorded: " + error);
-  movie_ = std::move(movie);
-  recordedFrames_ = 0;
-  recordedStep_ = -1;
-  movieSawRun_ = Timer1->isActive();
+  if (!movie_.Start(TMovieRecording::MovieTargets(path, World.PanelWidth, World.PanelHeight), Timer1->isActive(),
+                    error))
+    throw std::runtime_error("The movie could not be recorded: " + error);
   movieFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
   B_recordMovie->setChecked(true);
   // Its first frame: the picture of this moment.
   ShowWorldNow();
 }
 
-void TForm1::RecordFrame(const std::vector<TColor>& picture) {
-  if (!movie_ || (recordedFrames_ > 0 && World.StepCount == recordedStep_)) return;
-  if (!movie_->Add(recordedFrames_, picture)) {
-    EndRecording();
-    return;
-  }
-  ++recordedFrames_;
-  recordedStep_ = World.StepCount;
+void TForm1::EndRecording() {
+  if (!Recording()) return;
+  std::function<std::vector<TColor>()> lastPicture;
+  if (World.Exists) lastPicture = [this] { return ComposedPicture(World); };
+  std::string error;
+  if (!movie_.End(World.StepCount, lastPicture, error)) return MovieFailed(error);
+  if (B_recordMovie) B_recordMovie->setChecked(false);
 }
 
-void TForm1::EndRecording() {
-  if (!movie_) return;
-  // The last moment, shown or not yet.
-  if (World.Exists && World.StepCount != recordedStep_) RecordFrame(ComposedPicture(World));
-  if (!movie_) return;  // that frame failed, and said so
-  const std::unique_ptr<TFrameOutput> movie = std::move(movie_);
+void TForm1::MovieFailed(const std::string& error) {
   if (B_recordMovie) B_recordMovie->setChecked(false);
-  if (!movie->Finish()) ShowError("The movie could not be recorded: " + movie->Error());
+  ShowError("The movie could not be recorded: " + error);
 }
 
 void TForm1::B_openRunClick() {
@@ -736,7 +719,8 @@ void TForm1::ShowWorldNow() {
     Paint(World, Picture);
     const std::vector<TColor> pixels = Picture.Pixels();
     ZeichenPanel->ShowPicture(PictureImage(pixels, Picture.Width(), Picture.Height()));
-    RecordFrame(pixels);
+    std::string error;
+    if (!movie_.Shown(World.StepCount, pixels, error)) MovieFailed(error);
   }
   SetCaption(Lbl_visited, VisitedText(World.VisitedCells, static_cast<int64_t>(World.CellCount())));
   PB_coverage->ShowHistory(Session.Coverage);

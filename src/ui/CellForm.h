@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "headless/frame_output.h"
 #include "headless/rate_meter.h"
 #include "simulation/picture.h"
 #include "ui/magnified_view.h"
+#include "ui/movie_recording.h"
 #include "ui/pacer.h"
 #include "ui/run_session.h"
 #include "ui/window_main.h"
@@ -142,11 +142,10 @@ class TForm1 : public QWidget, public Ui::Form1 {
   bool Replaying() const { return Session.Replaying(); }
   const TStopRule& StopRule() const { return Session.StopRule; }
   // Whether a movie is being recorded.
-  bool Recording() const { return movie_ != nullptr; }
-  // The frames a recording movie has taken so far.
-  int64_t RecordedFrames() const { return recordedFrames_; }
-  // A recorded movie's frames per second: about the screen's refresh.
-  static constexpr int32_t kMovieRate = 60;
+  bool Recording() const { return movie_.Recording(); }
+  // The frames the last movie took (so far, while it is recorded).
+  int64_t RecordedFrames() const { return movie_.Frames(); }
+  static constexpr int32_t kMovieRate = TMovieRecording::kRate;
 
   // The keyboard shortcuts of the buttons: they work whatever has the focus,
   // in the magnified view too, and each button's tooltip names its keys.
@@ -178,12 +177,11 @@ class TForm1 : public QWidget, public Ui::Form1 {
   bool ShowSteps(TRunSession::TStop stop);
   std::string AskPathInDialog(const char* title, const QStringList& filters, const char* suffix,
                               std::string& folder, const std::string& suggestedName);
-  // The picture just shown, as the recording movie's next frame when the
-  // world has moved since the last one.
-  void RecordFrame(const std::vector<TColor>& picture);
   // Completes the movie being recorded (an error is shown) and unchecks
   // "record movie".
   void EndRecording();
+  // The movie failed and is gone: "record movie" unchecked, the error shown.
+  void MovieFailed(const std::string& error);
   void StartTimer();
   void ShowRunState();
   // The line below the stop condition: the replay's progress, or the last note.
@@ -211,11 +209,7 @@ class TForm1 : public QWidget, public Ui::Form1 {
   bool applyingReplay_ = false;  // the replay, not the user, sets the controls
   bool movingGoToBar_ = false;   // the bar follows the step shown: no request to go anywhere
   TRateMeter rate_;
-  // The movie being recorded, packed on a thread of its own; null while none is.
-  std::unique_ptr<TFrameOutput> movie_;
-  int64_t recordedFrames_ = 0;
-  int64_t recordedStep_ = -1;  // the step of the last frame
-  bool movieSawRun_ = false;   // the run has gone since the movie began
+  TMovieRecording movie_;
 };
 
 // The share of visited cells as the window shows it: "visited 23.4 %".

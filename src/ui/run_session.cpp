@@ -136,15 +136,18 @@ std::string TRunSession::NoteLine() const {
   return Note;
 }
 
+size_t TRunSession::KeptCopyBytes() const {
+  // What a copy holds: the cells' arrays, the agents and how the last
+  // repaint drew them, and the coverage samples so far (the field table is
+  // shared, not copied). The world holds no picture.
+  return World.Chemical.size() * sizeof(double) + World.Visited.size() * sizeof(uint8_t) +
+         World.State.size() * sizeof(int32_t) + World.Agents.size() * sizeof(TAgent) +
+         World.PaintedAgents.size() * sizeof(TAgentMark) + Coverage.Samples().size() * sizeof(double) +
+         sizeof(TRunState);
+}
+
 void TRunSession::KeepSnapshot() {
-  // What a copy holds: the cells' arrays, the agents, and room for the
-  // picture's two layers.
-  const size_t bytes = World.Chemical.size() * sizeof(double) + World.Visited.size() +
-                       World.State.size() * sizeof(int32_t) + World.Agents.size() * sizeof(TAgent) +
-                       size_t{2} * static_cast<size_t>(World.PanelWidth) * static_cast<size_t>(World.PanelHeight) *
-                           sizeof(TColor) +
-                       Coverage.Capacity() * sizeof(double) + sizeof(TRunState);
-  snapshots_.Offer(World.StepCount, bytes, [this] { return TRunState{World, Coverage}; });
+  snapshots_.Offer(World.StepCount, KeptCopyBytes(), [this] { return TRunState{World, Coverage}; });
 }
 
 TRunSession::TStop TRunSession::Step(int64_t steps) { return Advance(steps, StopRule); }

@@ -23,6 +23,10 @@ class TRunSession {
   static constexpr size_t kSnapshotBudgetBytes = size_t{256} << 20;
   static constexpr int64_t kFirstSnapshotInterval = 1000;
 
+  TRunSession() = default;
+  // With another budget for the copies kept for going back.
+  explicit TRunSession(size_t snapshotBudgetBytes) : snapshots_{snapshotBudgetBytes, kFirstSnapshotInterval} {}
+
   TWorld World;
   // The run since the last setup: its seed and setup, and every change of
   // the step settings with the step at which it first takes effect.
@@ -85,6 +89,10 @@ class TRunSession {
   // The furthest step the present branch of the run has reached.
   int64_t FurthestStep() const { return furthest_; }
   size_t SnapshotCount() const { return snapshots_.Count(); }
+  // The memory the copies kept take, as counted against the budget.
+  size_t SnapshotBytes() const { return snapshots_.Bytes(); }
+  // What a copy of the world and coverage history as they are now takes.
+  size_t KeptCopyBytes() const;
   int64_t SnapshotInterval() const { return snapshots_.Interval(); }
   // Steps run since the session began, whatever their world.
   int64_t StepsRun() const { return stepsRun_; }

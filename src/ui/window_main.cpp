@@ -143,7 +143,7 @@ const std::vector<TWindowRow> kWindowRows = {
      "(default: empty, a seed from the clock)",
      TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
     {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
-    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize>(TSettingId::CellSize, "starting "),
+    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize, TSettingId::CellSize>("starting "),
     {"--pace", nullptr, "P", PaceHelp(),
      [](TWindowOptions& options, const std::string&, const std::string& value, std::string& error) {
        if (ParsePace(value, options.Pace)) return true;
@@ -178,16 +178,8 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
                         std::string& error) {
   std::vector<std::string> given;
   if (!ParseOptionRows(kWindowRows, args, options, given, error)) return false;
-  const bool cellSizeGiven = std::find(given.begin(), given.end(), "--cell-size") != given.end();
-  if (!options.ReplayPath.empty() && cellSizeGiven && !options.Help) {
-    error = "--cell-size: the run record sets it (with --replay)";
-    return false;
-  }
-  if (options.PrintCommand && options.ReplayPath.empty() && !options.Help) {
-    error = "--print-command: only means something with --replay FILE";
-    return false;
-  }
-  return true;
+  // The record sets the cell size; the seed field may still be filled.
+  return CheckReplayOptions(given, {"--cell-size"}, options.ReplayPath, options.PrintCommand, options.Help, error);
 }
 
 std::string WindowUsage() { return OptionRowsUsage(kWindowRows); }

@@ -34,6 +34,8 @@ inline TProcessResult Headless(const std::vector<std::string>& args) {
 }
 
 // path-system --sweep ARGS, in this process; the plot drawn by painter.
-inline TProcessResult Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter = nullptr) {
-  return Capture([&](std::FILE* out, std::FILE* err) { return SweepMain(args, out, err, painter); });
+// Threads start with startThread (empty: std::thread).
+inline TProcessResult Sweep(const std::vector<std::string>& args, TSweepPlotPainter painter = nullptr,
+                            const TThreadStarter& startThread = {}) {
+  return Capture([&](std::FILE* out, std::FILE* err) { return SweepMain(args, out, err, painter, startThread); });
 }

@@ -1,7 +1,9 @@
 // The machine probes for one instruction set. Included only by the probes'
-// own translation units, each of which defines a TLanes class (a register
-// of N doubles: Load, Store, Add, Max, Min, Set). Internal linkage, so
-// code built for one instruction set never stands in for another's.
+// own translation units, each of which names the lanes class the field
+// kernel of its instruction set is built on (simulation/lanes_*.h: a
+// register of N doubles with Load, Store, Add, Max, Min, Set). Internal
+// linkage, so code built for one instruction set never stands in for
+// another's.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +45,6 @@ void ReadModifyWriteWith(double* values, int64_t count) {
 
 }  // namespace
 
-#define PATH_SYSTEM_DEFINE_MACHINE_PROBE(Isa)                                                              \
-  int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink) { return AddMaxMinInRegistersWith<TLanes>(rounds, sink); } \
-  void ReadModifyWrite##Isa(double* values, int64_t count) { ReadModifyWriteWith<TLanes>(values, count); }
+#define PATH_SYSTEM_DEFINE_MACHINE_PROBE(Isa, Lanes)                                                      \
+  int AddMaxMinInRegisters##Isa(int64_t rounds, double& sink) { return AddMaxMinInRegistersWith<Lanes>(rounds, sink); } \
+  void ReadModifyWrite##Isa(double* values, int64_t count) { ReadModifyWriteWith<Lanes>(values, count); }
