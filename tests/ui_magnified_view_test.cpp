@@ -15,6 +15,7 @@
 #include "support/paused_form.h"
 #include "support/pixels.h"
 #include "ui/CellForm.h"
+#include "ui/pacer.h"
 
 namespace {
 
@@ -42,13 +43,26 @@ TEST(WholeScaleTest, LargestWholeScaleThatFitsInDevicePixels) {
   }
 }
 
+constexpr int64_t kMs = 1000000;
+
 class MagnifiedViewTest : public PausedFormTest {
  protected:
+  // The paused form, its clock driven by the test.
   void Open(const char* cellSize = "4") {
     TFormOptions options = PausedOptions();
     options.CellSizeText = cellSize;
+    options.Clock = [this] { return nowNs; };
     Show(options);
   }
+
+  // A tick of the running timer as it comes a millisecond after the last;
+  // no event loop runs, so no real tick steps meanwhile.
+  void Tick() {
+    nowNs += kMs;
+    form->Timer1Tick();
+  }
+
+  int64_t nowNs = 1000 * kMs;
 };
 
 TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
@@ -128,7 +142,12 @@ TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
   };
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   QTest::mouseClick(form->B_stop, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->World.StepCount > 200; }, kWaitMs * 5));
+  ASSERT_TRUE(form->Timer1->isActive());
+  for (int tick = 0; tick < 1000 && form->World.StepCount <= 200; ++tick) Tick();
+  ASSERT_GT(form->World.StepCount, 200);
+  // While it runs, the view shows the world within a screen's time.
+  for (int tick = 0; tick < 2 * TPacer::kScreenIntervalMs && !showsTheWorld(); ++tick) Tick();
+  EXPECT_TRUE(showsTheWorld()) << "step " << form->World.StepCount;
   QTest::mouseClick(form->B_stop, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
