@@ -1,24 +1,14 @@
 // The shading four cells at a time with WebAssembly SIMD (built only for
 // WebAssembly, with -msimd128): two registers of two doubles, their shades
 // in one register of four integers.
-#include <wasm_simd128.h>
+#include "simulation/lanes_simd128.h"
 
 #include "simulation/picture_kernel_body.h"
 
 namespace {
-struct TShadeLanes {
-  static constexpr int N = 2;
+struct TShadeLanes : TSimd128Lanes {
   static constexpr int Registers = 2;
-  using Reg = v128_t;
   using Ints = v128_t;
-  static Reg Load(const double* p) { return wasm_v128_load(p); }
-  static Reg Set(double v) { return wasm_f64x2_splat(v); }
-  static Reg Sub(Reg a, Reg b) { return wasm_f64x2_sub(a, b); }
-  static Reg Mul(Reg a, Reg b) { return wasm_f64x2_mul(a, b); }
-  // pmax(m, v) is m < v ? v : m and pmin(m, v) is v < m ? v : m: the
-  // scalar Max and Min, m where v is NaN.
-  static Reg Max(Reg v, Reg m) { return wasm_f64x2_pmax(m, v); }
-  static Reg Min(Reg v, Reg m) { return wasm_f64x2_pmin(m, v); }
   // nearest rounds halves to even, as the scalar kernel does; the shades
   // are clamped to 0 .. 2^31 - 1, so the conversion is exact.
   static Ints Round(const Reg* shades) {
