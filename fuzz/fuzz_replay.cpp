@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "headless/headless_runner.h"
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "fuzz_support.h"
 
 namespace {

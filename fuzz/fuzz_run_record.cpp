@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "fuzz_support.h"
 
 namespace {

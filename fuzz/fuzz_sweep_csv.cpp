@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

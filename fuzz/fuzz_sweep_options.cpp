@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/standard_descriptors.h"
 #include "headless/headless_runner.h"
 #include "headless/options.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "simulation/field_kernels.h"
 
 #ifdef PATH_SYSTEM_HAVE_PLOT

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "headless/options.h"
-#include "headless/run_record.h"
-#include "headless/sweep_options.h"
+#include "run/run_record.h"
+#include "sweep/sweep_options.h"
 #include "platform/exit_status.h"
 #include "platform/option_table.h"
 #include "simulation/field_kernels.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "headless/cell_probe.h"
+#include "run/cell_probe.h"
 #include "simulation/world.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "headless/headless_runner.h"
 #include "headless/options.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
-#include "headless/sweep_csv.h"
-#include "headless/sweep_options.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_csv.h"
+#include "sweep/sweep_options.h"
 #include "simulation/csv_columns.h"
 #include "simulation/trace.h"
 #include "simulation/world.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/read_files.h"
+#include "support/read_files.h"
 #include "platform/exit_status.h"
 
 namespace {
@@ -171,5 +171,5 @@ TEST(DocsTest, ReliabilityListsTheCapsOfEveryFileRead) {
   std::vector<std::string> expected = {"| file | read by | read up to |", "|---|---|---|"};
   for (const TReadFileRow& row : kReadFileRows)
     expected.push_back(std::string("| ") + row.File + " | " + row.ReadBy + " | " + FileCapsText(row.Caps) + " |");
-  EXPECT_EQ(ReliabilityTableAfter("(`src/headless/read_files.h`):"), expected);
+  EXPECT_EQ(ReliabilityTableAfter("(`src/support/read_files.h`):"), expected);
 }

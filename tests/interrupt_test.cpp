@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "headless/headless_runner.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 

@@ -12,13 +12,24 @@
 # Row: the layer's library, then the include as it would stand in its code.
 set(layer_rules
   "path_system_platform|\"simulation/world.h\""
-  "path_system_simulation|\"headless/sweep.h\""
+  "path_system_simulation|\"sweep/sweep.h\""
   "path_system_simulation|<QImage>"
-  "path_system_simulation|\"../headless/sweep_settings.h\""
+  "path_system_simulation|\"../sweep/sweep_settings.h\""
+  "path_system_run|\"headless/options.h\""
+  "path_system_run|\"sweep/sweep.h\""
+  "path_system_run|\"ui/CellForm.h\""
+  "path_system_run|<QImage>"
+  "path_system_run|\"../headless/options.h\""
+  "path_system_headless|\"sweep/sweep.h\""
   "path_system_headless|\"plot/sweep_plot.h\""
   "path_system_headless|\"ui/window_main.h\""
   "path_system_headless|<QImage>"
   "path_system_headless|\"web/web_world.h\""
+  "path_system_sweep|\"plot/sweep_plot.h\""
+  "path_system_sweep|\"ui/window_main.h\""
+  "path_system_sweep|<QImage>"
+  "path_system_web|\"headless/options.h\""
+  "path_system_web|\"sweep/sweep.h\""
   "path_system_web|\"plot/sweep_plot.h\""
   "path_system_web|\"ui/window_main.h\""
   "path_system_web|<QImage>"
@@ -66,8 +77,8 @@ foreach(rule IN LISTS layer_rules)
   add_test(NAME layer_rule_${name}
     COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_rule_${name})
   string(REGEX REPLACE "([][.+*?()^$|\\\\])" "\\\\\\1" pattern "${header}")
-  # gcc: "headless/sweep.h: No such file or directory";
-  # clang: "'headless/sweep.h' file not found".
+  # gcc: "sweep/sweep.h: No such file or directory";
+  # clang: "'sweep/sweep.h' file not found".
   set_tests_properties(layer_rule_${name} PROPERTIES
     PASS_REGULAR_EXPRESSION "${pattern}'?:? (No such file or directory|file not found)"
     # One build in the build tree at a time.

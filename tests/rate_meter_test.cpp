@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "headless/rate_meter.h"
+#include "run/rate_meter.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "headless/headless_runner.h"
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "platform/png_writer.h"
 #include "simulation/trace.h"
 #include "simulation/picture.h"

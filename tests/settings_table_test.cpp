@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "headless/options.h"
-#include "headless/run_record.h"
-#include "headless/sweep.h"
-#include "headless/sweep_options.h"
-#include "simulation/pace_table.h"
+#include "run/run_record.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_options.h"
+#include "run/pace_table.h"
 #include "simulation/settings_table.h"
 #include "simulation/world.h"
 

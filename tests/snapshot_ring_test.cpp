@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/snapshot_ring.h"
+#include "run/snapshot_ring.h"
 
 namespace {
 

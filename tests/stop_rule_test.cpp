@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "headless/stop_rule.h"
+#include "run/stop_rule.h"
 #include "simulation/world.h"
 
 namespace {

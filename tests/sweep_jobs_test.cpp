@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
-#include "headless/sweep_missing.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_missing.h"
 #include "support/in_process.h"
 #include "support/made_up_sweep.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "headless/headless_runner.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "platform/png_writer.h"
 #include "platform/random.h"
 #include "simulation/trace.h"

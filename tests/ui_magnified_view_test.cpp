@@ -15,7 +15,7 @@
 #include "support/paused_form.h"
 #include "support/pixels.h"
 #include "ui/CellForm.h"
-#include "ui/pacer.h"
+#include "run/pacer.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/cell_probe.h"
-#include "headless/stop_rule.h"
+#include "run/cell_probe.h"
+#include "run/stop_rule.h"
 #include "simulation/csv_columns.h"
 #include "support/paused_form.h"
 #include "support/plain_run.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "simulation/trace.h"
 #include "support/pixels.h"
 #include "support/process.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "headless/movie_writer.h"
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "platform/exit_status.h"
 #include "platform/int_parse.h"
 #include "platform/option_table.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "headless/options.h"
-#include "headless/run_record.h"
+#include "run/run_record.h"
 
 // Puts the record into the runner's options: seed, cell size, agents, the
 // starting settings and the changes; the record's steps unless --steps was

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "platform/raster.h"
 
 // Draws a sweep's mean coverage against its first swept setting, one line

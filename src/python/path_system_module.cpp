@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "headless/options.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "platform/random.h"
 #include "simulation/field_kernels.h"
 #include "simulation/field_threads.h"

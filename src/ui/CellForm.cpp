@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "headless/cell_probe.h"
+#include "run/cell_probe.h"
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
 

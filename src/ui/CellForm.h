@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "headless/rate_meter.h"
+#include "run/rate_meter.h"
 #include "simulation/picture.h"
 #include "ui/magnified_view.h"
 #include "ui/movie_recording.h"
-#include "ui/pacer.h"
-#include "ui/run_session.h"
+#include "run/pacer.h"
+#include "run/run_session.h"
 #include "ui/window_main.h"
 #include "ui_CellForm.h"
 

@@ -2,7 +2,7 @@
 #include <QFrame>
 #include <QPolygon>
 
-#include "ui/coverage_history.h"
+#include "run/coverage_history.h"
 
 // A small plot of the share of visited cells over the whole run so far,
 // compressed to its width: grid lines at every 10 %, the top at the next

@@ -7,7 +7,7 @@
 
 #include "platform/option_table.h"
 #include "simulation/settings_table.h"
-#include "ui/pacer.h"
+#include "run/pacer.h"
 
 // What the window's command line asks for.
 struct TWindowOptions {

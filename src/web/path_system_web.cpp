@@ -71,11 +71,11 @@
 
 #include <string>
 
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "platform/capped_file.h"
 #include "platform/int_parse.h"
 #include "simulation/field_kernels.h"
-#include "simulation/pace_table.h"
+#include "run/pace_table.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "web/web_world.h"

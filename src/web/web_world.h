@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "simulation/picture.h"
 #include "simulation/world.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "headless/headless_runner.h"
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 #include "support/process.h"
 
 // Calls main(out, err) with two temporary files for the streams; their

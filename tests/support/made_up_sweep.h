@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "headless/sweep.h"
+#include "sweep/sweep.h"
 
 // The summary a sweep's plot is drawn from, for a sweep whose runs are not
 // run: each run's result is `cells` cells of which visited(run, index) were

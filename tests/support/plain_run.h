@@ -4,10 +4,10 @@
 // history the window must show at that step.
 #include <cstdint>
 
-#include "headless/run_record.h"
+#include "run/run_record.h"
 #include "simulation/csv_columns.h"
 #include "simulation/world.h"
-#include "ui/coverage_history.h"
+#include "run/coverage_history.h"
 
 struct TPlainRun {
   TWorld World;

@@ -1,0 +1,378 @@
+// The window's run without its widgets: stepping in runs of any length,
+// stop conditions, replays of a record, going to a step back and forward
+// (at once or in slices), new branches; each checked against a plain run
+// of one step at a time with the record's settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulation/csv_columns.h"
+#include "support/plain_run.h"
+#include "run/run_session.h"
+
+namespace {
+
+void ExpectPlainRun(const TRunSession& session, const TRunRecord& record, int64_t step) {
+  SCOPED_TRACE("at step " + std::to_string(step));
+  ASSERT_EQ(session.World.StepCount, step);
+  const TPlainRun plain = PlainRun(record, step);
+  EXPECT_TRUE(session.World.Chemical == plain.World.Chemical) << "the chemical differs";
+  EXPECT_TRUE(session.World.Visited == plain.World.Visited) << "the visited cells differ";
+  EXPECT_EQ(session.World.VisitedCells, plain.World.VisitedCells);
+  ASSERT_EQ(session.World.Agents.size(), plain.World.Agents.size());
+  for (size_t i = 0; i < plain.World.Agents.size(); ++i) {
+    EXPECT_EQ(session.World.Agents[i].Column, plain.World.Agents[i].Column) << "agent " << i;
+    EXPECT_EQ(session.World.Agents[i].Row, plain.World.Agents[i].Row) << "agent " << i;
+    EXPECT_EQ(session.World.Agents[i].Heading, plain.World.Agents[i].Heading) << "agent " << i;
+  }
+  EXPECT_EQ(session.Coverage.Samples(), plain.Coverage.Samples());
+  EXPECT_EQ(session.Coverage.Steps(), plain.Coverage.Steps());
+  EXPECT_EQ(session.Coverage.Latest(), plain.Coverage.Latest());
+}
+
+TSetupTexts Texts(int32_t cellSize) {
+  TSetupTexts texts;
+  texts.CellSizeText = std::to_string(cellSize);
+  return texts;
+}
+
+TStepSettings Angle(int32_t angle) {
+  TStepSettings settings;
+  settings.AngleThreshold = angle;
+  return settings;
+}
+
+// A run at cell size 10 (40 x 40 cells, quick to step), seed 7.
+void Start(TRunSession& session) {
+  session.Settings = TStepSettings();
+  session.Setup(Texts(10), 7);
+}
+
+// That run for `before` steps, then the angle changed (from the next step
+// on) and `after` steps more.
+void StartWithAChange(TRunSession& session, int64_t before, int32_t angle, int64_t after) {
+  Start(session);
+  session.Step(before);
+  session.ChangeSettings(Angle(angle));
+  session.Step(after);
+}
+
+TEST(RunSessionTest, StepsInRunsOfAnyLengthAreThoseOfOneAtATime) {
+  struct TCase {
+    const char* name;
+    std::vector<int64_t> runs;
+  };
+  // Runs that cross the coverage history's samples, the copies every 1000
+  // steps and the setting changed at step 1301 at odd places.
+  const TCase cases[] = {
+      {"one at a time", std::vector<int64_t>(2100, 1)},
+      {"one long run", {2100}},
+      {"uneven runs", {1, 999, 2, 297, 511, 290}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    Start(session);
+    for (const int64_t run : c.runs) {
+      const int64_t left = 1300 - session.World.StepCount;
+      if (left > 0 && left < run) {
+        // The change falls inside this run: split it there, as the window
+        // does when the scroll bar moves between two ticks.
+        EXPECT_EQ(session.Step(left), TRunSession::TStop::None);
+        session.ChangeSettings(Angle(60));
+        EXPECT_EQ(session.Step(run - left), TRunSession::TStop::None);
+        continue;
+      }
+      EXPECT_EQ(session.Step(run), TRunSession::TStop::None);
+      if (session.World.StepCount == 1300) session.ChangeSettings(Angle(60));
+    }
+    TRunRecord record = session.Record;
+    ASSERT_EQ(record.Changes.size(), 1u);
+    EXPECT_EQ(record.Changes.front().Step, 1301);
+    ExpectPlainRun(session, record, 2100);
+    EXPECT_EQ(session.FurthestStep(), 2100);
+    EXPECT_EQ(session.StepsRun(), 2100);
+    EXPECT_EQ(session.SnapshotCount(), 3u) << "copies at steps 0, 1000 and 2000";
+  }
+}
+
+TEST(RunSessionTest, AStopConditionEndsTheStepsExactlyWhereItFirstHolds) {
+  // Where a plain run first reaches 10 % of its cells.
+  TRunRecord plainRecord;
+  plainRecord.Seed = 7;
+  plainRecord.CellSize = 10;
+  TPlainRun plain = PlainRun(plainRecord, 0);
+  const int64_t tenth = CellsToCover({TStopKind::Coverage, 0, 10.0}, static_cast<int64_t>(plain.World.CellCount()));
+  int64_t tenthStep = 0;
+  while (plain.World.VisitedCells < tenth) {
+    SimulationStep(plain.World, TStepSettings(), 1);
+    ++tenthStep;
+  }
+
+  struct TCase {
+    const char* name;
+    TStopKind kind;
+    const char* text;
+    int64_t run;    // steps asked for at once
+    int64_t stop;   // where they end
+    TRunSession::TStop why;
+    std::string note;
+  };
+  const TCase cases[] = {
+      {"at a step inside a long run", TStopKind::AtStep, "37", 1000, 37, TRunSession::TStop::Rule,
+       "stopped at step 37: the step asked for"},
+      {"at the last step of the run", TStopKind::AtStep, "1000", 1000, 1000, TRunSession::TStop::Rule,
+       "stopped at step 1000: the step asked for"},
+      {"a share of the cells", TStopKind::Coverage, "10", 100000, tenthStep, TRunSession::TStop::Rule,
+       "stopped at step " + std::to_string(tenthStep) + ": 10 % of the cells visited"},
+      {"never", TStopKind::Never, "", 500, 500, TRunSession::TStop::None, ""},
+      {"a text that does not fit stops nothing", TStopKind::AtStep, "0", 500, 500, TRunSession::TStop::None, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    Start(session);
+    session.ChooseStopRule(c.kind, c.text);
+    EXPECT_EQ(session.Step(c.run), c.why);
+    ExpectPlainRun(session, session.Record, c.stop);
+    if (std::string(c.text) == "0") {
+      EXPECT_EQ(session.StopRule.Kind, TStopKind::Never);
+      EXPECT_EQ(session.NoteLine().rfind("stop when: ", 0), 0u) << session.NoteLine();
+    } else {
+      EXPECT_EQ(session.NoteLine(), c.note);
+    }
+    // The condition held at that one step: on from there, the run goes on.
+    EXPECT_EQ(session.Step(10), TRunSession::TStop::None);
+    EXPECT_EQ(session.World.StepCount, c.stop + 10);
+  }
+}
+
+TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
+  TRunRecord record;
+  record.Seed = 11;
+  record.CellSize = 10;
+  record.Steps = 900;
+  record.Start = Angle(120);
+  RecordChange(record, 300, TRecordedSetting::Angle, 45);
+  RecordChange(record, 300, TRecordedSetting::Wiggle, 30);
+  RecordChange(record, 700, TRecordedSetting::Selection, kRouletteWheel);
+
+  TRunSession session;
+  Start(session);
+  ASSERT_EQ(session.StartReplay(record, Texts(4), "walk.run"), TRunSession::TStop::None);
+  EXPECT_EQ(session.World.CellSize, 10) << "the record's cell size, not the field's";
+  EXPECT_EQ(session.World.Seed, 11u);
+  EXPECT_TRUE(session.Replaying());
+  EXPECT_EQ(session.NoteLine(), "replaying walk.run (seed 11): step 0 of 900");
+  EXPECT_EQ(session.Step(299), TRunSession::TStop::None);
+  EXPECT_EQ(session.Settings.AngleThreshold, 45) << "the settings of the next step, step 300";
+  EXPECT_EQ(session.Settings.WiggleThreshold, 30);
+  // More steps than the record has: they end at its step count.
+  EXPECT_EQ(session.Step(5000), TRunSession::TStop::ReplayEnd);
+  ExpectPlainRun(session, record, 900);
+  EXPECT_FALSE(session.Replaying());
+  EXPECT_EQ(session.NoteLine(), "replayed walk.run (seed 11) to its last step, 900");
+  // The run's own record is the one replayed, to the step it stands at.
+  TRunRecord own = session.Record;
+  own.Steps = record.Steps;
+  EXPECT_EQ(own, record);
+
+  // A record saved right after its setup ends at once; a record without a
+  // name is "a run".
+  record.Steps = 0;
+  record.Changes.clear();
+  EXPECT_EQ(session.StartReplay(record, Texts(4), ""), TRunSession::TStop::ReplayEnd);
+  EXPECT_EQ(session.NoteLine(), "replayed a run (seed 11) to its last step, 0");
+  EXPECT_EQ(session.World.StepCount, 0);
+
+  // A record whose setup is bad changes nothing.
+  TRunRecord bad = record;
+  bad.CellSize = 11;
+  EXPECT_ANY_THROW(session.StartReplay(bad, Texts(4), "bad.run"));
+  EXPECT_EQ(session.World.CellSize, 10);
+  EXPECT_FALSE(session.Replaying());
+}
+
+TEST(RunSessionTest, ChangingASettingTakesOverAReplay) {
+  TRunRecord record;
+  record.Seed = 5;
+  record.CellSize = 10;
+  record.Steps = 400;
+  RecordChange(record, 200, TRecordedSetting::Angle, 30);
+  TRunSession session;
+  Start(session);
+  session.StartReplay(record, Texts(4), "r.run");
+  session.Step(100);
+  session.ChangeSettings(Angle(90));
+  EXPECT_FALSE(session.Replaying());
+  EXPECT_EQ(session.NoteLine(), "") << "a replay of a file taken over starts no branch";
+  EXPECT_EQ(session.Step(300), TRunSession::TStop::None) << "no longer stops at the record's end";
+  TRunRecord expected = record;
+  expected.Changes = {{101, TRecordedSetting::Angle, 90}};
+  ExpectPlainRun(session, expected, 400);
+}
+
+TEST(RunSessionTest, GoingToAStepBackAndForwardIsThePlainRunToIt) {
+  TRunSession session;
+  StartWithAChange(session, 1500, 90, 1500);  // 90 from step 1501 on
+  TRunRecord record = session.Record;
+
+  struct TCase {
+    const char* name;
+    int64_t step;
+  };
+  const TCase cases[] = {
+      {"back before the change, between two copies", 1234}, {"forward over the change", 2500},
+      {"to the furthest step", 3000},                        {"back to the setup", 0},
+      {"forward past the furthest step", 3500},              {"back to a copy's own step", 1000},
+      {"the step before the change", 1500},                  {"the first step after it", 1501},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(session.GoTo(c.step), TRunSession::TStop::None);
+    ExpectPlainRun(session, record, c.step);
+    EXPECT_EQ(session.Settings.AngleThreshold, c.step >= 1500 ? 90 : 157) << "the settings of the next step";
+    if (c.step < session.FurthestStep()) {
+      EXPECT_EQ(session.NoteLine(), "back at step " + std::to_string(c.step) + " of " +
+                                        std::to_string(session.FurthestStep()) +
+                                        ": changing a setting here starts a new branch");
+    }
+  }
+  EXPECT_EQ(session.FurthestStep(), 3500);
+
+  // A stop condition does not hold on the way.
+  session.ChooseStopRule(TStopKind::AtStep, "2000");
+  session.GoTo(100);
+  EXPECT_EQ(session.GoTo(2600), TRunSession::TStop::None);
+  EXPECT_EQ(session.World.StepCount, 2600);
+}
+
+TEST(RunSessionTest, ASettingChangedAfterGoingBackStartsANewBranch) {
+  TRunSession session;
+  StartWithAChange(session, 1200, 90, 1800);
+  session.GoTo(1100);
+  session.ChangeSettings(Angle(20));  // from step 1101 on
+  EXPECT_EQ(session.NoteLine(), "new branch from step 1100: the run's later steps (to 3000) are dropped");
+  EXPECT_FALSE(session.Replaying());
+  EXPECT_EQ(session.FurthestStep(), 1100);
+  EXPECT_EQ(session.SnapshotCount(), 2u) << "the copy at step 2000 belonged to the dropped steps";
+  TRunRecord record = session.Record;
+  ASSERT_EQ(record.Changes.size(), 1u) << "the change at step 1201 went with its branch";
+  EXPECT_EQ(record.Changes.front(), (TSettingChange{1101, TRecordedSetting::Angle, 20}));
+  session.Step(900);
+  ExpectPlainRun(session, record, 2000);
+  // Back over the new branch: its copies, its settings.
+  session.GoTo(1500);
+  ExpectPlainRun(session, record, 1500);
+  EXPECT_EQ(session.Settings.AngleThreshold, 20);
+}
+
+TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
+  TRunSession session;
+  StartWithAChange(session, 700, 100, 600);
+  const TRunRecord record = session.Record;
+
+  // Forward in slices of 97 steps, each leaving a world on the way.
+  session.BeginGoTo(5000);
+  int slices = 0;
+  while (session.GoingTo()) {
+    const int64_t before = session.World.StepCount;
+    session.GoOn(97);
+    EXPECT_LE(session.World.StepCount - before, 97);
+    ++slices;
+  }
+  EXPECT_EQ(slices, (5000 - 1300 + 96) / 97);
+  ExpectPlainRun(session, record, 5000);
+
+  // Back, then cancelled half way: the world stays at a step of the run.
+  session.BeginGoTo(900);
+  EXPECT_EQ(session.GoingTo(), std::optional<int64_t>(900));
+  session.GoOn(50);
+  session.CancelGoTo();
+  EXPECT_FALSE(session.GoingTo());
+  const int64_t at = session.World.StepCount;
+  EXPECT_EQ(session.NoteLine(), "back at step " + std::to_string(at) + " of 5000: changing a setting here starts a new branch");
+  EXPECT_EQ(session.Note, "stopped going to step 900 at step " + std::to_string(at));
+  EXPECT_LT(at, 900);
+  ExpectPlainRun(session, record, at);
+  EXPECT_EQ(session.GoOn(100), TRunSession::TStop::None);
+  EXPECT_EQ(session.World.StepCount, at) << "a cancelled going-to does not go on";
+
+  // Going past the end of a replayed file ends with the replay there.
+  TRunRecord file = record;
+  file.Steps = 1000;
+  session.StartReplay(file, Texts(10), "f.run");
+  session.BeginGoTo(1500);
+  TRunSession::TStop stop = TRunSession::TStop::None;
+  while (session.GoingTo()) stop = session.GoOn(300);
+  EXPECT_EQ(stop, TRunSession::TStop::ReplayEnd);
+  EXPECT_EQ(session.World.StepCount, 1000);
+  EXPECT_EQ(session.NoteLine(), "replayed f.run (seed 7) to its last step, 1000");
+}
+
+// What a copy of the run must hold for each cell: its chemical, its
+// visited flag and its state. The agents, how they were drawn and the
+// coverage samples take far less than kSlack more.
+constexpr size_t kCellBytes = sizeof(double) + sizeof(uint8_t) + sizeof(int32_t);
+constexpr size_t kSlack = size_t{64} << 10;
+
+TEST(RunSessionTest, TheCopiesKeptForGoingBackCountWhatTheyHold) {
+  struct TCase {
+    const char* name;
+    int32_t cellSize;
+    int64_t steps;
+  };
+  const TCase cases[] = {
+      {"cell size 1, the largest grid, at its setup", 1, 0},
+      {"cell size 4, three copies on", 4, 3000},
+      {"cell size 10, many coverage samples", 10, 5000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    session.Settings = TStepSettings();
+    session.Setup(Texts(c.cellSize), 7);
+    session.Step(c.steps);
+    const size_t cells = session.World.CellCount();
+    const size_t copies = static_cast<size_t>(c.steps / TRunSession::kFirstSnapshotInterval) + 1;
+    ASSERT_EQ(session.SnapshotCount(), copies);
+    EXPECT_GE(session.SnapshotBytes(), copies * cells * kCellBytes) << "the cells' arrays are not all counted";
+    EXPECT_LE(session.SnapshotBytes(), copies * (cells * kCellBytes + kSlack))
+        << "a copy is counted with more than the world holds";
+    EXPECT_GE(session.KeptCopyBytes(), cells * kCellBytes);
+    EXPECT_LE(session.KeptCopyBytes(), cells * kCellBytes + kSlack);
+  }
+}
+
+TEST(RunSessionTest, HowManyCopiesABudgetKeepsFollowsTheGridsSize) {
+  TRunSession probe;
+  probe.Setup(Texts(4), 7);
+  // Room for four copies of a run at cell size 4, with some to spare, and
+  // for none at cell size 1.
+  const size_t budget = 4 * (probe.World.CellCount() * kCellBytes + kSlack);
+  struct TCase {
+    const char* name;
+    int32_t cellSize;
+    int64_t steps;
+    size_t copies;
+    int64_t interval;
+  };
+  const TCase cases[] = {
+      {"cell size 4: a copy every 1000 steps, all four kept", 4, 3000, 4, 1000},
+      {"cell size 4: the fifth copy thins them to every 2000 steps", 4, 5000, 3, 2000},
+      {"cell size 1: a copy is larger than the whole budget", 1, 0, 0, 1000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session(budget);
+    session.Settings = TStepSettings();
+    session.Setup(Texts(c.cellSize), 7);
+    session.Step(c.steps);
+    EXPECT_EQ(session.SnapshotCount(), c.copies);
+    EXPECT_EQ(session.SnapshotInterval(), c.interval);
+    EXPECT_LE(session.SnapshotBytes(), budget);
+  }
+}
+
+}  // namespace
