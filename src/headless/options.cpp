@@ -103,6 +103,16 @@ bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
 
 namespace {
 
+// Each kind of movie by its name and codec: "FILE.mp4 (H.264), ...".
+const char* MovieHelp() {
+  const std::span<const TMovieKind> kinds = MovieKinds();
+  std::string text = "the frames as a lossless movie:";
+  for (size_t n = 0; n < kinds.size(); ++n)
+    text += std::string(n == 0 ? " " : n + 1 == kinds.size() ? " or " : ", ") + "FILE" + kinds[n].Extension + " (" +
+            kinds[n].Codec + ")";
+  return KeptText(WrapOptionHelp(text + "; frame n as with --frames"));
+}
+
 using THeadlessRow = TOptionRow<THeadlessOptions>;
 
 using O = THeadlessOptions;
@@ -131,9 +141,7 @@ const std::vector<THeadlessRow> kHeadlessRows = {
        options.FramesDir = value;
        return true;
      }},
-    {"--movie", nullptr, "FILE",
-     "the frames as a lossless movie: FILE.mp4 (H.264), FILE.mkv\n"
-     "(FFV1) or FILE.webm (VP9); frame n as with --frames",
+    {"--movie", nullptr, "FILE", MovieHelp(),
      [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
        if (!TakeFileNotStandardOutput(options.MoviePath, option, value, "a movie", error)) return false;
        if (CheckMovieName(value, error)) return true;
