@@ -47,9 +47,12 @@ class TStepProgress {
 
 // A headless run as it steps: the world, its picture and what it writes.
 struct THeadlessRun {
+  THeadlessRun(const THeadlessOptions& options, THeadlessOutputs& outputs, std::FILE* err)
+      : Options(options), Outputs(outputs), Err(err) {}
+
   const THeadlessOptions& Options;
   THeadlessOutputs& Outputs;
-  std::FILE* Err = nullptr;
+  std::FILE* Err;
   TWorld World;
   TPicture Picture;  // of the frames and the snapshot
 };

@@ -34,6 +34,8 @@ bool RunStops() { return tStopped->load(std::memory_order_relaxed) || (tStop && 
 // Workers take the next run, each on its own world; results land in their
 // slot under the lock, and the calling thread hands them on in order.
 struct TJobsShared {
+  TJobsShared(TSweepPlan& plan, const TSweepJobsHooks& hooks) : Plan(plan), Hooks(hooks) {}
+
   TSweepPlan& Plan;
   const TSweepJobsHooks& Hooks;
   const std::vector<size_t> Pending = PendingRuns(Plan);
