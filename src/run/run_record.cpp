@@ -258,16 +258,98 @@ std::string RunRecordText(const TRunRecord& record) {
   return text;
 }
 
+namespace {
+
+// What the reading of a record knows between its lines.
+struct TRecordReader {
+  TRunRecord Record;
+  size_t HeadRead = 0;  // lines of kKeys read so far
+  bool VersionRead = false;
+  bool Ended = false;
+  int64_t LastAt = 0;                            // the step of the last 'at' line
+  std::vector<TRecordedSetting> SettingsAtLast;  // the settings it and the lines before at its step change
+};
+
+// The first line: the version this program reads. False with why.
+bool ReadVersionLine(const std::vector<std::string_view>& words, std::string& why) {
+  const std::vector<std::string_view> expected = Words(kVersionLine);
+  if (words.size() != expected.size() + 1 || !std::equal(expected.begin(), expected.end(), words.begin())) {
+    why = "not a run record (the first line must be '" + std::string(kVersionLine) + " " +
+          std::to_string(kRunRecordVersion) + "')";
+    return false;
+  }
+  if (words.back() != std::to_string(kRunRecordVersion)) {
+    why = "version " + Quoted(words.back()) + " is not known (this program reads version " +
+          std::to_string(kRunRecordVersion) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The next line of the head: the key kKeys has next and its value.
+bool ReadHeadLine(TRecordReader& reader, const std::vector<std::string_view>& words, std::string_view line,
+                  std::string& why) {
+  const TKey& key = kKeys[reader.HeadRead];
+  if (words.size() != 2 || words.front() != KeyName(key)) {
+    why = "expected '" + std::string(KeyName(key)) + " VALUE' (" + Meaning(key) + "), found " + Quoted(line);
+    return false;
+  }
+  uint64_t value = 0;
+  if (!ReadValue(key, words[1], value, why)) return false;
+  SetHeadValue(reader.Record, key.Setting, value);
+  ++reader.HeadRead;
+  return true;
+}
+
+// A line 'at STEP SETTING VALUE': kept when it changes the value in force.
+bool ReadChangeLine(TRecordReader& reader, const std::vector<std::string_view>& words, std::string_view line,
+                    std::string& why) {
+  TRunRecord& record = reader.Record;
+  if (words.front() != kChangeWord || words.size() != 4) {
+    why = "expected 'at STEP SETTING VALUE' or 'end', found " + Quoted(line);
+    return false;
+  }
+  uint64_t step = 0;
+  const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
+  if (!ParseNumber(words[1], 2, lastStep, step)) {
+    why = "step " + NumberFault(true, words[1]) + "2 to " + std::to_string(lastStep) + ")";
+    return false;
+  }
+  TRecordedSetting setting{};
+  if (!SettingOf(words[2], setting)) {
+    why = Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")";
+    return false;
+  }
+  uint64_t value = 0;
+  if (!ReadValue(*KeyOf(setting), words[3], value, why)) return false;
+  const int64_t at = static_cast<int64_t>(step);
+  // Order and repeats count every 'at' line, also one that changes nothing.
+  if (at < reader.LastAt) {
+    why = "a change at step " + std::to_string(at) + " after one at step " + std::to_string(reader.LastAt) +
+          " (changes come by step)";
+    return false;
+  }
+  if (at > reader.LastAt) reader.SettingsAtLast.clear();
+  reader.LastAt = at;
+  std::vector<TRecordedSetting>& atLast = reader.SettingsAtLast;
+  if (std::find(atLast.begin(), atLast.end(), setting) != atLast.end()) {
+    why = "a second change of " + std::string(words[2]) + " at step " + std::to_string(at);
+    return false;
+  }
+  atLast.push_back(setting);
+  // A change to the value already in force changes nothing: not kept.
+  if (SettingIn(SettingsAtStep(record, at), setting) != static_cast<int32_t>(value))
+    record.Changes.push_back({at, setting, static_cast<int32_t>(value)});
+  return true;
+}
+
+}  // namespace
+
 bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error) {
-  TRunRecord record;
-  record.Changes.clear();
+  TRecordReader reader;
+  reader.Record.Changes.clear();
   size_t lineNumber = 0;
   size_t position = 0;
-  size_t headRead = 0;  // lines of kKeys read so far
-  bool versionRead = false;
-  bool ended = false;
-  int64_t lastAt = 0;                            // the step of the last 'at' line
-  std::vector<TRecordedSetting> settingsAtLast;  // the settings it and the lines before at its step change
   auto fail = [&](const std::string& message) {
     error = "line " + std::to_string(lineNumber) + ": " + message;
     return false;
@@ -281,67 +363,25 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
     if (line.find('\0') != std::string_view::npos) return fail("a NUL byte: not a run record");
     const std::vector<std::string_view> words = Words(line);
     if (words.empty() || words.front().front() == '#') continue;
-    if (ended) return fail(Quoted(line) + " after the 'end' line");
-
-    if (!versionRead) {
-      const std::vector<std::string_view> expected = Words(kVersionLine);
-      if (words.size() != expected.size() + 1 || !std::equal(expected.begin(), expected.end(), words.begin()))
-        return fail("not a run record (the first line must be '" + std::string(kVersionLine) + " " +
-                    std::to_string(kRunRecordVersion) + "')");
-      if (words.back() != std::to_string(kRunRecordVersion))
-        return fail("version " + Quoted(words.back()) + " is not known (this program reads version " +
-                    std::to_string(kRunRecordVersion) + ")");
-      versionRead = true;
-      continue;
-    }
-
-    if (headRead < std::size(kKeys)) {
-      const TKey& key = kKeys[headRead];
-      if (words.size() != 2 || words.front() != KeyName(key))
-        return fail("expected '" + std::string(KeyName(key)) + " VALUE' (" + Meaning(key) + "), found " + Quoted(line));
-      uint64_t value = 0;
-      std::string why;
-      if (!ReadValue(key, words[1], value, why)) return fail(why);
-      SetHeadValue(record, key.Setting, value);
-      ++headRead;
-      continue;
-    }
-
-    if (words.size() == 1 && words.front() == kEndLine) {
-      ended = true;
-      continue;
-    }
-    if (words.front() != kChangeWord || words.size() != 4)
-      return fail("expected 'at STEP SETTING VALUE' or 'end', found " + Quoted(line));
-    uint64_t step = 0;
-    const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
-    if (!ParseNumber(words[1], 2, lastStep, step))
-      return fail("step " + NumberFault(true, words[1]) + "2 to " + std::to_string(lastStep) + ")");
-    TRecordedSetting setting{};
-    if (!SettingOf(words[2], setting)) return fail(Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")");
-    uint64_t value = 0;
+    if (reader.Ended) return fail(Quoted(line) + " after the 'end' line");
     std::string why;
-    if (!ReadValue(*KeyOf(setting), words[3], value, why)) return fail(why);
-    const int64_t at = static_cast<int64_t>(step);
-    // Order and repeats count every 'at' line, also one that changes nothing.
-    if (at < lastAt)
-      return fail("a change at step " + std::to_string(at) + " after one at step " + std::to_string(lastAt) +
-                  " (changes come by step)");
-    if (at > lastAt) settingsAtLast.clear();
-    lastAt = at;
-    if (std::find(settingsAtLast.begin(), settingsAtLast.end(), setting) != settingsAtLast.end())
-      return fail("a second change of " + std::string(words[2]) + " at step " + std::to_string(at));
-    settingsAtLast.push_back(setting);
-    // A change to the value already in force changes nothing: not kept.
-    if (SettingIn(SettingsAtStep(record, at), setting) != static_cast<int32_t>(value))
-      record.Changes.push_back({at, setting, static_cast<int32_t>(value)});
+    if (!reader.VersionRead) {
+      if (!ReadVersionLine(words, why)) return fail(why);
+      reader.VersionRead = true;
+    } else if (reader.HeadRead < std::size(kKeys)) {
+      if (!ReadHeadLine(reader, words, line, why)) return fail(why);
+    } else if (words.size() == 1 && words.front() == kEndLine) {
+      reader.Ended = true;
+    } else if (!ReadChangeLine(reader, words, line, why)) {
+      return fail(why);
+    }
   }
   ++lineNumber;  // where the missing line would be
-  if (!versionRead) return fail("the record is empty");
-  if (headRead < std::size(kKeys))
-    return fail("the record ends early: its '" + std::string(KeyName(kKeys[headRead])) + "' line is missing");
-  if (!ended) return fail("the record ends early: its 'end' line is missing");
-  out = std::move(record);
+  if (!reader.VersionRead) return fail("the record is empty");
+  if (reader.HeadRead < std::size(kKeys))
+    return fail("the record ends early: its '" + std::string(KeyName(kKeys[reader.HeadRead])) + "' line is missing");
+  if (!reader.Ended) return fail("the record ends early: its 'end' line is missing");
+  out = std::move(reader.Record);
   return true;
 }
 
