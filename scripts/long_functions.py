@@ -114,27 +114,44 @@ def word_before(text, end):
     return text[k:stop], k
 
 
+def before_end(text, end):
+    """The position after the last character before `end` that is not
+    white space."""
+    while end > 0 and text[end - 1].isspace():
+        end -= 1
+    return end
+
+
+# How far back from a brace its header is looked for: enough for any
+# signature, and it keeps the scan of a long file from going quadratic.
+HEADER_WINDOW = 4000
+
+
 def classify(text, brace):
     """For the '{' at `brace` outside any function: ("function", name),
     ("scope", "") for what holds functions, or ("other", "")."""
-    head = text[:brace].rstrip()
-    if head.endswith("=>"):
-        name, _ = word_before(text, len(head) - 2)
-        params = head[:-2].rstrip()
-        start = len(params)
-        if params.endswith(")"):
-            start = matching_open(text, len(params) - 1)
+    window_start = max(0, brace - HEADER_WINDOW)
+    head_end = before_end(text, brace)
+    if text.startswith("=>", head_end - 2):
+        params_end = before_end(text, head_end - 2)
+        if params_end > 0 and text[params_end - 1] == ")":
+            start = matching_open(text, params_end - 1)
         else:
-            _, start = word_before(text, len(params))  # a single parameter without parentheses
+            _, start = word_before(text, params_end)  # a single parameter without parentheses
         # const name = (...) => {, or name: async (...) => {
-        before = re.sub(r"\basync\s*$", "", text[:start].rstrip()).rstrip()
-        if before.endswith("=") and not before.endswith("=="):
-            name, _ = word_before(text, len(before) - 1)
-        elif before.endswith(":"):
-            name, _ = word_before(text, len(before) - 1)
+        before = text[window_start:before_end(text, start)]
+        before = re.sub(r"\basync\s*$", "", before).rstrip()
+        name = ""
+        if (before.endswith("=") and not before.endswith("==")) or before.endswith(":"):
+            name, _ = word_before(text, window_start + len(before) - 1)
         return "function", name or "arrow function"
-    head = TRAILING_RETURN.sub("", head).rstrip()
-    head = head[: QUALIFIER.search(head).start()].rstrip()
+    head = text[window_start:head_end]
+    # The qualifiers and a trailing return type are looked for in the last
+    # few characters only: a pattern anchored at the end is slow on more.
+    tail = head[-200:]
+    tail = TRAILING_RETURN.sub("", tail).rstrip()
+    tail = tail[: QUALIFIER.search(tail).start()].rstrip()
+    head = head[: max(0, len(head) - 200)] + tail
     if head.endswith("]"):
         return "function", "lambda"
     if not head.endswith(")"):
@@ -142,21 +159,18 @@ def classify(text, brace):
         if re.search(r"\b(namespace|class|struct|union|extern)\b", statement) and "=" not in statement:
             return "scope", ""
         return "other", ""
-    opening = matching_open(text, len(head) - 1)
+    opening = matching_open(text, window_start + len(head) - 1)
     name, start = word_before(text, opening)
     # A constructor's initialiser list: go back to the parameter list.
     while name and start > 0:
-        before = text[:start].rstrip()
-        if not (before.endswith(",") or (before.endswith(":") and not before.endswith("::"))):
+        end = before_end(text, start)
+        is_list = end > 0 and (text[end - 1] == "," or (text[end - 1] == ":" and text[end - 2:end] != "::"))
+        inner = before_end(text, end - 1)
+        if not is_list or inner == 0 or text[inner - 1] != ")":
             break
-        inner = before[:-1].rstrip()
-        if not inner.endswith(")") and not inner.endswith("}"):
-            break
-        if inner.endswith("}"):
-            break
-        opening = matching_open(text, len(inner) - 1)
+        opening = matching_open(text, inner - 1)
         name, start = word_before(text, opening)
-    if not name or name in CONTROL_WORDS or name.split("::")[-1] in CONTROL_WORDS:
+    if not name or name.split("::")[-1] in CONTROL_WORDS:
         return "other", ""
     return "function", name
 
