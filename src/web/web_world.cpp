@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "platform/int_parse.h"
 #include "platform/random.h"
@@ -122,7 +123,9 @@ void TWebWorld::Replace(TWorld& world, const TRunRecord& record, const std::opti
   TearDownWorld(world_);
   world_ = std::move(world);
   record_ = record;
+  recorded_ = SettingsAtStep(record_, std::numeric_limits<int64_t>::max());
   replay_ = replay;
+  replayWalk_ = TChangeWalk{};
 }
 
 std::string TWebWorld::SetThreshold(TRecordedSetting setting, int32_t value) {
@@ -136,7 +139,10 @@ std::string TWebWorld::SetThreshold(TRecordedSetting setting, int32_t value) {
 void TWebWorld::Change(TRecordedSetting setting, int32_t value) {
   replay_.reset();
   ApplyChange(settings_, TSettingChange{world_.StepCount + 1, setting, value});
-  if (world_.Exists) RecordChange(record_, world_.StepCount + 1, setting, value);
+  if (world_.Exists) {
+    RecordChange(record_, world_.StepCount + 1, setting, value);
+    ApplyChange(recorded_, TSettingChange{world_.StepCount + 1, setting, value});
+  }
 }
 
 // The settings of the next step as the replayed record has them, noted in
@@ -144,10 +150,8 @@ void TWebWorld::Change(TRecordedSetting setting, int32_t value) {
 void TWebWorld::FollowReplay() {
   if (!replay_) return;
   const int64_t next = world_.StepCount + 1;
-  settings_ = SettingsAtStep(*replay_, next);
-  RecordChange(record_, next, TRecordedSetting::Angle, settings_.AngleThreshold);
-  RecordChange(record_, next, TRecordedSetting::Wiggle, settings_.WiggleThreshold);
-  RecordChange(record_, next, TRecordedSetting::Selection, settings_.SelectionMode);
+  settings_ = WalkTo(*replay_, replayWalk_, next);
+  RecordSettings(record_, next, settings_, recorded_);
   if (world_.StepCount >= replay_->Steps) replay_.reset();
 }
 

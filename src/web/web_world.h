@@ -72,7 +72,9 @@ class TWebWorld {
   TWorld world_;
   TStepSettings settings_;
   TRunRecord record_;
+  TStepSettings recorded_;  // in force at the end of record_
   std::optional<TRunRecord> replay_;
+  TChangeWalk replayWalk_;  // through replay_'s changes; a new one with each replay_
   // Painted again for each picture asked for, so that only the squares
   // whose colours changed are drawn.
   TPicture painted_;
