@@ -311,9 +311,9 @@ void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& setti
   const auto differs = [&](const TKey& key) {
     return IsRecordedSetting(key.Setting) && SettingIn(settings, key.Setting) != SettingIn(inForce, key.Setting);
   };
-  if (std::none_of(std::begin(kKeys), std::end(kKeys), differs)) return;
+  if (std::none_of(Keys().begin(), Keys().end(), differs)) return;
   if (step <= 1) {
-    for (const TKey& key : kKeys)
+    for (const TKey& key : Keys())
       if (IsRecordedSetting(key.Setting)) SetIn(record.Start, key.Setting, SettingIn(settings, key.Setting));
     inForce = settings;
     return;
@@ -328,7 +328,7 @@ void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& setti
     changes.pop_back();
     SetIn(before, setting, InForce(record, step, setting));
   }
-  for (const TKey& key : kKeys) {
+  for (const TKey& key : Keys()) {
     if (!IsRecordedSetting(key.Setting)) continue;
     const int32_t value = SettingIn(settings, key.Setting);
     if (value != SettingIn(before, key.Setting)) changes.push_back({step, key.Setting, value});
