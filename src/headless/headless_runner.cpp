@@ -116,20 +116,21 @@ int StopInterrupted(THeadlessRun& run) {
 std::optional<int> RunSteps(THeadlessRun& run, TTerminalLine& line) {
   const THeadlessOptions& options = run.Options;
   TWorld& world = run.World;
-  TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
+  TStepSettings step = StepSettingsOf(options.Settings);
+  const int64_t totalSteps = options.Settings[TSettingId::Steps];
   size_t nextChange = 0;  // in options.Changes
-  TStepProgress progress(line, options.Steps);
+  TStepProgress progress(line, totalSteps);
   const bool tracing = run.Outputs.TraceStream != nullptr;
   // Without a trace the steps between frames (or checks for an interrupt)
   // run in one go, several to a pass over the field; a trace row needs the
   // bounds of every step.
   constexpr int64_t kStepsBetweenChecks = 1024;
-  for (int64_t n = 0; n < options.Steps;) {
+  for (int64_t n = 0; n < totalSteps;) {
     if (InterruptRequested()) {
       line.Clear();
       return StopInterrupted(run);
     }
-    int64_t now = tracing ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
+    int64_t now = tracing ? 1 : std::min<int64_t>(totalSteps - n, kStepsBetweenChecks);
     if (run.Outputs.FramesStarted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
     // A recorded change takes effect at its step: the steps before it run first.
     for (; nextChange < options.Changes.size() && options.Changes[nextChange].Step <= world.StepCount + 1; ++nextChange)
@@ -182,14 +183,14 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   // exists, so an interrupt at any point (even during a long setup) still
   // runs the destructors that remove them. The handlers go when the run ends.
   const TInterruptScope interruptScope;
-  const TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  const TSetup setup = SetupOf(options.Settings);
   THeadlessOutputs outputs;
   outputs.Out = out;
   outputs.PictureWidth = setup.PanelWidth;
   outputs.PictureHeight = setup.PanelHeight;
   if (!ClaimHeadlessOutputs(options, outputs, err)) return kExitBadInput;
 
-  const uint64_t seed = GivenOrClockSeed(options.Seed);
+  const uint64_t seed = GivenOrClockSeed(options.Settings.Seed);
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
   THeadlessRun run{options, outputs, err};
   SetupWorld(run.World, setup, seed);

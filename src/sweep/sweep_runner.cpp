@@ -173,19 +173,19 @@ bool ReadKeptRows(TSweepOptions& options, TKeptInput& kept, std::FILE* err) {
     std::fprintf(err, "path-system: %s: %s\n", kept.Option, error.c_str());
     return false;
   }
-  if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Seed) {
+  if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Settings.Seed) {
     std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
                  InputName(options.ResumePath));
     return false;
   }
   // Without rows nor --seed the resumed sweep would take a new seed from
   // the clock: other runs than those of the sweep it goes on with.
-  if (!kept.Merging && !options.ResumePath.empty() && !options.Seed) {
+  if (!kept.Merging && !options.ResumePath.empty() && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --resume: %s has no rows to take the sweep seed from; give --seed\n",
                  InputName(options.ResumePath));
     return false;
   }
-  if (kept.Merging && !options.Seed) {
+  if (kept.Merging && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --merge: no rows in any file to take the sweep seed from; give --seed\n");
     return false;
   }
@@ -214,7 +214,7 @@ bool ClaimSweepOutputs(const TSweepOptions& options, std::FILE* out, TSweepOutpu
 std::optional<int> PlanSweepRuns(const TSweepOptions& options, const TKeptInput& kept, TSweepPlan& plan,
                                  std::FILE* err) {
   std::string error;
-  plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
+  plan = PlanSweep(options, GivenOrClockSeed(options.Settings.Seed));
   if (!TakeKeptRows(plan, kept.Files,
                     kept.Merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {
@@ -228,7 +228,7 @@ std::optional<int> PlanSweepRuns(const TSweepOptions& options, const TKeptInput&
   }
   if (kept.Merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept.Files, err))
     return InterruptRequested() ? kExitInterrupted : kExitBadInput;
-  std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Seed);
+  std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Settings.Seed);
   if (!kept.Merging && plan.Kept > 0)
     std::fprintf(err, "resuming: %zu of %s finished in %s\n", plan.Kept, Counted(count, "run").c_str(),
                  InputName(options.ResumePath));
@@ -325,14 +325,14 @@ void PrintSweepDone(const TSweepOptions& options, const TSweepPlan& plan, const 
   const size_t count = plan.Runs.size();
   if (kept.Merging) {
     std::fprintf(err, "done: merged %s of %s from %s\n", Counted(count, "run").c_str(),
-                 Counted(options.Steps, "step").c_str(), Counted(kept.Files.size(), "file").c_str());
+                 Counted(options.Settings[TSettingId::Steps], "step").c_str(), Counted(kept.Files.size(), "file").c_str());
     return;
   }
   std::fprintf(err, "done: %s", Counted(count, "run").c_str());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, plan.Total);
   if (plan.Kept > 0) std::fprintf(err, ", %zu of them resumed", plan.Kept);
-  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Steps, "step").c_str(),
+  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Settings[TSettingId::Steps], "step").c_str(),
                Counted(threads, "thread").c_str(), seconds);
 }
 
