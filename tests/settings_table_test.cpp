@@ -237,9 +237,15 @@ TEST(SettingsTableTest, EachValueReachesTheWorldInItsOwnField) {
     for (const TSetting& other : kSettings) {
       SCOPED_TRACE(other.Name);
       const int32_t expected = other.Id == setting.Id ? value : SettingDefault(other.Id);
-      if (other.Reach == TSettingReach::Step) EXPECT_EQ(StepSettingValue(step, other.Id), expected);
-      if (other.Id == TSettingId::CellSize) EXPECT_EQ(setup.CellSize, expected);
-      if (other.Id == TSettingId::Agents) EXPECT_EQ(setup.AgentCount, expected);
+      if (other.Reach == TSettingReach::Step) {
+        EXPECT_EQ(StepSettingValue(step, other.Id), expected);
+      }
+      if (other.Id == TSettingId::CellSize) {
+        EXPECT_EQ(setup.CellSize, expected);
+      }
+      if (other.Id == TSettingId::Agents) {
+        EXPECT_EQ(setup.AgentCount, expected);
+      }
     }
     // One value put in by its id lands in the same field.
     TSetup applied;
@@ -275,8 +281,11 @@ TEST(SettingsTableTest, OptionRecordKeyAndColumnFollowFromTheName) {
     EXPECT_EQ(text(RecordKey(setting)), text(c.RecordKey));
     EXPECT_EQ(text(ColumnName(setting)), text(c.Column));
     // Each of its names finds the row again.
-    for (const char* name : {c.Option, c.RecordKey, c.Column})
-      if (name) EXPECT_EQ(SettingNamed(name), &setting) << name;
+    for (const char* name : {c.Option, c.RecordKey, c.Column}) {
+      if (name) {
+        EXPECT_EQ(SettingNamed(name), &setting) << name;
+      }
+    }
   }
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kInt32Max = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 constexpr uint64_t kInt64Max = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 constexpr uint64_t kUInt64Max = std::numeric_limits<uint64_t>::max();
 

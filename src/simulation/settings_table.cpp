@@ -45,10 +45,22 @@ std::string Quoted(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// Whether text is the whole of name. The derived names are arrays of their
+// own size, so this reads no further than their end.
+bool IsName(const std::string& text, const char* name) {
+  size_t n = 0;
+  while (n < text.size() && name[n] != '\0' && name[n] == text[n]) ++n;
+  return n == text.size() && name[n] == '\0';
+}
+
+}  // namespace
+
 const TSetting* SettingNamed(const std::string& nameOptionOrKey) {
   for (const TSetting& setting : kSettings)
-    if (nameOptionOrKey == setting.Name || nameOptionOrKey == OptionName(setting) ||
-        (RecordKey(setting) && nameOptionOrKey == RecordKey(setting)))
+    if (IsName(nameOptionOrKey, setting.Name) || IsName(nameOptionOrKey, OptionName(setting)) ||
+        (RecordKey(setting) && IsName(nameOptionOrKey, RecordKey(setting))))
       return &setting;
   return nullptr;
 }
