@@ -84,6 +84,9 @@ class TRunSession {
   void CancelGoTo();
 
   bool Replaying() const { return replay_.has_value(); }
+  // The step count the record being replayed reaches, where its replay
+  // ends; -1 when not replaying.
+  int64_t ReplaySteps() const { return replay_ ? replay_->Steps : -1; }
   // The line below the stop condition: the replay's progress, else Note.
   std::string NoteLine() const;
   // The furthest step the present branch of the run has reached.
