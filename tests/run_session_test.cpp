@@ -319,6 +319,27 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
 constexpr size_t kCellBytes = sizeof(double) + sizeof(uint8_t) + sizeof(int32_t);
 constexpr size_t kSlack = size_t{64} << 10;
 
+// The page changes one setting at a time: each is noted in the order made,
+// also where several take effect at one step; a change back to the value
+// in force at that step is none.
+TEST(RunSessionTest, OneSettingChangedAtATimeIsNotedInTheOrderMade) {
+  TRunSession session;
+  Start(session);
+  session.Step(250);
+  session.ChangeSetting(TRecordedSetting::Selection, kRouletteWheel);
+  session.ChangeSetting(TRecordedSetting::Wiggle, 120);
+  session.ChangeSetting(TRecordedSetting::Angle, 30);
+  session.ChangeSetting(TRecordedSetting::Angle, TStepSettings().AngleThreshold);
+  EXPECT_EQ(session.Settings.SelectionMode, kRouletteWheel);
+  EXPECT_EQ(session.Settings.WiggleThreshold, 120);
+  const std::vector<TSettingChange> expected = {{251, TRecordedSetting::Selection, kRouletteWheel},
+                                                {251, TRecordedSetting::Wiggle, 120}};
+  EXPECT_EQ(session.Record.Changes, expected);
+  session.Step(100);
+  TRunRecord record = session.Record;
+  ExpectPlainRun(session, record, 350);
+}
+
 TEST(RunSessionTest, TheCopiesKeptForGoingBackCountWhatTheyHold) {
   struct TCase {
     const char* name;

@@ -145,7 +145,7 @@ emscripten::val CoverageSnapshot(const TCoverageHistory& history) {
   result.set("latest", history.Latest());
   return result;
 }
-emscripten::val Coverage(const TWebWorld& w) { return CoverageSnapshot(w.Coverage()); }
+emscripten::val CoverageOf(const TWebWorld& w) { return CoverageSnapshot(w.Coverage()); }
 void RecordSteps(TCoverageHistory& h, double steps, double share) { h.RecordSteps(Count(steps), share); }
 double StepsToNextSample(const TCoverageHistory& h) { return static_cast<double>(h.StepsToNextSample()); }
 std::string Record(const TWebWorld& w) { return w.Record(); }
@@ -224,7 +224,7 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("visited", &Visited)
       .function("cells", &Cells)
       .function("firstFullCoverageStep", &FirstFullCoverageStep)
-      .function("coverage", &Coverage)
+      .function("coverage", &CoverageOf)
       .function("record", &Record)
       .function("recordFileName", &RecordFileName)
       .function("imageFileName", &ImageName);

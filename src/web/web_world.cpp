@@ -73,9 +73,7 @@ std::string TWebWorld::SetStepSetting(const std::string& name, const std::string
       return std::string(setting->Title) + " " + std::to_string(value) + " is out of range (" + BoundsText(*setting) +
              ")";
   }
-  TStepSettings settings = session_.Settings;
-  ApplyChange(settings, TSettingChange{session_.World.StepCount + 1, setting->Id, value});
-  session_.ChangeSettings(settings);
+  session_.ChangeSetting(setting->Id, value);
   return "";
 }
 
