@@ -3,9 +3,12 @@
 // (page.md#heading) a heading of that page.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -171,5 +174,102 @@ TEST(DocsTest, ReliabilityListsTheCapsOfEveryFileRead) {
   std::vector<std::string> expected = {"| file | read by | read up to |", "|---|---|---|"};
   for (const TReadFileRow& row : kReadFileRows)
     expected.push_back(std::string("| ") + row.File + " | " + row.ReadBy + " | " + FileCapsText(row.Caps) + " |");
-  EXPECT_EQ(ReliabilityTableAfter("(`src/support/read_files.h`):"), expected);
+  EXPECT_EQ(ReliabilityTableAfter("(`tests/support/read_files.h`):"), expected);
+}
+
+namespace {
+
+// The code map of docs/architecture.md: under each heading that names a
+// folder ("### `src/run/`: ..."), the names in backticks at the start of its
+// table's rows. A name is a file's stem (`run_session` for run_session.h
+// and run_session.cpp), a whole file name (`CMakeLists.txt`) or a pattern
+// (`lanes_*`).
+std::map<std::string, std::vector<std::string>> CodeMap(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> map;
+  std::string folder;
+  bool inTable = false;
+  for (const std::string& line : LinesOutsideFences(text)) {
+    if (line.rfind("### `", 0) == 0) {
+      inTable = false;
+      const size_t end = line.find('`', 5);
+      folder = end == std::string::npos ? "" : line.substr(5, end - 5);
+      if (!folder.empty()) map[folder];
+      continue;
+    }
+    // The section ends with its table.
+    if (line.rfind('#', 0) == 0 || (inTable && line.rfind('|', 0) != 0)) folder.clear();
+    if (folder.empty()) continue;
+    inTable = line.rfind('|', 0) == 0;
+    if (line.rfind("| `", 0) != 0) continue;
+    // The first cell may name several: "| `pacer`, `pace_table` | ...".
+    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+      const size_t end = cell.find('`', at + 1);
+      if (end == std::string::npos) break;
+      map[folder].push_back(cell.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+  }
+  return map;
+}
+
+bool NamedBy(const std::string& file, const std::vector<std::string>& names) {
+  const std::string stem = fs::path(file).stem().string();
+  for (const std::string& name : names)
+    if (name == file || fnmatch(name.c_str(), stem.c_str(), 0) == 0 || fnmatch(name.c_str(), file.c_str(), 0) == 0)
+      return true;
+  return false;
+}
+
+// The files of a folder the map must name: sources, headers, scripts,
+// pages and the form, not its build file or the Python package's data.
+std::vector<std::string> MappedFiles(const fs::path& folder) {
+  static const std::set<std::string> kinds = {".h", ".cpp", ".ui", ".py", ".pyi", ".js", ".mjs", ".html", ".css"};
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && kinds.count(entry.path().extension().string()))
+      files.push_back(entry.path().filename().string());
+  return files;
+}
+
+}  // namespace
+
+// Every source file under src/ and web/page/ is named in the code map, in
+// the section of its own folder, and every name there is a file that
+// exists: a file added, moved or removed without its line fails here.
+TEST(DocsTest, CodeMapNamesEveryFileOfItsFolder) {
+  const fs::path root = PATH_SYSTEM_SOURCE_DIR;
+  const auto map = CodeMap(ReadText(root / "docs" / "architecture.md"));
+  std::vector<fs::path> folders = {root / "src", root / "web" / "page"};
+  for (const auto& entry : fs::recursive_directory_iterator(root / "src"))
+    if (entry.is_directory() && entry.path().filename() != "__pycache__") folders.push_back(entry.path());
+  for (const fs::path& folder : folders) {
+    const std::string name = fs::relative(folder, root).string() + "/";
+    const auto section = map.find(name);
+    const std::vector<std::string> files = MappedFiles(folder);
+    if (files.empty()) continue;
+    ASSERT_NE(section, map.end()) << "docs/architecture.md has no section \"### `" << name << "`\"";
+    for (const std::string& file : files)
+      EXPECT_TRUE(NamedBy(file, section->second)) << name << file << " is not in the code map";
+    for (const std::string& mapped : section->second) {
+      bool exists = false;
+      for (const std::string& file : files) exists = exists || NamedBy(file, {mapped});
+      EXPECT_TRUE(exists) << "the code map names `" << mapped << "` in " << name << ", which holds no such file";
+    }
+  }
+}
+
+// The map's reader on the forms the page uses.
+TEST(DocsTest, ReadsTheCodeMapAsItIsWritten) {
+  const auto map = CodeMap(
+      "### `src/run/`: the run\n| file | what |\n|---|---|\n| `run_session` | the run |\n"
+      "| `pacer`, `pace_table` | paces |\n## Other\n| `not_mapped` | x |\n### `web/page/`\n| `*.js` | y |\n"
+      "\nAfter the table.\n\n| `not_mapped_either` | z |\n");
+  EXPECT_EQ(map.at("src/run/"), (std::vector<std::string>{"run_session", "pacer", "pace_table"}));
+  EXPECT_EQ(map.at("web/page/"), (std::vector<std::string>{"*.js"}));
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_TRUE(NamedBy("run_session.cpp", {"run_session"}));
+  EXPECT_TRUE(NamedBy("lanes_avx2.h", {"lanes_*"}));
+  EXPECT_TRUE(NamedBy("CellForm.ui", {"CellForm"}));
+  EXPECT_FALSE(NamedBy("run_session_extra.cpp", {"run_session"}));
 }

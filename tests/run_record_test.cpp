@@ -101,6 +101,98 @@ TEST(RunRecord, SettingsAtEachStepFollowTheChanges) {
   EXPECT_EQ(NextChangeAfter(record, 31), INT64_MAX);
 }
 
+// A walk asked for steps in any order gives the settings SettingsAtStep
+// gives, and stands just past the changes up to its step: forward it puts
+// in only the changes it passes.
+TEST(RunRecord, AWalkThroughTheChangesGivesTheSettingsAtEachStep) {
+  const TRunRecord record = ExampleRecord();
+  struct TCase {
+    const char* name;
+    std::vector<int64_t> steps;
+  };
+  const TCase cases[] = {
+      {"every step in order", {1, 2, 3, 4, 5, 8, 9, 10, 16, 17, 18, 30, 31, 32}},
+      {"jumps over several changes", {1, 17, 1000}},
+      {"the same step again", {4, 4, 9, 9}},
+      {"back before a change, then on", {17, 5, 3, 31, 9}},
+      {"back to the start", {31, 1, 4}},
+      {"first asked beyond the last change", {5000, 31, 30}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChangeWalk walk;
+    for (const int64_t step : c.steps) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const TStepSettings expected = SettingsAtStep(record, step);
+      const TStepSettings got = WalkTo(record, walk, step);
+      EXPECT_EQ(got.AngleThreshold, expected.AngleThreshold);
+      EXPECT_EQ(got.WiggleThreshold, expected.WiggleThreshold);
+      EXPECT_EQ(got.SelectionMode, expected.SelectionMode);
+      const auto passed = std::count_if(record.Changes.begin(), record.Changes.end(),
+                                        [&](const TSettingChange& change) { return change.Step <= step; });
+      EXPECT_EQ(walk.Next, static_cast<size_t>(passed));
+    }
+  }
+}
+
+// Noting whole settings with the settings in force alongside is noting each
+// setting by RecordChange; what is in force follows the record's end.
+TEST(RunRecord, NotingSettingsIsNotingEachSetting) {
+  struct TNote {
+    int64_t step;
+    TStepSettings settings;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TNote> notes;
+  };
+  const TCase cases[] = {
+      {"nothing changes", {{1, {157, 0, kHillClimbing}}, {2, {157, 0, kHillClimbing}}}},
+      {"one setting, then another", {{2, {90, 0, kHillClimbing}}, {5, {90, 20, kHillClimbing}}}},
+      {"all three at one step", {{3, {10, 30, kRouletteWheel}}}},
+      {"changed and back within a step", {{4, {100, 0, kHillClimbing}}, {4, {157, 0, kHillClimbing}}}},
+      {"changed twice within a step", {{4, {100, 5, kHillClimbing}}, {4, {101, 5, kHillClimbing}}}},
+      {"at the start", {{1, {30, 1, kRouletteWheel}}, {7, {30, 2, kRouletteWheel}}}},
+      {"back at a later step", {{3, {100, 0, kHillClimbing}}, {9, {157, 0, kHillClimbing}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunRecord byEach, bySettings;
+    byEach.Start = bySettings.Start = {157, 0, kHillClimbing};
+    TStepSettings inForce = bySettings.Start;
+    for (const TNote& note : c.notes) {
+      RecordChange(byEach, note.step, S::Angle, note.settings.AngleThreshold);
+      RecordChange(byEach, note.step, S::Wiggle, note.settings.WiggleThreshold);
+      RecordChange(byEach, note.step, S::Selection, note.settings.SelectionMode);
+      RecordSettings(bySettings, note.step, note.settings, inForce);
+      EXPECT_EQ(bySettings, byEach);
+      const TStepSettings atEnd = SettingsAtStep(bySettings, INT64_MAX);
+      EXPECT_EQ(inForce.AngleThreshold, atEnd.AngleThreshold);
+      EXPECT_EQ(inForce.WiggleThreshold, atEnd.WiggleThreshold);
+      EXPECT_EQ(inForce.SelectionMode, atEnd.SelectionMode);
+    }
+  }
+}
+
+// A record near the largest a file may hold, every line a change of one
+// setting (the others' last change is the start): read whole and written
+// back the same. Reading it once looked back through the changes read so
+// far at every line, which took hours at this size.
+TEST(RunRecord, ARecordOfAMillionChangesReadsBackWhole) {
+  constexpr int64_t kChanges = 1'000'000;
+  TRunRecord record;
+  record.Steps = kChanges + 1;
+  record.Start = {157, 0, kHillClimbing};
+  for (int64_t n = 0; n < kChanges; ++n)
+    record.Changes.push_back({n + 2, S::Angle, static_cast<int32_t>(10 + n % 170)});
+  const std::string text = RunRecordText(record);
+  TRunRecord read;
+  std::string error;
+  ASSERT_TRUE(ParseRunRecord(text, read, error)) << error;
+  EXPECT_EQ(read, record);
+  EXPECT_EQ(RunRecordText(read), text);
+}
+
 // The window notes the settings at each change of a control as taking
 // effect at the next step; only the last value before a step counts.
 TEST(RunRecord, ChangesAsTheWindowNotesThem) {

@@ -196,6 +196,37 @@ TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
   EXPECT_FALSE(session.Replaying());
 }
 
+// A replay of a record with a change at every step, each of the angle (so
+// the other settings' last change is the start): the run's own record
+// follows it change for change, also after going back to its middle and on
+// to its end. Each change once looked back through the whole record.
+TEST(RunSessionTest, AReplayOfAChangeAtEveryStepFollowsItWhole) {
+  constexpr int64_t kChanges = 100'000;
+  TRunRecord record;
+  record.Seed = 3;
+  record.CellSize = 10;
+  record.Steps = kChanges + 1;
+  record.Start = Angle(157);
+  for (int64_t n = 0; n < kChanges; ++n)
+    record.Changes.push_back({n + 2, TRecordedSetting::Angle, static_cast<int32_t>(10 + n % 170)});
+
+  TRunSession session;
+  Start(session);
+  ASSERT_EQ(session.StartReplay(record, Texts(4), "every-step.run"), TRunSession::TStop::None);
+  EXPECT_EQ(session.Step(record.Steps), TRunSession::TStop::ReplayEnd);
+  TRunRecord own = session.Record;
+  own.Steps = record.Steps;
+  EXPECT_EQ(own, record);
+
+  session.GoTo(kChanges / 2);
+  EXPECT_EQ(session.Settings.AngleThreshold, 10 + (kChanges / 2 - 1) % 170) << "the settings of the next step";
+  session.GoTo(record.Steps);
+  ASSERT_EQ(session.World.StepCount, record.Steps);
+  own = session.Record;
+  own.Steps = record.Steps;
+  EXPECT_EQ(own, record);
+}
+
 TEST(RunSessionTest, ChangingASettingTakesOverAReplay) {
   TRunRecord record;
   record.Seed = 5;

@@ -188,6 +188,66 @@ bool ReadValue(const TKey& key, std::string_view word, uint64_t& value, std::str
   return false;
 }
 
+// The value of setting in force at step: that of its last change up to
+// step, else the start's. Looks back from the record's end, as far as the
+// setting's last change.
+int32_t InForce(const TRunRecord& record, int64_t step, TRecordedSetting setting) {
+  for (auto it = record.Changes.rbegin(); it != record.Changes.rend(); ++it)
+    if (it->Setting == setting && it->Step <= step) return it->Value;
+  return SettingIn(record.Start, setting);
+}
+
+// What the 'at' lines read so far leave for the next one.
+struct TChangeLines {
+  int64_t LastAt = 0;                            // the step of the last 'at' line
+  std::vector<TRecordedSetting> SettingsAtLast;  // the settings it and the lines before at its step change
+  TStepSettings InForce;                         // the settings in force from the last change kept on
+};
+
+// Reads one 'at STEP SETTING VALUE' line (words) of record's changes.
+bool ReadChangeLine(std::string_view line, const std::vector<std::string_view>& words, TRunRecord& record,
+                    TChangeLines& lines, std::string& error) {
+  if (words.front() != kChangeWord || words.size() != 4) {
+    error = "expected 'at STEP SETTING VALUE' or 'end', found " + Quoted(line);
+    return false;
+  }
+  uint64_t step = 0;
+  const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
+  if (!ParseNumber(words[1], 2, lastStep, step)) {
+    error = "step " + NumberFault(true, words[1]) + "2 to " + std::to_string(lastStep) + ")";
+    return false;
+  }
+  TRecordedSetting setting{};
+  if (!SettingOf(words[2], setting)) {
+    error = Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")";
+    return false;
+  }
+  uint64_t value = 0;
+  if (!ReadValue(*KeyOf(setting), words[3], value, error)) return false;
+  const int64_t at = static_cast<int64_t>(step);
+  // Order and repeats count every 'at' line, also one that changes nothing.
+  if (at < lines.LastAt) {
+    error = "a change at step " + std::to_string(at) + " after one at step " + std::to_string(lines.LastAt) +
+            " (changes come by step)";
+    return false;
+  }
+  if (at > lines.LastAt) lines.SettingsAtLast.clear();
+  lines.LastAt = at;
+  if (std::find(lines.SettingsAtLast.begin(), lines.SettingsAtLast.end(), setting) != lines.SettingsAtLast.end()) {
+    error = "a second change of " + std::string(words[2]) + " at step " + std::to_string(at);
+    return false;
+  }
+  lines.SettingsAtLast.push_back(setting);
+  // A change to the value already in force changes nothing: not kept.
+  // Changes come by step, so that value is the one after the last change
+  // kept: no looking back through the record.
+  if (SettingIn(lines.InForce, setting) != static_cast<int32_t>(value)) {
+    record.Changes.push_back({at, setting, static_cast<int32_t>(value)});
+    ApplyChange(lines.InForce, record.Changes.back());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TRunRecord::operator==(const TRunRecord& other) const {
@@ -220,8 +280,37 @@ void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, in
       break;
     }
   }
-  if (SettingIn(SettingsAtStep(record, step), setting) == value) return;
+  if (InForce(record, step, setting) == value) return;
   changes.push_back({step, setting, value});
+}
+
+void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& settings, TStepSettings& inForce) {
+  const auto differs = [&](const TKey& key) {
+    return IsRecordedSetting(key.Setting) && SettingIn(settings, key.Setting) != SettingIn(inForce, key.Setting);
+  };
+  if (std::none_of(std::begin(kKeys), std::end(kKeys), differs)) return;
+  if (step <= 1) {
+    for (const TKey& key : kKeys)
+      if (IsRecordedSetting(key.Setting)) SetIn(record.Start, key.Setting, SettingIn(settings, key.Setting));
+    inForce = settings;
+    return;
+  }
+  // The changes at step are the record's last. They are noted again in the
+  // order of the settings, as RecordChange for each setting in turn leaves
+  // them, against the settings in force before step.
+  TStepSettings before = inForce;
+  auto& changes = record.Changes;
+  while (!changes.empty() && changes.back().Step == step) {
+    const TRecordedSetting setting = changes.back().Setting;
+    changes.pop_back();
+    SetIn(before, setting, InForce(record, step, setting));
+  }
+  for (const TKey& key : kKeys) {
+    if (!IsRecordedSetting(key.Setting)) continue;
+    const int32_t value = SettingIn(settings, key.Setting);
+    if (value != SettingIn(before, key.Setting)) changes.push_back({step, key.Setting, value});
+  }
+  inForce = settings;
 }
 
 void ApplyChange(TStepSettings& settings, const TSettingChange& change) {
@@ -238,9 +327,20 @@ TStepSettings SettingsAtStep(const TRunRecord& record, int64_t step) {
 }
 
 int64_t NextChangeAfter(const TRunRecord& record, int64_t step) {
-  for (const TSettingChange& change : record.Changes)
-    if (change.Step > step) return change.Step;
-  return std::numeric_limits<int64_t>::max();
+  const auto next = std::upper_bound(record.Changes.begin(), record.Changes.end(), step,
+                                     [](int64_t at, const TSettingChange& change) { return at < change.Step; });
+  return next == record.Changes.end() ? std::numeric_limits<int64_t>::max() : next->Step;
+}
+
+const TStepSettings& WalkTo(const TRunRecord& record, TChangeWalk& walk, int64_t step) {
+  if (walk.Step == 0 || step < walk.Step) {
+    walk.Settings = record.Start;
+    walk.Next = 0;
+  }
+  for (; walk.Next < record.Changes.size() && record.Changes[walk.Next].Step <= step; ++walk.Next)
+    ApplyChange(walk.Settings, record.Changes[walk.Next]);
+  walk.Step = step;
+  return walk.Settings;
 }
 
 std::string RunRecordText(const TRunRecord& record) {
@@ -266,8 +366,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
   size_t headRead = 0;  // lines of kKeys read so far
   bool versionRead = false;
   bool ended = false;
-  int64_t lastAt = 0;                            // the step of the last 'at' line
-  std::vector<TRecordedSetting> settingsAtLast;  // the settings it and the lines before at its step change
+  TChangeLines changes;
   auto fail = [&](const std::string& message) {
     error = "line " + std::to_string(lineNumber) + ": " + message;
     return false;
@@ -304,6 +403,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
       if (!ReadValue(key, words[1], value, why)) return fail(why);
       SetHeadValue(record, key.Setting, value);
       ++headRead;
+      changes.InForce = record.Start;
       continue;
     }
 
@@ -311,30 +411,8 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
       ended = true;
       continue;
     }
-    if (words.front() != kChangeWord || words.size() != 4)
-      return fail("expected 'at STEP SETTING VALUE' or 'end', found " + Quoted(line));
-    uint64_t step = 0;
-    const uint64_t lastStep = static_cast<uint64_t>(record.Steps) + 1;  // at most 2^63 - 1
-    if (!ParseNumber(words[1], 2, lastStep, step))
-      return fail("step " + NumberFault(true, words[1]) + "2 to " + std::to_string(lastStep) + ")");
-    TRecordedSetting setting{};
-    if (!SettingOf(words[2], setting)) return fail(Quoted(words[2]) + " is not a setting (" + RecordedSettingNames() + ")");
-    uint64_t value = 0;
     std::string why;
-    if (!ReadValue(*KeyOf(setting), words[3], value, why)) return fail(why);
-    const int64_t at = static_cast<int64_t>(step);
-    // Order and repeats count every 'at' line, also one that changes nothing.
-    if (at < lastAt)
-      return fail("a change at step " + std::to_string(at) + " after one at step " + std::to_string(lastAt) +
-                  " (changes come by step)");
-    if (at > lastAt) settingsAtLast.clear();
-    lastAt = at;
-    if (std::find(settingsAtLast.begin(), settingsAtLast.end(), setting) != settingsAtLast.end())
-      return fail("a second change of " + std::string(words[2]) + " at step " + std::to_string(at));
-    settingsAtLast.push_back(setting);
-    // A change to the value already in force changes nothing: not kept.
-    if (SettingIn(SettingsAtStep(record, at), setting) != static_cast<int32_t>(value))
-      record.Changes.push_back({at, setting, static_cast<int32_t>(value)});
+    if (!ReadChangeLine(line, words, record, changes, why)) return fail(why);
   }
   ++lineNumber;  // where the missing line would be
   if (!versionRead) return fail("the record is empty");

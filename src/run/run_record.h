@@ -64,12 +64,34 @@ TRunRecord NewRunRecord(const TWorld& world, const TStepSettings& settings);
 // the first, and a change back to the value already in force is dropped.
 void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, int32_t value);
 
+// Notes in record the settings in force from step on: RecordChange for each
+// setting whose value differs from inForce, the settings in force at the
+// record's end before the call, which then holds settings. Only a setting
+// that changes is looked up, so noting the settings at every change of a
+// replay costs what the changes cost, not the record's length each time.
+void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& settings, TStepSettings& inForce);
+
 // Puts a change into the settings it changes.
 void ApplyChange(TStepSettings& settings, const TSettingChange& change);
-// The step settings in force at step (1 is the first step).
+// The step settings in force at step (1 is the first step). Reads the
+// changes up to step: for one look; a replay walks (below).
 TStepSettings SettingsAtStep(const TRunRecord& record, int64_t step);
 // The first step after step at which a setting changes; INT64_MAX if none.
 int64_t NextChangeAfter(const TRunRecord& record, int64_t step);
+
+// Where a walk through a record's changes stands: the settings in force at
+// a step and the first change after it. A replay asks for its steps in
+// order, so each change is put in once and following a whole record is
+// linear in its changes. A walk belongs to one record: start a new one
+// (TChangeWalk{}) for another.
+struct TChangeWalk {
+  int64_t Step = 0;        // the step Settings are in force at; 0: not started
+  size_t Next = 0;         // the first change after Step
+  TStepSettings Settings;  // in force at Step
+};
+// Moves walk to step and gives the settings in force there. From a step
+// before the walk's it starts again at the record's start.
+const TStepSettings& WalkTo(const TRunRecord& record, TChangeWalk& walk, int64_t step);
 
 // The record as text, in the format above.
 std::string RunRecordText(const TRunRecord& record);

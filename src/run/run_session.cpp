@@ -45,6 +45,7 @@ void TRunSession::Setup(const TSetupTexts& texts, uint64_t seed) {
 void TRunSession::StartRun() {
   Coverage.Clear();
   Record = NewRunRecord(World, Settings);
+  recorded_ = Settings;
   goingTo_.reset();
   snapshots_.Clear();
   furthest_ = World.StepCount;
@@ -59,6 +60,7 @@ TRunSession::TStop TRunSession::StartReplay(const TRunRecord& record, TSetupText
   Settings = record.Start;
   StartRun();
   replay_ = record;
+  replayWalk_ = TChangeWalk{};
   replayOfFile_ = true;
   replayName_ = name;
   Note.clear();
@@ -70,7 +72,7 @@ std::string TRunSession::ReplayName() const { return replayName_.empty() ? "a ru
 
 bool TRunSession::FollowReplay() {
   // The run's own record follows the replayed one.
-  Settings = SettingsAtStep(*replay_, World.StepCount + 1);
+  Settings = WalkTo(*replay_, replayWalk_, World.StepCount + 1);
   RecordSettings();
   if (World.StepCount < replay_->Steps) return false;
   // Back at the furthest step of this run: it simply goes on.
@@ -94,7 +96,9 @@ void TRunSession::ChangeSetting(TRecordedSetting setting, int32_t value) {
   TStepSettings settings = Settings;
   ApplyChange(settings, TSettingChange{World.StepCount + 1, setting, value});
   TakeOver(settings);
-  if (World.Exists) RecordChange(Record, World.StepCount + 1, setting, value);
+  if (!World.Exists) return;
+  RecordChange(Record, World.StepCount + 1, setting, value);
+  ApplyChange(recorded_, TSettingChange{World.StepCount + 1, setting, value});
 }
 
 void TRunSession::TakeOver(const TStepSettings& settings) {
@@ -117,10 +121,7 @@ void TRunSession::RecordSettings() {
   // Without a world there is no run: the next setup starts its record with
   // the settings of that moment.
   if (!World.Exists) return;
-  const int64_t step = World.StepCount + 1;
-  RecordChange(Record, step, TRecordedSetting::Angle, Settings.AngleThreshold);
-  RecordChange(Record, step, TRecordedSetting::Wiggle, Settings.WiggleThreshold);
-  RecordChange(Record, step, TRecordedSetting::Selection, Settings.SelectionMode);
+  ::RecordSettings(Record, World.StepCount + 1, Settings, recorded_);
 }
 
 void TRunSession::ChooseStopRule(TStopKind kind, const std::string& text) {
@@ -236,7 +237,9 @@ void TRunSession::BeginGoTo(int64_t step) {
     Record.Changes.erase(std::remove_if(Record.Changes.begin(), Record.Changes.end(),
                                         [&](const TSettingChange& change) { return change.Step > World.StepCount + 1; }),
                          Record.Changes.end());
+    recorded_ = SettingsAtStep(Record, World.StepCount + 1);
     replay_ = ahead;
+    replayWalk_ = TChangeWalk{};
     replayOfFile_ = fromFile;
     FollowReplay();
   }

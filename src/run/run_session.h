@@ -116,6 +116,8 @@ class TRunSession {
   std::string ReplayName() const;
 
   std::optional<TRunRecord> replay_;
+  TChangeWalk replayWalk_;     // through replay_'s changes; a new one with each replay_
+  TStepSettings recorded_;     // in force at the end of Record
   bool replayOfFile_ = false;  // a replay of a file stops at its end; one of this run goes on
   std::string replayName_;
   std::optional<int64_t> goingTo_;
