@@ -86,6 +86,8 @@ class TStepProgress {
 
 }  // namespace
 
+// Long: a run's stages in order (claim the outputs, set up, step, make and
+// rename the files), one screen each; to be cut into functions of their own.
 int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
   // Catch Ctrl-C, SIGTERM, SIGHUP and SIGPIPE before any temporary file
   // exists, so an interrupt at any point (even during a long setup) still
@@ -143,9 +145,29 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   std::string trace;
   if (traceStream) trace = TraceHeader();
   bool traceOk = true;
+  // A signal wins over whatever is left to do: the frames handed over are
+  // written, and every file begun (the movie, the trace, the snapshot) is
+  // removed by its destructor, so what was there before stays.
+  auto interrupted = [&] {
+    frameOutput.Stop();
+    const int64_t frames = frameOutput.FramesWritten();
+    if (frames > 0)
+      std::fprintf(err,
+                   "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
+                   " are in %s, no other file written\n",
+                   world.StepCount, frames - 1, options.FramesDir.c_str());
+    else
+      std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n", world.StepCount);
+    if (traceToStdout) FlushTrace(trace, traceStream);
+    return kExitInterrupted;
+  };
   // Frame n shows the world after step n * Every, frame 0 right after
   // setup, so the numbers run without gaps as movie tools expect.
   auto frameFailed = [&] {
+    // A write cut short by a signal, or refused because the reader of a
+    // pipe went away (SIGPIPE), is the signal's: the same end as a trace
+    // into a closed pipe.
+    if (InterruptRequested()) return interrupted();
     const char* option = frameOutput.MovieFailed() ? "--movie" : "--frames";
     if (frameOutput.FailedFrame() >= 0)
       std::fprintf(err, "path-system: %s: %s; stopped after step %" PRId64 "\n", option,
@@ -172,18 +194,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   for (int64_t n = 0; n < options.Steps;) {
     if (InterruptRequested()) {
       line.Clear();
-      frameOutput.Stop();
-      const int64_t frames = frameOutput.FramesWritten();
-      if (frames > 0)
-        std::fprintf(err,
-                     "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
-                     " are in %s, no other file written\n",
-                     world.StepCount, frames - 1, options.FramesDir.c_str());
-      else
-        std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
-                     world.StepCount);
-      if (traceToStdout) FlushTrace(trace, traceStream);
-      return kExitInterrupted;
+      return interrupted();
     }
     int64_t now = traceStream ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
     if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
@@ -206,8 +217,19 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     progress.Update(world.StepCount);
   }
   line.Clear();
-  if (framesWanted && !frameOutput.Finish()) return frameFailed();
+  // Everything is made before anything is renamed into place, so that a
+  // signal on the way (the movie's last frames can take seconds) finds
+  // every earlier file still there; the movie checks for one once more
+  // just before its rename.
+  std::string png;
+  if (snapshotFile.IsOpen()) {
+    Paint(world, picture);
+    png = EncodePng(picture.Width(), picture.Height(), picture.Pixels());
+  }
   if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
+  if (InterruptRequested()) return interrupted();
+  if (framesWanted && !frameOutput.Finish()) return frameFailed();
+  if (InterruptRequested()) return interrupted();
 
   int status = kExitOk;
   if (traceToStdout) {
@@ -222,8 +244,6 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     status = kExitFailed;
   }
   if (snapshotFile.IsOpen()) {
-    Paint(world, picture);
-    const std::string png = EncodePng(picture.Width(), picture.Height(), picture.Pixels());
     const bool written = std::fwrite(png.data(), 1, png.size(), snapshotFile.Stream()) == png.size();
     if (!written || !snapshotFile.Commit(error)) {
       if (!written) error = options.SnapshotPath + ": write failed";

@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/interrupt.h"
 
 const char* const kMovieExtensions = ".mp4, .mkv or .webm";
 
@@ -115,6 +116,11 @@ struct TMovieWriter::TState {
   bool Encode(AVFrame* frame, std::string& error) {
     int status = avcodec_send_frame(Codec, frame);
     while (status >= 0) {
+      // Draining the encoder at the end can take seconds: a signal stops it.
+      if (InterruptRequested()) {
+        error = "interrupted";
+        return false;
+      }
       status = avcodec_receive_packet(Codec, Packet);
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
       if (status < 0) break;
@@ -282,6 +288,13 @@ bool TMovieWriter::Finish(std::string& error) {
   }
   if (!ok) {
     error = path_ + ": " + error;
+    Discard();
+    return false;
+  }
+  // A signal that came while the movie was completed wins: the file it
+  // would replace stays.
+  if (InterruptRequested()) {
+    error = path_ + ": interrupted";
     Discard();
     return false;
   }
