@@ -42,20 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> args = SplitArgs(data, size, kMaxArgs);
   THeadlessOptions options;
   if (!Accepted(ParseHeadlessOptions, args, options)) return 0;
-  Check(options.Steps >= 0);
-  Check(options.CellSize >= 1 && options.CellSize <= 10);
-  Check(options.Angle >= 0 && options.Angle <= 180);
-  Check(options.Wiggle >= 0 && options.Wiggle <= 180);
-  Check(options.SelectionMode == kHillClimbing || options.SelectionMode == kRouletteWheel);
-  Check(options.Agents >= 1);
+  Check(options.Settings[TSettingId::Steps] >= 0);
+  Check(options.Settings[TSettingId::CellSize] >= 1 && options.Settings[TSettingId::CellSize] <= 10);
+  Check(options.Settings[TSettingId::Angle] >= 0 && options.Settings[TSettingId::Angle] <= 180);
+  Check(options.Settings[TSettingId::Wiggle] >= 0 && options.Settings[TSettingId::Wiggle] <= 180);
+  Check(options.Settings[TSettingId::Selection] == kHillClimbing || options.Settings[TSettingId::Selection] == kRouletteWheel);
+  Check(options.Settings[TSettingId::Agents] >= 1);
   Check(options.SnapshotPath != "-");
   if (options.Help) return 0;
 
   // A tiny run of what was accepted: at most 2 steps and 3 agents, the trace
   // to memory, a snapshot only into the private folder.
-  options.Steps = std::min(options.Steps, 2);
-  options.Agents = std::min(options.Agents, 3);
-  if (!options.Seed) options.Seed = 1;
+  options.Settings[TSettingId::Steps] = std::min(options.Settings[TSettingId::Steps], 2);
+  options.Settings[TSettingId::Agents] = std::min(options.Settings[TSettingId::Agents], 3);
+  if (!options.Settings.Seed) options.Settings.Seed = 1;
   const bool traced = !options.TracePath.empty();
   if (traced) options.TracePath = "-";
   const bool snapshot = !options.SnapshotPath.empty();
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Check(status == 0);
   if (traced) {
-    Check(CountLines(trace) == 1 + static_cast<size_t>(options.Steps) * static_cast<size_t>(options.Agents));
+    Check(CountLines(trace) == 1 + static_cast<size_t>(options.Settings[TSettingId::Steps]) * static_cast<size_t>(options.Settings[TSettingId::Agents]));
     Check(trace.empty() || trace.back() == '\n');
   } else {
     Check(trace.empty());
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (framesWanted) {
     Check(options.Every >= 1);
     const auto frames = std::distance(std::filesystem::directory_iterator(framesDir), {});
-    Check(frames == 1 + options.Steps / options.Every);
+    Check(frames == 1 + options.Settings[TSettingId::Steps] / options.Every);
   }
   return 0;
 }

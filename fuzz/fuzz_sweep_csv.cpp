@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     previousLine = row.Line;
     Check(indexes.insert(row.Run.Index).second);
     Check(row.Run.BaseSeed == rows.front().Run.BaseSeed);
-    Check(row.Run.Steps == rows.front().Run.Steps);
-    Check(row.Run.Agents == rows.front().Run.Agents);
-    Check(SweepRunSeed(row.Run.BaseSeed, row.Run.Index) == row.Run.Seed);
+    Check(row.Run.Settings[TSettingId::Steps] == rows.front().Run.Settings[TSettingId::Steps]);
+    Check(row.Run.Settings[TSettingId::Agents] == rows.front().Run.Settings[TSettingId::Agents]);
+    Check(SweepRunSeed(row.Run.BaseSeed, row.Run.Index) == row.Run.Seed());
     Check(std::isfinite(row.Result.FieldMax) && std::isfinite(row.Result.FieldMin));
     Check(row.Result.VisitedCells >= 0 && row.Result.VisitedCells <= row.Result.Cells);
     AppendSweepRow(again, row.Run, row.Result);

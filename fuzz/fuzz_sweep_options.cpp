@@ -56,30 +56,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(options.FromCsvPath == "-" || options.PlotPath != options.FromCsvPath);
     return 0;
   }
-  CheckList(options.Angles, 0, 180);
-  CheckList(options.Wiggles, 0, 180);
-  CheckList(options.CellSizes, kMinCellSize, kMaxCellSize);
-  CheckList(options.Selections, 1, 2);
-  Check(options.Agents >= 1 && options.Runs >= 1 && options.Steps >= 0);
+  CheckList(options.Lists[TSettingId::Angle], 0, 180);
+  CheckList(options.Lists[TSettingId::Wiggle], 0, 180);
+  CheckList(options.Lists[TSettingId::CellSize], kMinCellSize, kMaxCellSize);
+  CheckList(options.Lists[TSettingId::Selection], 1, 2);
+  Check(options.Settings[TSettingId::Agents] >= 1 && options.Settings[TSettingId::Runs] >= 1 && options.Settings[TSettingId::Steps] >= 0);
   Check(options.Jobs >= 0);
   Check(options.ShardCount >= 1 && options.ShardIndex >= 0 && options.ShardIndex < options.ShardCount);
   // A shard's seed is given, or comes from the rows of the --resume file.
-  Check(options.ShardCount == 1 || options.Seed.has_value() || !options.ResumePath.empty());
+  Check(options.ShardCount == 1 || options.Settings.Seed.has_value() || !options.ResumePath.empty());
   Check(options.PlotPath.empty() || options.PlotPath != options.CsvPath);
-  const int64_t combinations = static_cast<int64_t>(options.Angles.size()) * options.Wiggles.size() *
-                               options.CellSizes.size() * options.Selections.size();
-  Check(SweepRunCount(options) == combinations * options.Runs);
+  const int64_t combinations = static_cast<int64_t>(options.Lists[TSettingId::Angle].size()) * options.Lists[TSettingId::Wiggle].size() *
+                               options.Lists[TSettingId::CellSize].size() * options.Lists[TSettingId::Selection].size();
+  Check(SweepRunCount(options) == combinations * options.Settings[TSettingId::Runs]);
 
   // The tiny sweep.
-  CutList(options.Angles);
-  CutList(options.Wiggles);
-  CutList(options.CellSizes);
-  CutList(options.Selections);
-  options.Runs = std::min(options.Runs, 2);
-  options.Steps = std::min(options.Steps, 2);
-  options.Agents = std::min(options.Agents, 2);
+  CutList(options.Lists[TSettingId::Angle]);
+  CutList(options.Lists[TSettingId::Wiggle]);
+  CutList(options.Lists[TSettingId::CellSize]);
+  CutList(options.Lists[TSettingId::Selection]);
+  options.Settings[TSettingId::Runs] = std::min(options.Settings[TSettingId::Runs], 2);
+  options.Settings[TSettingId::Steps] = std::min(options.Settings[TSettingId::Steps], 2);
+  options.Settings[TSettingId::Agents] = std::min(options.Settings[TSettingId::Agents], 2);
   options.Jobs = options.Jobs > 1 ? 2 : 1;
-  if (!options.Seed) options.Seed = 1;
+  if (!options.Settings.Seed) options.Settings.Seed = 1;
   options.CsvPath = "-";
   options.PlotPath.clear();
   options.ResumePath.clear();

@@ -31,7 +31,7 @@ std::string Rows(const std::vector<std::string>& args) {
   TSweepOptions options;
   std::string error;
   EXPECT_TRUE(ParseSweepOptions(args, options, error)) << error;
-  const uint64_t seed = *options.Seed;
+  const uint64_t seed = *options.Settings.Seed;
   std::string csv = SweepCsvHeader();
   for (int64_t index = 0; index < SweepRunCount(options); ++index) {
     TSweepRun run = SweepRunAt(options, seed, index);

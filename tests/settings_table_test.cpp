@@ -37,12 +37,12 @@ std::string DefaultInHelp(const std::string& line) {
 // settings a headless run does not take this way.
 std::optional<int32_t> HeadlessField(const THeadlessOptions& options, TSettingId id) {
   switch (id) {
-    case TSettingId::Steps: return options.Steps;
-    case TSettingId::CellSize: return options.CellSize;
-    case TSettingId::Agents: return options.Agents;
-    case TSettingId::Angle: return options.Angle;
-    case TSettingId::Wiggle: return options.Wiggle;
-    case TSettingId::Selection: return options.SelectionMode;
+    case TSettingId::Steps: return options.Settings[TSettingId::Steps];
+    case TSettingId::CellSize: return options.Settings[TSettingId::CellSize];
+    case TSettingId::Agents: return options.Settings[TSettingId::Agents];
+    case TSettingId::Angle: return options.Settings[TSettingId::Angle];
+    case TSettingId::Wiggle: return options.Settings[TSettingId::Wiggle];
+    case TSettingId::Selection: return options.Settings[TSettingId::Selection];
     default: return std::nullopt;
   }
 }
@@ -51,7 +51,7 @@ std::optional<int32_t> HeadlessField(const THeadlessOptions& options, TSettingId
 // the options that set only it: nullopt when refused, with the message.
 std::optional<int32_t> HeadlessValue(const TSetting& setting, const std::string& text, std::string& error) {
   THeadlessOptions options;
-  if (!ParseHeadlessOptions({setting.Option, text}, options, error)) return std::nullopt;
+  if (!ParseHeadlessOptions({OptionName(setting), text}, options, error)) return std::nullopt;
   return HeadlessField(options, setting.Id);
 }
 
@@ -72,7 +72,7 @@ TEST(SettingsTableTest, TheHeadlessRunnerAcceptsExactlyEachRowsRangeAndStartsFro
     SCOPED_TRACE(setting->Name);
     std::string error;
     EXPECT_EQ(HeadlessDefault(*setting), setting->Default);
-    const std::string line = UsageLine(usage, setting->Option);
+    const std::string line = UsageLine(usage, OptionName(*setting));
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(DefaultInHelp(line), SettingValueText(*setting, setting->Default)) << line;
     if (setting->Kind == TSettingKind::Choice) {
@@ -89,7 +89,7 @@ TEST(SettingsTableTest, TheHeadlessRunnerAcceptsExactlyEachRowsRangeAndStartsFro
     for (const int64_t value : {setting->Min - 1, setting->Max + 1}) {
       EXPECT_EQ(HeadlessValue(*setting, std::to_string(value), error), std::nullopt) << value;
       if (value > kLargestInt32) continue;  // not an int32 at all: another message
-      EXPECT_EQ(error, std::string(setting->Option) + ": " + std::to_string(value) + " is out of range (" +
+      EXPECT_EQ(error, std::string(OptionName(*setting)) + ": " + std::to_string(value) + " is out of range (" +
                            std::to_string(setting->Min) + " to " + std::to_string(setting->Max) + ")");
     }
     // The range the help states is the one accepted.
@@ -105,9 +105,9 @@ TEST(SettingsTableTest, TheSweepTakesListsOfEachSweptRowsRangeAndStartsFromItsDe
   for (const TSweptSetting& swept : kSweptSettings) {
     const TSetting& setting = SettingOf(swept.Id);
     SCOPED_TRACE(setting.Name);
-    EXPECT_EQ(defaults.*swept.Values, std::vector<int32_t>{SettingDefault(swept.Id)});
-    EXPECT_EQ(swept.Name, std::string(setting.Column));
-    const std::string line = UsageLine(usage, std::string(setting.Option) + " LIST");
+    EXPECT_EQ(defaults.Lists[swept.Id], std::vector<int32_t>{SettingDefault(swept.Id)});
+    EXPECT_EQ(swept.Name, std::string(ColumnName(setting)));
+    const std::string line = UsageLine(usage, std::string(OptionName(setting)) + " LIST");
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(DefaultInHelp(line), SettingValueText(setting, setting.Default)) << line;
     TSweepOptions options;
@@ -120,24 +120,24 @@ TEST(SettingsTableTest, TheSweepTakesListsOfEachSweptRowsRangeAndStartsFromItsDe
       all = std::to_string(setting.Min) + "," + std::to_string(setting.Max);
       outside = std::to_string(setting.Max + 1);
     }
-    ASSERT_TRUE(ParseSweepOptions({setting.Option, all}, options, error)) << error;
-    EXPECT_EQ((options.*swept.Values).size(), 2u);
-    EXPECT_FALSE(ParseSweepOptions({setting.Option, outside}, options, error));
+    ASSERT_TRUE(ParseSweepOptions({OptionName(setting), all}, options, error)) << error;
+    EXPECT_EQ(options.Lists[swept.Id].size(), 2u);
+    EXPECT_FALSE(ParseSweepOptions({OptionName(setting), outside}, options, error));
   }
   // The sweep's own settings.
   for (const TSettingId id : {TSettingId::Runs, TSettingId::Steps, TSettingId::Agents}) {
     const TSetting& setting = SettingOf(id);
     SCOPED_TRACE(setting.Name);
-    const std::string line = UsageLine(usage, setting.Option);
+    const std::string line = UsageLine(usage, OptionName(setting));
     EXPECT_EQ(DefaultInHelp(line), std::to_string(setting.Default)) << line;
     TSweepOptions options;
     std::string error;
-    EXPECT_TRUE(ParseSweepOptions({setting.Option, std::to_string(setting.Min)}, options, error)) << error;
-    EXPECT_FALSE(ParseSweepOptions({setting.Option, std::to_string(setting.Min - 1)}, options, error));
+    EXPECT_TRUE(ParseSweepOptions({OptionName(setting), std::to_string(setting.Min)}, options, error)) << error;
+    EXPECT_FALSE(ParseSweepOptions({OptionName(setting), std::to_string(setting.Min - 1)}, options, error));
   }
-  EXPECT_EQ(defaults.Runs, SettingDefault(TSettingId::Runs));
-  EXPECT_EQ(defaults.Steps, SettingDefault(TSettingId::Steps));
-  EXPECT_EQ(defaults.Agents, SettingDefault(TSettingId::Agents));
+  EXPECT_EQ(defaults.Settings[TSettingId::Runs], SettingDefault(TSettingId::Runs));
+  EXPECT_EQ(defaults.Settings[TSettingId::Steps], SettingDefault(TSettingId::Steps));
+  EXPECT_EQ(defaults.Settings[TSettingId::Agents], SettingDefault(TSettingId::Agents));
 }
 
 TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
@@ -187,14 +187,14 @@ TEST(SettingsTableTest, TheWorldStartsFromTheTablesDefaults) {
 // and reads its bounds.
 TEST(SettingsTableTest, ARunRecordReadsExactlyEachRowsRange) {
   for (const TSetting& setting : kSettings) {
-    if (!setting.RecordKey || setting.Kind == TSettingKind::Seed || setting.Id == TSettingId::Steps) continue;
+    if (!RecordKey(setting) || setting.Kind == TSettingKind::Seed || setting.Id == TSettingId::Steps) continue;
     SCOPED_TRACE(setting.Name);
     auto record = [&](const std::string& value) {
       std::string text = "path-system run version 1\n";
       for (const char* key : {"seed", "cell-size", "agents", "steps", "angle", "wiggle", "selection"}) {
         const TSetting& row = *SettingNamed(key);
         text += std::string(key) + " " +
-                (row.RecordKey == setting.RecordKey ? value
+                (std::string(RecordKey(row)) == RecordKey(setting) ? value
                  : row.Kind == TSettingKind::Seed   ? "7"
                  : row.Id == TSettingId::Steps      ? "10"
                                                     : SettingValueText(row, row.Default)) +
@@ -222,6 +222,35 @@ TEST(SettingsTableTest, ARunRecordReadsExactlyEachRowsRange) {
   }
 }
 
+// A row's option and record key follow from its one name; its flags say
+// whether it has a record line and a CSV column at all.
+TEST(SettingsTableTest, OptionRecordKeyAndColumnFollowFromTheName) {
+  struct TCase {
+    TSettingId Id;
+    const char* Option;
+    const char* RecordKey;  // nullptr: none
+    const char* Column;     // nullptr: none
+  };
+  const TCase cases[] = {
+      {TSettingId::CellSize, "--cell-size", "cell-size", "cell_size"},
+      {TSettingId::Angle, "--angle", "angle", "angle"},
+      {TSettingId::Selection, "--selection", "selection", "selection"},
+      {TSettingId::Seed, "--seed", "seed", "seed"},
+      {TSettingId::Runs, "--runs", nullptr, nullptr},
+  };
+  auto text = [](const char* name) { return name ? std::string(name) : std::string("(none)"); };
+  for (const TCase& c : cases) {
+    const TSetting& setting = SettingOf(c.Id);
+    SCOPED_TRACE(setting.Name);
+    EXPECT_EQ(std::string(OptionName(setting)), c.Option);
+    EXPECT_EQ(text(RecordKey(setting)), text(c.RecordKey));
+    EXPECT_EQ(text(ColumnName(setting)), text(c.Column));
+    // Each of its names finds the row again.
+    for (const char* name : {c.Option, c.RecordKey, c.Column})
+      if (name) EXPECT_EQ(SettingNamed(name), &setting) << name;
+  }
+}
+
 // The JSON other front ends read: each row's fields as the table has them,
 // a choice's names, nulls where a row has none.
 TEST(SettingsTableTest, TheJsonHoldsEveryRow) {
@@ -234,9 +263,9 @@ TEST(SettingsTableTest, TheJsonHoldsEveryRow) {
     const std::string row = json.substr(at, json.find("}\n", at) - at);
     auto field = [](const std::string& name, const std::string& value) { return "\"" + name + "\": " + value; };
     auto quoted = [](const char* text) { return text ? "\"" + std::string(text) + "\"" : std::string("null"); };
-    EXPECT_NE(row.find(field("option", quoted(setting.Option))), std::string::npos) << row;
-    EXPECT_NE(row.find(field("record_key", quoted(setting.RecordKey))), std::string::npos) << row;
-    EXPECT_NE(row.find(field("column", quoted(setting.Column))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("option", quoted(OptionName(setting)))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("record_key", quoted(RecordKey(setting)))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("column", quoted(ColumnName(setting)))), std::string::npos) << row;
     EXPECT_NE(row.find(field("help", quoted(setting.Help))), std::string::npos) << row;
     const bool seed = setting.Kind == TSettingKind::Seed;
     EXPECT_NE(row.find(field("default", seed ? "null" : std::to_string(setting.Default))), std::string::npos) << row;

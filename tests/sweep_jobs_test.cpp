@@ -16,10 +16,10 @@ namespace {
 
 TSweepOptions SmallSweep() {
   TSweepOptions options;
-  options.Angles = {30, 90, 150};
-  options.CellSizes = {10};
-  options.Runs = 3;
-  options.Steps = 40;
+  options.Lists[TSettingId::Angle] = {30, 90, 150};
+  options.Lists[TSettingId::CellSize] = {10};
+  options.Settings[TSettingId::Runs] = 3;
+  options.Settings[TSettingId::Steps] = 40;
   return options;
 }
 
@@ -52,15 +52,53 @@ TEST(SweepPlanTest, ShardHoldsEveryNthRunWithTheWholeSweepsSeeds) {
     EXPECT_EQ(plan.Runs[n].Index, whole.Index);
     EXPECT_TRUE(SameRun(plan.Runs[n], whole)) << n;
   }
-  EXPECT_EQ(*plan.Options.Seed, 77u);
+  EXPECT_EQ(*plan.Options.Settings.Seed, 77u);
   EXPECT_EQ(plan.Finished, std::vector<char>(2, 0));
   EXPECT_EQ(PendingRuns(plan), (std::vector<size_t>{0, 1}));
+}
+
+// A row written and read back is its run again, though a row does not
+// show the runs per combination; any setting it does show tells two runs
+// apart.
+TEST(SweepPlanTest, ARunReadBackFromItsRowIsTheSameRunAndNoOther) {
+  const TSweepPlan plan = PlanSweep(SmallSweep(), 5);
+  const TSweepRun& run = plan.Runs[4];
+  TSweepResult result;
+  result.Cells = 1600;
+  result.VisitedCells = 40;
+  std::string text = SweepCsvHeader();
+  AppendSweepRow(text, run, result);
+  std::vector<TSweepCsvRow> rows;
+  std::string error;
+  ASSERT_TRUE(ParseSweepCsv(text, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(SameRun(rows[0].Run, run));
+
+  struct TCase {
+    const char* Name;
+    void (*Change)(TSweepRun& run);
+  };
+  const TCase cases[] = {
+      {"angle", [](TSweepRun& r) { r.Settings[TSettingId::Angle] += 1; }},
+      {"wiggle", [](TSweepRun& r) { r.Settings[TSettingId::Wiggle] += 1; }},
+      {"cell size", [](TSweepRun& r) { r.Settings[TSettingId::CellSize] -= 1; }},
+      {"selection", [](TSweepRun& r) { r.Settings[TSettingId::Selection] = kRouletteWheel; }},
+      {"agents", [](TSweepRun& r) { r.Settings[TSettingId::Agents] += 1; }},
+      {"steps", [](TSweepRun& r) { r.Settings[TSettingId::Steps] += 1; }},
+      {"seed", [](TSweepRun& r) { r.Settings.Seed = r.Seed() ^ 1; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSweepRun other = rows[0].Run;
+    c.Change(other);
+    EXPECT_FALSE(SameRun(other, run));
+  }
 }
 
 TEST(SweepPlanTest, KeptRowsAreTakenOrRefusedNamingFileAndLine) {
   const TSweepPlan whole = PlanSweep(SmallSweep(), 5);
   TSweepRun otherSeed = whole.Runs[4];
-  otherSeed.Seed ^= 1;
+  otherSeed.Settings.Seed = otherSeed.Seed() ^ 1;
   struct TCase {
     const char* Name;
     std::vector<TKeptRows> Kept;
@@ -116,16 +154,16 @@ TEST(SweepPlanTest, SweepSeedFromTheFirstFileWithRows) {
   EXPECT_EQ(error, "b.csv: line 2: a run of sweep seed 6, not of the sweep seed of a.csv 5");
 
   options = SmallSweep();
-  options.Seed = 6;
+  options.Settings.Seed = 6;
   EXPECT_FALSE(TakeSweepSeed(options, kept, error));
   EXPECT_EQ(error, "a.csv: line 2: a run of sweep seed 5, not of --seed 6");
 
   options = SmallSweep();
   EXPECT_TRUE(TakeSweepSeed(options, {kept[0], kept[1]}, error)) << error;
-  EXPECT_EQ(options.Seed, 5u);
+  EXPECT_EQ(options.Settings.Seed, 5u);
   options = SmallSweep();
   EXPECT_TRUE(TakeSweepSeed(options, {kept[0]}, error)) << error;
-  EXPECT_FALSE(options.Seed.has_value());
+  EXPECT_FALSE(options.Settings.Seed.has_value());
 }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +284,7 @@ bool StopAsked() { return gStopAsked.load(); }
 // Wait; a stop that did not reach them would not end the test at all.
 TEST(SweepJobsTest, StopsBetweenStepsOnWaitOrStop) {
   TSweepOptions options = SmallSweep();
-  options.Steps = 2147483647;
+  options.Settings[TSettingId::Steps] = 2147483647;
   for (const bool byWait : {true, false}) {
     SCOPED_TRACE(byWait ? "Wait" : "Stop");
     TSweepPlan plan = PlanSweep(options, 3);

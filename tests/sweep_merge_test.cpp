@@ -404,12 +404,12 @@ TEST(SweepHeatMapTest, NeedsTwoSweptSettingsAndSummarizesThePlane) {
   EXPECT_NE(run.Err.find("--plot-kind: 'pie' is not a kind of plot (line or heat)"), std::string::npos) << run.Err;
 
   TSweepOptions options;
-  options.Angles = {90, 30};
-  options.Wiggles = {20, 0, 10};
-  options.Runs = 1;
+  options.Lists[TSettingId::Angle] = {90, 30};
+  options.Lists[TSettingId::Wiggle] = {20, 0, 10};
+  options.Settings[TSettingId::Runs] = 1;
   options.HeatPlot = true;
   const TSweepSummary summary = SummaryOfMadeUpRuns(options, 1000, [](const TSweepRun& run, int64_t) {
-    return run.Angle + run.Wiggle;  // a plane to find again
+    return run.Settings[TSettingId::Angle] + run.Settings[TSettingId::Wiggle];  // a plane to find again
   });
   EXPECT_TRUE(summary.Heat);
   EXPECT_EQ(summary.XLabels, (std::vector<std::string>{"30", "90"}));

@@ -169,28 +169,28 @@ TEST(SweepListTest, Shards) {
 
 TEST(SweepRunsTest, RunsNestAnglesSlowestAndRepetitionsFastest) {
   TSweepOptions options;
-  options.Angles = {20, 10};
-  options.Wiggles = {0, 5, 9};
-  options.CellSizes = {7};
-  options.Selections = {kRouletteWheel, kHillClimbing};
-  options.Runs = 2;
-  options.Agents = 3;
-  options.Steps = 11;
+  options.Lists[TSettingId::Angle] = {20, 10};
+  options.Lists[TSettingId::Wiggle] = {0, 5, 9};
+  options.Lists[TSettingId::CellSize] = {7};
+  options.Lists[TSettingId::Selection] = {kRouletteWheel, kHillClimbing};
+  options.Settings[TSettingId::Runs] = 2;
+  options.Settings[TSettingId::Agents] = 3;
+  options.Settings[TSettingId::Steps] = 11;
   ASSERT_EQ(SweepRunCount(options), 24);
   int64_t index = 0;
-  for (int32_t angle : options.Angles)
-    for (int32_t wiggle : options.Wiggles)
-      for (int32_t selection : options.Selections)
-        for (int32_t repetition = 0; repetition < options.Runs; ++repetition, ++index) {
+  for (int32_t angle : options.Lists[TSettingId::Angle])
+    for (int32_t wiggle : options.Lists[TSettingId::Wiggle])
+      for (int32_t selection : options.Lists[TSettingId::Selection])
+        for (int32_t repetition = 0; repetition < options.Settings[TSettingId::Runs]; ++repetition, ++index) {
           const TSweepRun run = SweepRunAt(options, 99, index);
           EXPECT_EQ(run.Index, index);
-          EXPECT_EQ(run.Angle, angle) << index;
-          EXPECT_EQ(run.Wiggle, wiggle) << index;
-          EXPECT_EQ(run.CellSize, 7);
-          EXPECT_EQ(run.SelectionMode, selection) << index;
-          EXPECT_EQ(run.Agents, 3);
-          EXPECT_EQ(run.Steps, 11);
-          EXPECT_EQ(run.Seed, SweepRunSeed(99, index));
+          EXPECT_EQ(run.Settings[TSettingId::Angle], angle) << index;
+          EXPECT_EQ(run.Settings[TSettingId::Wiggle], wiggle) << index;
+          EXPECT_EQ(run.Settings[TSettingId::CellSize], 7);
+          EXPECT_EQ(run.Settings[TSettingId::Selection], selection) << index;
+          EXPECT_EQ(run.Settings[TSettingId::Agents], 3);
+          EXPECT_EQ(run.Settings[TSettingId::Steps], 11);
+          EXPECT_EQ(run.Seed(), SweepRunSeed(99, index));
         }
 }
 
@@ -295,7 +295,7 @@ TEST(SweepRunsTest, FirstFullCoverageStepIsTheStepThatVisitsTheLastCell) {
     EXPECT_EQ(result.FirstFullCoverageStep, CoverageFromTrace(trace, 3, 3, 36).FirstFull) << "seed " << seed;
 
     TSweepRun run;
-    run.CellSize = 10;
+    run.Settings[TSettingId::CellSize] = 10;
     std::string row;
     AppendSweepRow(row, run, result);
     const std::vector<std::string> fields = Split(row.substr(0, row.size() - 1), ',');
@@ -448,19 +448,19 @@ TEST(SweepErrorTest, ShardsCountedAgainstTheLimitPerProcess) {
 
 TEST(SweepSummaryTest, MeanMinAndMaxPerPointWithOneLinePerSecondSetting) {
   TSweepOptions options;
-  options.Angles = {90};          // one value: not plotted
-  options.Wiggles = {30, 0, 15};  // first swept: the x axis, ascending
-  options.CellSizes = {10};
-  options.Selections = {kRouletteWheel, kHillClimbing};  // second: the lines, in the given order
-  options.Runs = 2;
-  options.Steps = 500;
+  options.Lists[TSettingId::Angle] = {90};          // one value: not plotted
+  options.Lists[TSettingId::Wiggle] = {30, 0, 15};  // first swept: the x axis, ascending
+  options.Lists[TSettingId::CellSize] = {10};
+  options.Lists[TSettingId::Selection] = {kRouletteWheel, kHillClimbing};  // second: the lines, in the given order
+  options.Settings[TSettingId::Runs] = 2;
+  options.Settings[TSettingId::Steps] = 500;
   const TSweepSummary summary = SummaryOfMadeUpRuns(
       options, 1000,
       [](const TSweepRun& run, int64_t index) {
         // Coverage = wiggle / 100 + (roulette ? 0.5 : 0) + 0.01 * repetition.
-        return run.Wiggle * 10 + (run.SelectionMode == kRouletteWheel ? 500 : 0) + 10 * (index % 2);
+        return run.Settings[TSettingId::Wiggle] * 10 + (run.Settings[TSettingId::Selection] == kRouletteWheel ? 500 : 0) + 10 * (index % 2);
       },
-      [](const TSweepRun& run) { return !(run.Wiggle == 15 && run.SelectionMode == kHillClimbing); });  // never finished
+      [](const TSweepRun& run) { return !(run.Settings[TSettingId::Wiggle] == 15 && run.Settings[TSettingId::Selection] == kHillClimbing); });  // never finished
   EXPECT_EQ(summary.XName, "wiggle");
   EXPECT_EQ(summary.XValues, (std::vector<double>{0, 15, 30}));
   EXPECT_EQ(summary.XLabels, (std::vector<std::string>{"0", "15", "30"}));
@@ -489,13 +489,13 @@ TEST(SweepSummaryTest, MeanMinAndMaxPerPointWithOneLinePerSecondSetting) {
 
 TEST(SweepSummaryTest, SettingsBeyondTheSecondArePooled) {
   TSweepOptions options;
-  options.Angles = {10, 20};
-  options.Wiggles = {0, 5};
-  options.CellSizes = {4, 8};
-  options.Runs = 1;
-  options.Steps = 9;
+  options.Lists[TSettingId::Angle] = {10, 20};
+  options.Lists[TSettingId::Wiggle] = {0, 5};
+  options.Lists[TSettingId::CellSize] = {4, 8};
+  options.Settings[TSettingId::Runs] = 1;
+  options.Settings[TSettingId::Steps] = 9;
   const TSweepSummary summary = SummaryOfMadeUpRuns(options, 100, [](const TSweepRun& run, int64_t) {
-    return run.CellSize;  // 0.04 or 0.08
+    return run.Settings[TSettingId::CellSize];  // 0.04 or 0.08
   });
   EXPECT_EQ(summary.XName, "angle");
   EXPECT_EQ(summary.SeriesName, "wiggle");
@@ -565,13 +565,13 @@ TEST(SweepFromCsvTest, MergedShardsPlotLikeTheWholeSweep) {
 std::string Row(int64_t index, int32_t angle, int64_t visited, int32_t steps = 80, uint64_t baseSeed = 5) {
   TSweepRun run;
   run.Index = index;
-  run.Angle = angle;
-  run.CellSize = 10;
-  run.SelectionMode = kHillClimbing;
-  run.Agents = 1;
-  run.Steps = steps;
+  run.Settings[TSettingId::Angle] = angle;
+  run.Settings[TSettingId::CellSize] = 10;
+  run.Settings[TSettingId::Selection] = kHillClimbing;
+  run.Settings[TSettingId::Agents] = 1;
+  run.Settings[TSettingId::Steps] = steps;
   run.BaseSeed = baseSeed;
-  run.Seed = SweepRunSeed(baseSeed, index);
+  run.Settings.Seed = SweepRunSeed(baseSeed, index);
   TSweepResult result;
   result.VisitedCells = visited;
   result.Cells = 1600;

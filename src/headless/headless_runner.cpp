@@ -112,7 +112,7 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   // written stops the run before its first step.
   TFrameOutput frameOutput;
   const bool framesWanted = FramesWanted(options);
-  TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
+  const TSetup setup = SetupOf(options.Settings);
   if (framesWanted) {
     TFrameTargets targets;
     targets.Width = setup.PanelWidth;
@@ -131,9 +131,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
     return kExitBadInput;
   }
 
-  TStepSettings step{options.Angle, options.Wiggle, options.SelectionMode};
+  TStepSettings step = StepSettingsOf(options.Settings);
+  const int64_t totalSteps = options.Settings[TSettingId::Steps];
   size_t nextChange = 0;  // in options.Changes
-  const uint64_t seed = GivenOrClockSeed(options.Seed);
+  const uint64_t seed = GivenOrClockSeed(options.Settings.Seed);
   std::fprintf(err, "seed %" PRIu64 "\n", seed);
 
   TWorld world;
@@ -186,17 +187,17 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   }
 
   TTerminalLine line(err);
-  TStepProgress progress(line, options.Steps);
+  TStepProgress progress(line, totalSteps);
   // Without a trace the steps between frames (or checks for an interrupt)
   // run in one go, several to a pass over the field; a trace row needs the
   // bounds of every step.
   constexpr int64_t kStepsBetweenChecks = 1024;
-  for (int64_t n = 0; n < options.Steps;) {
+  for (int64_t n = 0; n < totalSteps;) {
     if (InterruptRequested()) {
       line.Clear();
       return interrupted();
     }
-    int64_t now = traceStream ? 1 : std::min<int64_t>(options.Steps - n, kStepsBetweenChecks);
+    int64_t now = traceStream ? 1 : std::min<int64_t>(totalSteps - n, kStepsBetweenChecks);
     if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
     // A recorded change takes effect at its step: the steps before it run first.
     for (; nextChange < options.Changes.size() && options.Changes[nextChange].Step <= world.StepCount + 1; ++nextChange)

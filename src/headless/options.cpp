@@ -93,7 +93,7 @@ bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
   const char* first = name.data() + prefix.size();
   const char* last = name.data() + name.size() - suffix.size();
   const auto parsed = std::from_chars(first, last, frame);
-  if (parsed.ec != std::errc() || parsed.ptr != last || frame < 0 || frame > options.Steps / options.Every)
+  if (parsed.ec != std::errc() || parsed.ptr != last || frame < 0 || frame > options.Settings[TSettingId::Steps] / options.Every)
     return false;
   return NameTheSameFile(path, FramePath(options.FramesDir, frame));
 }
@@ -104,15 +104,17 @@ namespace {
 
 using THeadlessRow = TOptionRow<THeadlessOptions>;
 
-using O = THeadlessOptions;
-const std::vector<THeadlessRow> kHeadlessRows = {
-    SettingOptionRow<O, &O::Steps, TSettingId::Steps>(),
-    SeedOptionRow<O, &O::Seed>(),
-    SettingOptionRow<O, &O::CellSize, TSettingId::CellSize>(),
-    SettingOptionRow<O, &O::Angle, TSettingId::Angle>(),
-    SettingOptionRow<O, &O::Wiggle, TSettingId::Wiggle>(),
-    SettingOptionRow<O, &O::SelectionMode, TSettingId::Selection>(),
-    SettingOptionRow<O, &O::Agents, TSettingId::Agents>(),
+// The rows of the run's settings: every setting but a sweep's own, in the
+// table's order.
+std::vector<THeadlessRow> SettingRows() {
+  std::vector<THeadlessRow> rows;
+  for (const TSetting& setting : kSettings)
+    if (setting.Reach != TSettingReach::Sweep)
+      rows.push_back(SettingValueRow<THeadlessOptions, &THeadlessOptions::Settings>(setting, SettingUsageHelp(setting)));
+  return rows;
+}
+
+const std::vector<THeadlessRow> kOtherRows = {
     {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
@@ -164,12 +166,18 @@ const std::vector<THeadlessRow> kHeadlessRows = {
     {"--help", "-h", nullptr, "this help", TakeSwitch<THeadlessOptions, &THeadlessOptions::Help>},
 };
 
+const std::vector<THeadlessRow> kHeadlessRows = [] {
+  std::vector<THeadlessRow> rows = SettingRows();
+  rows.insert(rows.end(), kOtherRows.begin(), kOtherRows.end());
+  return rows;
+}();
+
 // The options a --replay record sets: those of the recorded settings but
 // the steps, which may be given.
 const std::vector<std::string> kRecordedOptions = [] {
   std::vector<std::string> options;
   for (const TSetting& setting : kSettings)
-    if (setting.RecordKey && setting.Id != TSettingId::Steps) options.push_back(setting.Option);
+    if (setting.Recorded && setting.Id != TSettingId::Steps) options.push_back(OptionName(setting));
   return options;
 }();
 

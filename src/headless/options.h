@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "headless/movie_writer.h"
@@ -11,6 +14,7 @@
 #include "platform/int_parse.h"
 #include "platform/option_table.h"
 #include "simulation/agenten.h"
+#include "simulation/setting_values.h"
 #include "simulation/settings_table.h"
 
 // Reads the value of an integer option: a decimal integer within
@@ -119,10 +123,6 @@ template <typename Options, int32_t Options::*Field>
 std::string WriteIntOption(const Options& options, const std::string&) {
   return options.*Field == Options{}.*Field ? std::string() : std::to_string(options.*Field);
 }
-template <typename Options, std::optional<uint64_t> Options::*Field>
-std::string WriteSeedOption(const Options& options, const std::string&) {
-  return options.*Field ? std::to_string(*(options.*Field)) : std::string();
-}
 template <typename Options, bool Options::*Field>
 bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
   options.*Field = true;
@@ -135,30 +135,52 @@ bool TakeSwitch(Options& options, const std::string&, const std::string&, std::s
 template <typename Options, int32_t Options::*Field, TSettingId Id>
 TOptionRow<Options> SettingOptionRow(const std::string& before = "") {
   const TSetting& setting = SettingOf(Id);
-  return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
+  return {OptionName(setting), nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
           TakeSettingOption<Options, Field, Id>, false, WriteIntOption<Options, Field>};
 }
-template <typename Options, int32_t Options::*Field, TSettingId Id>
-TOptionRow<Options> SettingOptionRowWithHelp(const char* help) {
-  const TSetting& setting = SettingOf(Id);
-  return {setting.Option, nullptr, SettingPlaceholder(setting), help, TakeSettingOption<Options, Field, Id>, false,
-          WriteIntOption<Options, Field>};
+
+// The row of a setting whose value a command line keeps in its
+// TSettingValues (Options::*Values): option and placeholder from the
+// settings table, and the help given; the value is taken by the setting's
+// id, and written back (empty at the default) for OptionRowsText.
+template <typename Options, TSettingValues Options::*Values, TSettingId Id>
+bool TakeSettingValue(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  TSettingValues& values = options.*Values;
+  if constexpr (SettingOf(Id).Kind == TSettingKind::Seed) {
+    uint64_t seed = 0;
+    if (!ParseSeedOption(option, value, seed, error)) return false;
+    values.Seed = seed;
+    return true;
+  } else {
+    return ParseSettingValue(SettingOf(Id), option, value, values[Id], error);
+  }
 }
-template <typename Options, std::optional<uint64_t> Options::*Field>
-TOptionRow<Options> SeedOptionRow(const std::string& before = "") {
-  const TSetting& setting = SettingOf(TSettingId::Seed);
-  return {setting.Option, nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
-          TakeSeedOption<Options, Field>};
+template <typename Options, TSettingValues Options::*Values, TSettingId Id>
+std::string WriteSettingValue(const Options& options, const std::string&) {
+  const TSettingValues& values = options.*Values;
+  if constexpr (SettingOf(Id).Kind == TSettingKind::Seed)
+    return values.Seed ? std::to_string(*values.Seed) : std::string();
+  else
+    return values[Id] == SettingDefault(Id) ? std::string() : SettingValueText(SettingOf(Id), values[Id]);
+}
+template <typename Options, TSettingValues Options::*Values>
+TOptionRow<Options> SettingValueRow(const TSetting& setting, const char* help) {
+  using TTake = bool (*)(Options&, const std::string&, const std::string&, std::string&);
+  using TWrite = std::string (*)(const Options&, const std::string&);
+  static constexpr auto kTakers = []<size_t... N>(std::index_sequence<N...>) {
+    return std::array<TTake, sizeof...(N)>{TakeSettingValue<Options, Values, static_cast<TSettingId>(N)>...};
+  }(std::make_index_sequence<kSettingCount>());
+  static constexpr auto kWriters = []<size_t... N>(std::index_sequence<N...>) {
+    return std::array<TWrite, sizeof...(N)>{WriteSettingValue<Options, Values, static_cast<TSettingId>(N)>...};
+  }(std::make_index_sequence<kSettingCount>());
+  const size_t n = static_cast<size_t>(setting.Id);
+  return {OptionName(setting), nullptr, SettingPlaceholder(setting), help, kTakers[n], false, kWriters[n]};
 }
 
 struct THeadlessOptions {
-  int32_t Steps = SettingDefault(TSettingId::Steps);
-  std::optional<uint64_t> Seed;
-  int32_t CellSize = SettingDefault(TSettingId::CellSize);
-  int32_t Angle = SettingDefault(TSettingId::Angle);
-  int32_t Wiggle = SettingDefault(TSettingId::Wiggle);
-  int32_t SelectionMode = SettingDefault(TSettingId::Selection);
-  int32_t Agents = SettingDefault(TSettingId::Agents);
+  // The steps, the seed (none: from the clock), the setup and the step
+  // settings of the run.
+  TSettingValues Settings;
   std::string TracePath;     // "-" for standard output
   std::string SnapshotPath;  // PNG of the composed layers after the last step
   std::string FramesDir;     // frame-000000.png, ... for a movie
@@ -174,7 +196,7 @@ struct THeadlessOptions {
   bool StepsGiven = false;
   bool PrintCommand = false;  // with --replay: print the plain command line instead of running
   // Changes of the step settings during the run, by step (from a record);
-  // before the first one Angle, Wiggle and SelectionMode hold.
+  // before the first one those of Settings hold.
   std::vector<TSettingChange> Changes;
 };
 

@@ -30,14 +30,13 @@ bool ApplyRunRecord(const TRunRecord& record, THeadlessOptions& options, std::st
               " steps are more than a headless run takes (2147483647); give --steps";
       return false;
     }
-    options.Steps = static_cast<int32_t>(record.Steps);
+    options.Settings[TSettingId::Steps] = static_cast<int32_t>(record.Steps);
   }
-  options.Seed = record.Seed;
-  options.CellSize = record.CellSize;
-  options.Agents = record.Agents;
-  options.Angle = record.Start.AngleThreshold;
-  options.Wiggle = record.Start.WiggleThreshold;
-  options.SelectionMode = record.Start.SelectionMode;
+  options.Settings.Seed = record.Seed;
+  options.Settings[TSettingId::CellSize] = record.CellSize;
+  options.Settings[TSettingId::Agents] = record.Agents;
+  for (const TSetting& setting : kSettings)
+    if (setting.Reach == TSettingReach::Step) options.Settings[setting.Id] = StepSettingValue(record.Start, setting.Id);
   options.Changes = record.Changes;
   return true;
 }
@@ -70,7 +69,7 @@ int ReplayMain(THeadlessOptions options, std::FILE* out, std::FILE* err) {
     return kExitBadInput;
   }
   if (options.PrintCommand) {
-    const int64_t steps = options.StepsGiven ? options.Steps : record.Steps;
+    const int64_t steps = options.StepsGiven ? options.Settings[TSettingId::Steps] : record.Steps;
     return PrintReplayCommand(options.ReplayPath, record, steps, options.StepsGiven, out, err);
   }
   if (!ApplyRunRecord(record, options, error) || !CheckHeadlessOutputs(options, error)) {

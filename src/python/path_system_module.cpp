@@ -42,8 +42,9 @@ constexpr int64_t kStepsBetweenChecks = 1024;
 
 using TArgs = std::vector<std::string>;
 
-THeadlessOptions HeadlessOptionsOf(const TArgs& args) {
-  THeadlessOptions options;
+// The options given over those of start.
+THeadlessOptions HeadlessOptionsOf(const TArgs& args, THeadlessOptions start = {}) {
+  THeadlessOptions options = std::move(start);
   std::string error;
   if (!ParseHeadlessOptions(args, options, error)) throw py::value_error(error);
   return options;
@@ -137,29 +138,22 @@ class TPythonWorld {
  public:
   explicit TPythonWorld(const TArgs& args) { Setup(args); }
 
-  // A new world: the given options over the present cell size, agents and
-  // step settings (a repeated option takes its last value). The seed comes
-  // from the clock unless given.
+  // A new world: the given options over the present settings and threads.
+  // The seed comes from the clock unless given.
   void Setup(const TArgs& args) {
-    TArgs all;
+    THeadlessOptions present;
     if (auto lock = Lock(); world_) {
-      for (const TSetting& setting : kSettings) {
-        if (setting.Reach == TSettingReach::Step)
-          all.insert(all.end(), {setting.Option, SettingValueText(setting, StepSettingValue(step_, setting.Id))});
-      }
-      all.insert(all.end(), {SettingOf(TSettingId::CellSize).Option, std::to_string(world_->CellSize),
-                             SettingOf(TSettingId::Agents).Option, std::to_string(world_->Agents.size()),
-                             "--threads", std::to_string(threads_)});
+      present.Settings = settings_;
+      present.Settings.Seed.reset();
+      present.Threads = threads_;
     }
-    all.insert(all.end(), args.begin(), args.end());
-    const THeadlessOptions options = HeadlessOptionsOf(all);
-    TSetupTexts setup{std::to_string(options.CellSize), std::to_string(options.Agents)};
-    const uint64_t seed = GivenOrClockSeed(options.Seed);
+    const THeadlessOptions options = HeadlessOptionsOf(args, present);
+    const uint64_t seed = GivenOrClockSeed(options.Settings.Seed);
     auto world = std::make_shared<TWorld>();
     {
       py::gil_scoped_release released;
       try {
-        SetupWorld(*world, setup, seed);
+        SetupWorld(*world, SetupOf(options.Settings), seed);
       } catch (const std::runtime_error& e) {
         py::gil_scoped_acquire gil;
         throw py::value_error(e.what());
@@ -167,7 +161,7 @@ class TPythonWorld {
     }
     auto lock = Lock();
     world_ = std::move(world);
-    step_ = {options.Angle, options.Wiggle, options.SelectionMode};
+    settings_ = options.Settings;
     threads_ = options.Threads;
   }
 
@@ -177,7 +171,7 @@ class TPythonWorld {
   // wait for the lock for good otherwise). The steps go to the world and
   // with the settings of the call's start, whatever a handler changes.
   void Step(const std::string& stepsText) {
-    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
+    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Settings[TSettingId::Steps];
     auto [world, step] = Current();
     const auto threads = FieldThreads(*world, steps);
     for (int64_t done = 0; done < steps;) {
@@ -193,7 +187,7 @@ class TPythonWorld {
   }
 
   py::array Trace(const std::string& stepsText) {
-    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Steps;
+    const int64_t steps = HeadlessOptionsOf({"--steps", stepsText}).Settings[TSettingId::Steps];
     auto [world, step] = Current();
     const auto threads = FieldThreads(*world, steps);
     std::vector<uint8_t> rows;
@@ -263,16 +257,15 @@ class TPythonWorld {
   // effect at the next step.
   int32_t StepSetting(TSettingId id) {
     auto lock = Lock();
-    return StepSettingValue(step_, id);
+    return settings_[id];
   }
   void SetStepSetting(TSettingId id, const std::string& text) {
     const TSetting& setting = SettingOf(id);
     int32_t value = 0;
     std::string error;
-    if (!ParseSettingValue(setting, setting.Option, text, value, error)) throw py::value_error(error);
+    if (!ParseSettingValue(setting, OptionName(setting), text, value, error)) throw py::value_error(error);
     auto lock = Lock();
-    TSetup unused;
-    ApplySetting(id, value, unused, step_);
+    settings_[id] = value;
   }
 
   int32_t Threads() {
@@ -291,7 +284,7 @@ class TPythonWorld {
   // The world and the step settings of this moment.
   std::pair<std::shared_ptr<TWorld>, TStepSettings> Current() {
     auto lock = Lock();
-    return {world_, step_};
+    return {world_, StepSettingsOf(settings_)};
   }
 
   std::unique_lock<std::mutex> Lock() {
@@ -318,7 +311,7 @@ class TPythonWorld {
 
   std::mutex mutex_;
   std::shared_ptr<TWorld> world_;
-  TStepSettings step_;
+  TSettingValues settings_;  // of the setup and the steps; the seed is the world's
   int32_t threads_ = 1;
 };
 
@@ -465,7 +458,7 @@ py::dict ColumnsOf(const std::vector<TSweepRun>& runs, const std::vector<TSweepR
 
 py::dict Sweep(const TArgs& args, const py::object& progress) {
   const TSweepOptions options = SweepOptionsOf(args);
-  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Settings.Seed));
   RunAll(plan, progress);
   return ColumnsOf(plan.Runs, plan.Results);
 }
@@ -476,7 +469,7 @@ py::dict SweepRun(const TArgs& args, int64_t index) {
   if (index < 0 || index >= count)
     throw py::index_error("run " + std::to_string(index) + " is not in the sweep (0 to " +
                           std::to_string(count - 1) + ")");
-  std::vector<TSweepRun> runs{SweepRunAt(options, GivenOrClockSeed(options.Seed), index)};
+  std::vector<TSweepRun> runs{SweepRunAt(options, GivenOrClockSeed(options.Settings.Seed), index)};
   std::vector<TSweepResult> results(1);
   {
     py::gil_scoped_release released;

@@ -16,25 +16,48 @@ const char* const kVersionLine = "path-system run version";
 const char* const kEndLine = "end";
 const char* const kChangeWord = "at";
 
-// Every line of the record's head, in the order of the file: a setting of
-// the settings table (its key, range and value names) and what the line
-// means. The settings that reach the step settings are the ones "at" lines
-// change. Writer, reader and help all follow this table.
+// Every line of the record's head, in the order of the file: a recorded
+// setting of the settings table (its key, range and value names) and what
+// the line means. The settings that reach the step settings are the ones
+// "at" lines change. Writer, reader and help all follow this list.
 struct TKey {
   TSettingId Setting;
   const char* Meaning;  // nullptr: the setting's title, in force at step 1
 };
-constexpr TKey kKeys[] = {
-    {TSettingId::Seed, "the seed of the setup"},
-    {TSettingId::CellSize, nullptr},
-    {TSettingId::Agents, "agent count"},
-    {TSettingId::Steps, "the step count when saved"},
-    {TSettingId::Angle, nullptr},
-    {TSettingId::Wiggle, nullptr},
-    {TSettingId::Selection, nullptr},
-};
 
-const char* KeyName(const TKey& key) { return SettingOf(key.Setting).RecordKey; }
+// Where a recorded setting's line stands: the seed, the setup, how far the
+// run went, then the step settings in force at step 1.
+int HeadPlace(const TSetting& setting) {
+  if (setting.Kind == TSettingKind::Seed) return 0;
+  switch (setting.Reach) {
+    case TSettingReach::Setup: return 1;
+    case TSettingReach::Run: return 2;
+    default: return 3;
+  }
+}
+
+// What a line of the record says where the setting's title would not.
+const char* RecordMeaning(TSettingId id) {
+  switch (id) {
+    case TSettingId::Seed: return "the seed of the setup";
+    case TSettingId::Agents: return "agent count";
+    case TSettingId::Steps: return "the step count when saved";
+    default: return nullptr;
+  }
+}
+
+const std::vector<TKey>& Keys() {
+  static const std::vector<TKey> keys = [] {
+    std::vector<TKey> made;
+    for (int place = 0; place <= 3; ++place)
+      for (const TSetting& setting : kSettings)
+        if (setting.Recorded && HeadPlace(setting) == place) made.push_back({setting.Id, RecordMeaning(setting.Id)});
+    return made;
+  }();
+  return keys;
+}
+
+const char* KeyName(const TKey& key) { return RecordKey(SettingOf(key.Setting)); }
 
 std::string Meaning(const TKey& key) {
   const TSetting& setting = SettingOf(key.Setting);
@@ -59,13 +82,13 @@ uint64_t KeyMax(const TKey& key) {
 bool IsRecordedSetting(TSettingId id) { return SettingOf(id).Reach == TSettingReach::Step; }
 
 const TKey* KeyOf(TSettingId setting) {
-  for (const TKey& key : kKeys)
+  for (const TKey& key : Keys())
     if (key.Setting == setting) return &key;
   return nullptr;
 }
 
 bool SettingOf(std::string_view name, TRecordedSetting& setting) {
-  for (const TKey& key : kKeys)
+  for (const TKey& key : Keys())
     if (IsRecordedSetting(key.Setting) && name == KeyName(key)) {
       setting = key.Setting;
       return true;
@@ -76,7 +99,7 @@ bool SettingOf(std::string_view name, TRecordedSetting& setting) {
 // The record keys of the settings "at" lines change: "angle, wiggle or selection".
 std::string RecordedSettingNames() {
   std::vector<const char*> names;
-  for (const TKey& key : kKeys)
+  for (const TKey& key : Keys())
     if (IsRecordedSetting(key.Setting)) names.push_back(KeyName(key));
   std::string text;
   for (size_t n = 0; n < names.size(); ++n) text += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + std::string(names[n]);
@@ -288,9 +311,9 @@ void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& setti
   const auto differs = [&](const TKey& key) {
     return IsRecordedSetting(key.Setting) && SettingIn(settings, key.Setting) != SettingIn(inForce, key.Setting);
   };
-  if (std::none_of(std::begin(kKeys), std::end(kKeys), differs)) return;
+  if (std::none_of(Keys().begin(), Keys().end(), differs)) return;
   if (step <= 1) {
-    for (const TKey& key : kKeys)
+    for (const TKey& key : Keys())
       if (IsRecordedSetting(key.Setting)) SetIn(record.Start, key.Setting, SettingIn(settings, key.Setting));
     inForce = settings;
     return;
@@ -305,7 +328,7 @@ void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& setti
     changes.pop_back();
     SetIn(before, setting, InForce(record, step, setting));
   }
-  for (const TKey& key : kKeys) {
+  for (const TKey& key : Keys()) {
     if (!IsRecordedSetting(key.Setting)) continue;
     const int32_t value = SettingIn(settings, key.Setting);
     if (value != SettingIn(before, key.Setting)) changes.push_back({step, key.Setting, value});
@@ -345,7 +368,7 @@ const TStepSettings& WalkTo(const TRunRecord& record, TChangeWalk& walk, int64_t
 
 std::string RunRecordText(const TRunRecord& record) {
   std::string text = std::string(kVersionLine) + " " + std::to_string(kRunRecordVersion) + "\n";
-  for (const TKey& key : kKeys) {
+  for (const TKey& key : Keys()) {
     text += KeyName(key);
     text += ' ';
     text += HeadValueText(record, key.Setting);
@@ -363,7 +386,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
   record.Changes.clear();
   size_t lineNumber = 0;
   size_t position = 0;
-  size_t headRead = 0;  // lines of kKeys read so far
+  size_t headRead = 0;  // lines of the head read so far
   bool versionRead = false;
   bool ended = false;
   TChangeLines changes;
@@ -394,8 +417,8 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
       continue;
     }
 
-    if (headRead < std::size(kKeys)) {
-      const TKey& key = kKeys[headRead];
+    if (headRead < Keys().size()) {
+      const TKey& key = Keys()[headRead];
       if (words.size() != 2 || words.front() != KeyName(key))
         return fail("expected '" + std::string(KeyName(key)) + " VALUE' (" + Meaning(key) + "), found " + Quoted(line));
       uint64_t value = 0;
@@ -416,8 +439,8 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
   }
   ++lineNumber;  // where the missing line would be
   if (!versionRead) return fail("the record is empty");
-  if (headRead < std::size(kKeys))
-    return fail("the record ends early: its '" + std::string(KeyName(kKeys[headRead])) + "' line is missing");
+  if (headRead < Keys().size())
+    return fail("the record ends early: its '" + std::string(KeyName(Keys()[headRead])) + "' line is missing");
   if (!ended) return fail("the record ends early: its 'end' line is missing");
   out = std::move(record);
   return true;
@@ -467,10 +490,10 @@ std::string MovieFileName(uint64_t seed, int64_t stepCount) { return MomentFileS
 std::string PlainRunCommand(const TRunRecord& record, int64_t steps) {
   // The record's settings in the order of its head, then the steps to run.
   std::string command = "path-system --headless";
-  for (const TKey& key : kKeys)
+  for (const TKey& key : Keys())
     if (key.Setting != TSettingId::Steps)
-      command += std::string(" ") + SettingOf(key.Setting).Option + " " + HeadValueText(record, key.Setting);
-  return command + " " + SettingOf(TSettingId::Steps).Option + " " + std::to_string(steps);
+      command += std::string(" ") + OptionName(SettingOf(key.Setting)) + " " + HeadValueText(record, key.Setting);
+  return command + " " + OptionName(SettingOf(TSettingId::Steps)) + " " + std::to_string(steps);
 }
 
 // prefix, then the words of text wrapped into lines of at most width
@@ -499,7 +522,7 @@ std::string RunRecordHelp() {
   constexpr size_t kColumn = 28;  // where each line's meaning starts
   std::string help = "  A run record is a text file: '" + std::string(kVersionLine) + " " +
                      std::to_string(kRunRecordVersion) + "', then one line each:\n";
-  for (const TKey& key : kKeys) {
+  for (const TKey& key : Keys()) {
     std::string line = "    " + std::string(KeyName(key)) + " VALUE";
     line.resize(std::max<size_t>(line.size() + 1, kColumn), ' ');
     help += line + Meaning(key) + " (" + RangeText(key) + ")\n";

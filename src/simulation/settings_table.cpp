@@ -47,8 +47,8 @@ std::string Quoted(const char* text) {
 
 const TSetting* SettingNamed(const std::string& nameOptionOrKey) {
   for (const TSetting& setting : kSettings)
-    if (nameOptionOrKey == setting.Name || nameOptionOrKey == setting.Option ||
-        (setting.RecordKey && nameOptionOrKey == setting.RecordKey))
+    if (nameOptionOrKey == setting.Name || nameOptionOrKey == OptionName(setting) ||
+        (RecordKey(setting) && nameOptionOrKey == RecordKey(setting)))
       return &setting;
   return nullptr;
 }
@@ -120,9 +120,9 @@ std::string SettingsJson() {
     const bool seed = setting.Kind == TSettingKind::Seed;
     if (json.size() > 1) json += ",";
     json += "\n  {\"name\": " + Quoted(setting.Name);
-    json += ", \"option\": " + Quoted(setting.Option);
-    json += ", \"record_key\": " + Quoted(setting.RecordKey);
-    json += ", \"column\": " + Quoted(setting.Column);
+    json += ", \"option\": " + Quoted(OptionName(setting));
+    json += ", \"record_key\": " + Quoted(RecordKey(setting));
+    json += ", \"column\": " + Quoted(ColumnName(setting));
     json += ", \"kind\": " + Quoted(KindName(setting.Kind));
     json += ", \"reach\": " + Quoted(ReachName(setting.Reach));
     json += ", \"min\": " + std::to_string(setting.Min);

@@ -31,6 +31,16 @@ void CheckSetup(const TSetup& setup) {
 
 }  // namespace
 
+TSetup SetupOf(const TSettingValues& values) {
+  return {.CellSize = values[TSettingId::CellSize], .AgentCount = values[TSettingId::Agents]};
+}
+
+TStepSettings StepSettingsOf(const TSettingValues& values) {
+  return {.AngleThreshold = values[TSettingId::Angle],
+          .WiggleThreshold = values[TSettingId::Wiggle],
+          .SelectionMode = values[TSettingId::Selection]};
+}
+
 void ApplySetting(TSettingId id, int32_t value, TSetup& setup, TStepSettings& step) {
   switch (id) {
     case TSettingId::CellSize: setup.CellSize = value; break;

@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "simulation/agenten.h"
 #include "simulation/field_table.h"
+#include "simulation/setting_values.h"
 #include "simulation/settings_table.h"
 
 // A setup as the window's fields hold it: the cell-size and agent-count
@@ -35,6 +36,12 @@ struct TStepSettings {
   int32_t WiggleThreshold = SettingDefault(TSettingId::Wiggle);
   int32_t SelectionMode = SettingDefault(TSettingId::Selection);
 };
+
+// The setup and the step settings of a run's values: the one place where
+// the values meet the world's own structs, field by field. The setup has
+// the window's 404 x 404 panel.
+TSetup SetupOf(const TSettingValues& values);
+TStepSettings StepSettingsOf(const TSettingValues& values);
 
 // Puts the value of a setting that reaches the world (Setup or Step in the
 // settings table) into the setup or the step settings; the others change

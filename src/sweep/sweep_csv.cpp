@@ -47,29 +47,35 @@ TSweepCsvColumn FieldColumn(const char* name) {
           }};
 }
 
-const char* ColumnOf(TSettingId id) { return SettingOf(id).Column; }
+const char* ColumnOf(TSettingId id) { return ColumnName(SettingOf(id)); }
+
+// The column of a setting: its name, range and value names from the
+// settings table, its value the run's.
+TSweepCsvColumn SettingColumn(const TSetting& setting, const TSweptSetting* swept) {
+  const TColumnType type = setting.Kind == TSettingKind::Choice ? TColumnType::Choice
+                           : setting.Kind == TSettingKind::Seed ? TColumnType::UInt64
+                                                                : TColumnType::Int32;
+  return {ColumnName(setting), type, &setting, swept,
+          [](const TSweepCsvColumn& column, const TSweepRun& run, const TSweepResult&) -> TColumnValue {
+            if (column.Setting->Kind == TSettingKind::Seed) return run.Seed();
+            return int64_t{run.Settings[column.Setting->Id]};
+          },
+          [](const TSweepCsvColumn& column, TSweepCsvRow& row, const TColumnValue& value) {
+            if (column.Setting->Kind == TSettingKind::Seed)
+              row.Run.Settings.Seed = std::get<uint64_t>(value);
+            else
+              row.Run.Settings[column.Setting->Id] = static_cast<int32_t>(std::get<int64_t>(value));
+          }};
+}
 
 std::vector<TSweepCsvColumn> MakeColumns() {
   std::vector<TSweepCsvColumn> columns;
   columns.push_back(FieldColumn<&TSweepRun::Index, TColumnType::Int64>("run"));
-  // A swept setting's column: its name, range and value names from the
-  // settings table; the value of a row of an older format without it (a
-  // setting swept since) the setting's default, the value its runs had.
-  for (const TSweptSetting& swept : kSweptSettings) {
-    const TSetting& setting = SettingOf(swept.Id);
-    columns.push_back(
-        {setting.Column, setting.Kind == TSettingKind::Choice ? TColumnType::Choice : TColumnType::Int32, &setting,
-         &swept,
-         [](const TSweepCsvColumn& column, const TSweepRun& run, const TSweepResult&) -> TColumnValue {
-           return int64_t{run.*column.Swept->Field};
-         },
-         [](const TSweepCsvColumn& column, TSweepCsvRow& row, const TColumnValue& value) {
-           row.Run.*column.Swept->Field = static_cast<int32_t>(std::get<int64_t>(value));
-         }});
-  }
-  columns.push_back(FieldColumn<&TSweepRun::Agents, TColumnType::Int32>(ColumnOf(TSettingId::Agents)));
-  columns.push_back(FieldColumn<&TSweepRun::Seed, TColumnType::UInt64>(ColumnOf(TSettingId::Seed)));
-  columns.push_back(FieldColumn<&TSweepRun::Steps, TColumnType::Int32>(ColumnOf(TSettingId::Steps)));
+  // The swept settings; the value of a row of an older format without one
+  // (a setting swept since) is the setting's default, the value its runs had.
+  for (const TSweptSetting& swept : kSweptSettings) columns.push_back(SettingColumn(SettingOf(swept.Id), &swept));
+  for (const TSettingId id : {TSettingId::Agents, TSettingId::Seed, TSettingId::Steps})
+    columns.push_back(SettingColumn(SettingOf(id), nullptr));
   columns.push_back(FieldColumn<&TSweepResult::VisitedCells, TColumnType::Int64>("visited_cells"));
   columns.push_back(FieldColumn<&TSweepResult::Cells, TColumnType::Int64>("cells"));
   // Follows from the two before: read back to be checked, not kept.
@@ -88,7 +94,7 @@ std::vector<TSweepCsvColumn> MakeColumns() {
   // The seed the sweep's run seeds derive from; a row without it tells it
   // by its seed and run.
   TSweepCsvColumn sweepSeed = FieldColumn<&TSweepRun::BaseSeed, TColumnType::UInt64>("sweep_seed");
-  sweepSeed.Absent = [](TSweepCsvRow& row) { row.Run.BaseSeed = SweepBaseSeed(row.Run.Seed, row.Run.Index); };
+  sweepSeed.Absent = [](TSweepCsvRow& row) { row.Run.BaseSeed = SweepBaseSeed(row.Run.Seed(), row.Run.Index); };
   columns.push_back(sweepSeed);
   return columns;
 }
@@ -186,10 +192,10 @@ std::string SweepRowFault(const std::vector<const TSweepCsvColumn*>& format, con
   }
   auto field = [&](const char* name) -> const std::string& { return f[ColumnIndex(format, name)]; };
   const bool hasSweepSeed = ColumnIndex(format, "sweep_seed") < format.size();
-  bool inRange = parsed && run.Index >= 0 && run.Agents >= 1 && run.Steps >= 0 && result.Cells >= 1 &&
+  bool inRange = parsed && run.Index >= 0 && run.Settings[TSettingId::Agents] >= 1 && run.Settings[TSettingId::Steps] >= 0 && result.Cells >= 1 &&
                  result.VisitedCells >= 0 && result.VisitedCells <= result.Cells;
   for (const TSweptSetting& setting : kSweptSettings)
-    inRange = inRange && run.*setting.Field >= setting.Min && run.*setting.Field <= setting.Max;
+    inRange = inRange && run.Settings[setting.Id] >= setting.Min && run.Settings[setting.Id] <= setting.Max;
   if (!inRange) return "not a sweep row: " + line;
   if (!std::isfinite(result.FieldMax) || !std::isfinite(result.FieldMin) || result.FieldMin > result.FieldMax)
     return "field_max " + field("field_max") + " and field_min " + field("field_min") + " are not the bounds of a field";
@@ -198,16 +204,16 @@ std::string SweepRowFault(const std::vector<const TSweepCsvColumn*>& format, con
            field("cells") + ")";
   // A step adds at most one visited cell; the step that visits the last
   // one is noted, and only then.
-  if (result.VisitedCells > run.Steps)
+  if (result.VisitedCells > run.Settings[TSettingId::Steps])
     return "visited_cells " + field("visited_cells") + " in only " + field("steps") + " steps";
   if ((result.FirstFullCoverageStep >= 0) != (result.VisitedCells == result.Cells) ||
-      result.FirstFullCoverageStep == 0 || result.FirstFullCoverageStep > run.Steps)
+      result.FirstFullCoverageStep == 0 || result.FirstFullCoverageStep > run.Settings[TSettingId::Steps])
     return "first_full_coverage_step '" + field("first_full_coverage_step") + "' does not fit " +
            field("visited_cells") + " of " + field("cells") + " cells in " + field("steps") + " steps";
   // The columns of later formats take their values from these.
   for (const TSweepCsvColumn& column : SweepCsvColumns())
     if (ColumnIndex(format, column.Name.c_str()) == format.size() && column.Absent) column.Absent(row);
-  if (hasSweepSeed && run.BaseSeed != SweepBaseSeed(run.Seed, run.Index))
+  if (hasSweepSeed && run.BaseSeed != SweepBaseSeed(run.Seed(), run.Index))
     return "seed " + field("seed") + " is not the seed of run " + field("run") + " of sweep seed " +
            field("sweep_seed");
   // Whatever passed so far, the row must read exactly as written by a
@@ -309,14 +315,14 @@ bool ParseSweepCsv(const std::string& text, std::vector<TSweepCsvRow>& rows, std
                 since + "sweep seed " + std::to_string(first.BaseSeed) + ")";
         return false;
       }
-      if (row.Run.Steps != first.Steps) {
-        error = where + "the runs have different step counts (" + std::to_string(first.Steps) + " and " +
-                std::to_string(row.Run.Steps) + ")";
+      if (row.Run.Settings[TSettingId::Steps] != first.Settings[TSettingId::Steps]) {
+        error = where + "the runs have different step counts (" + std::to_string(first.Settings[TSettingId::Steps]) + " and " +
+                std::to_string(row.Run.Settings[TSettingId::Steps]) + ")";
         return false;
       }
-      if (row.Run.Agents != first.Agents) {
-        error = where + "the runs have different agent counts (" + std::to_string(first.Agents) + " and " +
-                std::to_string(row.Run.Agents) + ")";
+      if (row.Run.Settings[TSettingId::Agents] != first.Settings[TSettingId::Agents]) {
+        error = where + "the runs have different agent counts (" + std::to_string(first.Settings[TSettingId::Agents]) + " and " +
+                std::to_string(row.Run.Settings[TSettingId::Agents]) + ")";
         return false;
       }
     }
@@ -343,21 +349,21 @@ bool ReadSweepCsv(const std::string& text, TSweepOptions& options, std::vector<T
   // any order give the very same plot.
   std::sort(rows.begin(), rows.end(),
             [](const TSweepCsvRow& a, const TSweepCsvRow& b) { return a.Run.Index < b.Run.Index; });
-  for (const TSweptSetting& setting : kSweptSettings) (options.*setting.Values).clear();
+  for (const TSweptSetting& setting : kSweptSettings) options.Lists[setting.Id].clear();
   runs.clear();
   results.clear();
   for (const TSweepCsvRow& row : rows) {
     runs.push_back(row.Run);
     results.push_back(row.Result);
     for (const TSweptSetting& setting : kSweptSettings) {
-      std::vector<int32_t>& values = options.*setting.Values;
-      if (std::find(values.begin(), values.end(), row.Run.*setting.Field) == values.end())
-        values.push_back(row.Run.*setting.Field);
+      std::vector<int32_t>& values = options.Lists[setting.Id];
+      if (std::find(values.begin(), values.end(), row.Run.Settings[setting.Id]) == values.end())
+        values.push_back(row.Run.Settings[setting.Id]);
     }
   }
-  options.Steps = runs.front().Steps;
-  options.Agents = runs.front().Agents;
-  options.Seed = runs.front().BaseSeed;
+  options.Settings[TSettingId::Steps] = runs.front().Settings[TSettingId::Steps];
+  options.Settings[TSettingId::Agents] = runs.front().Settings[TSettingId::Agents];
+  options.Settings.Seed = runs.front().BaseSeed;
   return true;
 }
 

@@ -171,14 +171,14 @@ using TRow = TOptionRow<TSweepOptions>;
 
 bool TakeSweptList(TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
   const TSweptSetting& setting = *SweptSettingNamed(option);
-  return setting.Named ? ParseSelectionList(option, value, options.*setting.Values, error)
-                       : ParseIntList(option, value, setting.Min, setting.Max, options.*setting.Values, error);
+  return setting.Named ? ParseSelectionList(option, value, options.Lists[setting.Id], error)
+                       : ParseIntList(option, value, setting.Min, setting.Max, options.Lists[setting.Id], error);
 }
 
 std::string WriteSweptList(const TSweepOptions& options, const std::string& option) {
   const TSweptSetting& setting = *SweptSettingNamed(option);
-  const std::vector<int32_t>& values = options.*setting.Values;
-  if (values == TSweepOptions{}.*setting.Values) return "";
+  const std::vector<int32_t>& values = options.Lists[setting.Id];
+  if (values == TSweepOptions{}.Lists[setting.Id]) return "";
   if (!setting.Named) return IntListText(values);
   std::string text;
   for (const int32_t value : values) {
@@ -193,22 +193,30 @@ constexpr const char* kListHelp =
     "\na LIST is comma-separated values or ranges A:B:STEP\n"
     "(A to B inclusive; A:B steps by 1), e.g. 0:180:10 or 45,90,135";
 
+// The help of a setting every run of a sweep has alike, in a sweep's words.
+const char* HeldSettingHelp(const TSetting& setting) {
+  switch (setting.Id) {
+    case TSettingId::Runs:
+      return KeptText(std::string(setting.Title) + " (default " + SettingValueText(setting, setting.Default) + ")");
+    case TSettingId::Steps: return KeptText("steps per run" + RangeAndDefault(setting));
+    case TSettingId::Seed: return "base seed of the sweep (default: from the clock)";
+    default: return SettingUsageHelp(setting);
+  }
+}
+
 std::vector<TRow> MakeSweepOptionRows() {
-  using O = TSweepOptions;
   std::vector<TRow> rows;
   for (const TSweptSetting& setting : kSweptSettings)
     rows.push_back({setting.Option, nullptr, "LIST",
                     KeptText(setting.Help + (&setting == &kSweptSettings.back() ? kListHelp : "")), TakeSweptList, false,
                     WriteSweptList});
-  const TSetting& runs = SettingOf(TSettingId::Runs);
+  // Then the settings every run has alike: those of the world and of the
+  // sweep before how long and from which seed (the run's own).
+  for (const bool ofTheRun : {false, true})
+    for (const TSetting& setting : kSettings)
+      if (!IsSwept(setting) && (setting.Reach == TSettingReach::Run) == ofTheRun)
+        rows.push_back(SettingValueRow<TSweepOptions, &TSweepOptions::Settings>(setting, HeldSettingHelp(setting)));
   const TRow rest[] = {
-      SettingOptionRow<O, &O::Agents, TSettingId::Agents>(),
-      SettingOptionRowWithHelp<O, &O::Runs, TSettingId::Runs>(
-          KeptText(std::string(runs.Title) + " (default " + SettingValueText(runs, runs.Default) + ")")),
-      SettingOptionRowWithHelp<O, &O::Steps, TSettingId::Steps>(
-          KeptText("steps per run" + RangeAndDefault(SettingOf(TSettingId::Steps)))),
-      {"--seed", nullptr, "S", "base seed of the sweep (default: from the clock)",
-       TakeSeedOption<TSweepOptions, &TSweepOptions::Seed>, false, WriteSeedOption<TSweepOptions, &TSweepOptions::Seed>},
       {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},
       {"--shard", nullptr, "I/N", "run only the runs whose index is I modulo N",
        [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
@@ -318,7 +326,7 @@ bool ParseSweepOptions(const std::vector<std::string>& args, TSweepOptions& opti
       }
   }
   // (With --resume or --merge the seed may come from the rows.)
-  if (options.ShardCount > 1 && !options.Seed && options.ResumePath.empty()) {
+  if (options.ShardCount > 1 && !options.Settings.Seed && options.ResumePath.empty()) {
     error = std::string(kShardNeedsSeed);
     return false;
   }

@@ -7,18 +7,18 @@
 #include "platform/counted.h"
 
 bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, std::string& error) {
-  const bool given = options.Seed.has_value();
+  const bool given = options.Settings.Seed.has_value();
   const TKeptRows* first = nullptr;
   for (const TKeptRows& each : kept) {
     if (each.Rows.empty()) continue;
     const TSweepCsvRow& row = each.Rows.front();
-    if (options.Seed && *options.Seed != row.Run.BaseSeed) {
+    if (options.Settings.Seed && *options.Settings.Seed != row.Run.BaseSeed) {
       error = each.Path + ": line " + std::to_string(row.Line) + ": a run of sweep seed " +
               std::to_string(row.Run.BaseSeed) + ", not of " +
-              (given ? "--seed" : "the sweep seed of " + first->Path) + " " + std::to_string(*options.Seed);
+              (given ? "--seed" : "the sweep seed of " + first->Path) + " " + std::to_string(*options.Settings.Seed);
       return false;
     }
-    options.Seed = row.Run.BaseSeed;
+    options.Settings.Seed = row.Run.BaseSeed;
     if (!first) first = &each;
   }
   return true;
@@ -27,7 +27,7 @@ bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, s
 TSweepPlan PlanSweep(const TSweepOptions& options, uint64_t seed) {
   TSweepPlan plan;
   plan.Options = options;
-  plan.Options.Seed = seed;
+  plan.Options.Settings.Seed = seed;
   plan.Total = SweepRunCount(options);
   const int64_t count = ShardRunCount(plan.Total, options.ShardIndex, options.ShardCount);
   plan.Runs.reserve(static_cast<size_t>(count));

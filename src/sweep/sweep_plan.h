@@ -30,7 +30,7 @@ struct TKeptRows {
 };
 
 // The sweep seed of kept rows: every file's first row must carry the seed
-// given (or the one the first file with rows carries). Sets options.Seed
+// given (or the one the first file with rows carries). Sets options.Settings.Seed
 // when it was not given; false with "FILE: line N: ..." otherwise.
 bool TakeSweepSeed(TSweepOptions& options, const std::vector<TKeptRows>& kept, std::string& error);
 

@@ -169,19 +169,19 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
     return kExitBadInput;
   }
-  if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Seed) {
+  if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Settings.Seed) {
     std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
                  InputName(options.ResumePath));
     return kExitBadInput;
   }
   // Without rows nor --seed the resumed sweep would take a new seed from
   // the clock: other runs than those of the sweep it goes on with.
-  if (!merging && !options.ResumePath.empty() && !options.Seed) {
+  if (!merging && !options.ResumePath.empty() && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --resume: %s has no rows to take the sweep seed from; give --seed\n",
                  InputName(options.ResumePath));
     return kExitBadInput;
   }
-  if (merging && !options.Seed) {
+  if (merging && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --merge: no rows in any file to take the sweep seed from; give --seed\n");
     return kExitBadInput;
   }
@@ -201,7 +201,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
     return kExitBadInput;
   }
 
-  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Seed));
+  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Settings.Seed));
   if (!TakeKeptRows(plan, kept,
                     merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {
@@ -215,7 +215,7 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   }
   if (merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept, err))
     return InterruptRequested() ? kExitInterrupted : kExitBadInput;
-  std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Seed);
+  std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Settings.Seed);
   if (!merging && plan.Kept > 0)
     std::fprintf(err, "resuming: %zu of %s finished in %s\n", plan.Kept, Counted(count, "run").c_str(),
                  InputName(options.ResumePath));
@@ -302,14 +302,14 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
 
   if (merging) {
     std::fprintf(err, "done: merged %s of %s from %s\n", Counted(count, "run").c_str(),
-                 Counted(options.Steps, "step").c_str(), Counted(kept.size(), "file").c_str());
+                 Counted(options.Settings[TSettingId::Steps], "step").c_str(), Counted(kept.size(), "file").c_str());
     return status;
   }
   std::fprintf(err, "done: %s", Counted(count, "run").c_str());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, plan.Total);
   if (plan.Kept > 0) std::fprintf(err, ", %zu of them resumed", plan.Kept);
-  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Steps, "step").c_str(),
+  std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Settings[TSettingId::Steps], "step").c_str(),
                Counted(jobs.Started, "thread").c_str(), progress.Seconds());
   return status;
 }

@@ -8,8 +8,8 @@
 #include "platform/random.h"
 
 int64_t SweepRunCount(const TSweepOptions& options) {
-  int64_t count = options.Runs;
-  for (const TSweptSetting& setting : kSweptSettings) count *= static_cast<int64_t>((options.*setting.Values).size());
+  int64_t count = options.Settings[TSettingId::Runs];
+  for (const TSweptSetting& setting : kSweptSettings) count *= static_cast<int64_t>(options.Lists[setting.Id].size());
   return count;
 }
 
@@ -47,51 +47,47 @@ uint64_t SweepBaseSeed(uint64_t runSeed, int64_t index) {
 TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t index) {
   TSweepRun run;
   run.Index = index;
-  run.Agents = options.Agents;
-  run.Steps = options.Steps;
-  run.Seed = SweepRunSeed(baseSeed, index);
+  run.Settings = options.Settings;
+  run.Settings.Seed = SweepRunSeed(baseSeed, index);
   run.BaseSeed = baseSeed;
   // The index in mixed radix: runs per combination fastest, then the
   // settings from the last to the first.
-  int64_t rest = index / options.Runs;
+  int64_t rest = index / options.Settings[TSettingId::Runs];
   for (auto setting = kSweptSettings.rbegin(); setting != kSweptSettings.rend(); ++setting) {
-    const std::vector<int32_t>& values = options.*setting->Values;
+    const std::vector<int32_t>& values = options.Lists[setting->Id];
     const int64_t n = static_cast<int64_t>(values.size());
-    run.*setting->Field = values[static_cast<size_t>(rest % n)];
+    run.Settings[setting->Id] = values[static_cast<size_t>(rest % n)];
     rest /= n;
   }
   return run;
 }
 
 bool SameRun(const TSweepRun& a, const TSweepRun& b) {
-  for (const TSweptSetting& setting : kSweptSettings)
-    if (a.*setting.Field != b.*setting.Field) return false;
-  return a.Agents == b.Agents && a.Steps == b.Steps && a.Seed == b.Seed;
+  // Every setting a row shows; a sweep's own (runs) is not the run's.
+  for (const TSetting& setting : kSettings)
+    if (setting.HasColumn && a.Settings[setting.Id] != b.Settings[setting.Id]) return false;
+  return a.Seed() == b.Seed();
 }
 
 std::string DescribeRun(const TSweepRun& run) {
   std::string text;
   for (const TSweptSetting& setting : kSweptSettings) {
     if (setting.Named) {
-      text += SweptValueText(setting, run.*setting.Field);
+      text += SweptValueText(setting, run.Settings[setting.Id]);
     } else {
       text += setting.Name;
-      text += ' ' + std::to_string(run.*setting.Field);
+      text += ' ' + std::to_string(run.Settings[setting.Id]);
     }
     text += ", ";
   }
   std::replace(text.begin(), text.end(), '_', ' ');
-  return text + Counted(run.Agents, "agent") + ", " + Counted(run.Steps, "step") + ", seed " +
-         std::to_string(run.Seed);
+  return text + Counted(run.Settings[TSettingId::Agents], "agent") + ", " +
+         Counted(run.Settings[TSettingId::Steps], "step") + ", seed " + std::to_string(run.Seed());
 }
 
 bool RunSweepPoint(TWorld& world, const TSweepRun& run, TSweepResult& result, bool (*stop)()) {
-  TSetup setup;
-  setup.AgentCount = run.Agents;
-  TStepSettings step;
-  for (const TSweptSetting& setting : kSweptSettings) ApplySetting(setting.Id, run.*setting.Field, setup, step);
-  SetupWorld(world, setup, run.Seed);
-  return MeasureRun(world, step, run.Steps, result, stop);
+  SetupWorld(world, SetupOf(run.Settings), run.Seed());
+  return MeasureRun(world, StepSettingsOf(run.Settings), run.Settings[TSettingId::Steps], result, stop);
 }
 
 bool MeasureRun(TWorld& world, const TStepSettings& settings, int32_t steps, TSweepResult& result,

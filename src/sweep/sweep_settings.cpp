@@ -1,9 +1,18 @@
 #include "sweep/sweep_settings.h"
 
-TSweptSetting::TSweptSetting(TSettingId id, std::vector<int32_t> TSweepOptions::*values, int32_t TSweepRun::*field)
+#include <algorithm>
+
+TPerSetting<std::vector<int32_t>> DefaultSweptLists() {
+  TPerSetting<std::vector<int32_t>> lists;
+  for (const TSetting& setting : kSettings)
+    if (IsSwept(setting)) lists[setting.Id] = {SettingDefault(setting.Id)};
+  return lists;
+}
+
+TSweptSetting::TSweptSetting(TSettingId id)
     : Id(id),
-      Name(SettingOf(id).Column),
-      Option(SettingOf(id).Option),
+      Name(ColumnName(SettingOf(id))),
+      Option(OptionName(SettingOf(id))),
       Help(std::string(SettingOf(id).Kind == TSettingKind::Choice
                            ? JoinedChoices(SettingOf(id), ", ") + " or " +
                                  JoinedChoices(SettingOf(id), ",", ",")
@@ -12,18 +21,18 @@ TSweptSetting::TSweptSetting(TSettingId id, std::vector<int32_t> TSweepOptions::
       AxisTitle(::AxisTitle(SettingOf(id))),
       Min(static_cast<int32_t>(SettingOf(id).Min)),
       Max(static_cast<int32_t>(SettingOf(id).Max)),
-      Named(SettingOf(id).Kind == TSettingKind::Choice),
-      Values(values),
-      Field(field) {}
+      Named(SettingOf(id).Kind == TSettingKind::Choice) {}
 
-// Each a setting of the settings table with the lists a sweep takes and
-// the value a run has.
-const std::vector<TSweptSetting> kSweptSettings = {
-    {TSettingId::Angle, &TSweepOptions::Angles, &TSweepRun::Angle},
-    {TSettingId::Wiggle, &TSweepOptions::Wiggles, &TSweepRun::Wiggle},
-    {TSettingId::CellSize, &TSweepOptions::CellSizes, &TSweepRun::CellSize},
-    {TSettingId::Selection, &TSweepOptions::Selections, &TSweepRun::SelectionMode},
-};
+const std::vector<TSweptSetting> kSweptSettings = [] {
+  std::vector<const TSetting*> swept;
+  for (const TSetting& setting : kSettings)
+    if (IsSwept(setting)) swept.push_back(&setting);
+  std::sort(swept.begin(), swept.end(),
+            [](const TSetting* a, const TSetting* b) { return a->SweepOrder < b->SweepOrder; });
+  std::vector<TSweptSetting> settings;
+  for (const TSetting* setting : swept) settings.emplace_back(setting->Id);
+  return settings;
+}();
 
 const TSweptSetting* SweptSettingNamed(const std::string& nameOrOption) {
   for (const TSweptSetting& setting : kSweptSettings)

@@ -5,21 +5,23 @@
 #include <vector>
 
 #include "simulation/agenten.h"
+#include "simulation/setting_values.h"
 #include "simulation/settings_table.h"
 #include "simulation/world.h"
 
 // What a sweep is asked to do, what one of its runs is, and what a run
 // measured; and the one table of the settings a sweep can vary.
 
+// The lists of a sweep's swept settings at first: each its default alone;
+// the settings not swept have none.
+TPerSetting<std::vector<int32_t>> DefaultSweptLists();
+
 struct TSweepOptions {
-  std::vector<int32_t> Angles{SettingDefault(TSettingId::Angle)};
-  std::vector<int32_t> Wiggles{SettingDefault(TSettingId::Wiggle)};
-  std::vector<int32_t> CellSizes{SettingDefault(TSettingId::CellSize)};
-  std::vector<int32_t> Selections{SettingDefault(TSettingId::Selection)};
-  int32_t Agents = SettingDefault(TSettingId::Agents);
-  int32_t Runs = SettingDefault(TSettingId::Runs);  // seeded runs per combination
-  int32_t Steps = SettingDefault(TSettingId::Steps);
-  std::optional<uint64_t> Seed;
+  // The values asked for of each swept setting, by its id.
+  TPerSetting<std::vector<int32_t>> Lists = DefaultSweptLists();
+  // What every run has: agents, runs per combination, steps, and the base
+  // seed (none: from the clock).
+  TSettingValues Settings;
   int32_t Jobs = 0;  // threads; 0: one per core this process may use
   int32_t ShardIndex = 0;
   int32_t ShardCount = 1;
@@ -35,14 +37,12 @@ struct TSweepOptions {
 
 struct TSweepRun {
   int64_t Index = 0;  // position in the whole sweep
-  int32_t Angle = 0;
-  int32_t Wiggle = 0;
-  int32_t CellSize = 0;
-  int32_t SelectionMode = 0;
-  int32_t Agents = 0;
-  int32_t Steps = 0;
-  uint64_t Seed = 0;
-  uint64_t BaseSeed = 0;  // the sweep's seed, from which Seed derives
+  // The run's settings and its own seed (always given: it derives from
+  // BaseSeed).
+  TSettingValues Settings;
+  uint64_t BaseSeed = 0;  // the sweep's seed, from which the run's seed derives
+
+  uint64_t Seed() const { return Settings.Seed.value_or(0); }
 };
 
 struct TSweepResult {
@@ -55,11 +55,11 @@ struct TSweepResult {
 
 // A setting a sweep can vary: a setting of the settings table (its option,
 // CSV column, range, names and help), the lists a sweep takes of it and the
-// value one run has. The run order, the option parsing, the plot's axes
-// and the checks of rows read back all follow from the table below; a
-// run's value reaches the world through ApplySetting.
+// value one run has (by its id in TSweepOptions::Lists and
+// TSweepRun::Settings). The run order, the option parsing, the plot's axes
+// and the checks of rows read back all follow from it.
 struct TSweptSetting {
-  TSweptSetting(TSettingId id, std::vector<int32_t> TSweepOptions::*values, int32_t TSweepRun::*field);
+  explicit TSweptSetting(TSettingId id);
 
   TSettingId Id;
   // From the settings table:
@@ -70,11 +70,10 @@ struct TSweptSetting {
   int32_t Min;            // the range of a value
   int32_t Max;
   bool Named;             // values are choices (selection methods), given and shown by name
-  std::vector<int32_t> TSweepOptions::*Values;  // the values asked for
-  int32_t TSweepRun::*Field;                    // the value of one run
 };
 
-// In the order the runs nest them: the first slowest.
+// The settings of the table a sweep varies (SweepOrder), in the order the
+// runs nest them: the first slowest.
 extern const std::vector<TSweptSetting> kSweptSettings;
 
 // The setting with that name (CSV column) or option; nullptr when none.

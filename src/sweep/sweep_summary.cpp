@@ -10,7 +10,7 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
   xName.clear();
   seriesName.clear();
   for (const TSweptSetting& setting : kSweptSettings) {
-    if ((options.*setting.Values).size() < 2) continue;
+    if (options.Lists[setting.Id].size() < 2) continue;
     if (xName.empty())
       xName = setting.Name;
     else if (seriesName.empty())
@@ -33,7 +33,7 @@ bool SweepPlotAxes(const TSweepOptions& options, std::string& xName, std::string
 TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSweepRun>& runs,
                              const std::vector<TSweepResult>& results, const std::vector<bool>& finished) {
   TSweepSummary summary;
-  summary.Steps = options.Steps;
+  summary.Steps = options.Settings[TSettingId::Steps];
   std::string error;
   SweepPlotAxes(options, summary.XName, summary.SeriesName, error);
 
@@ -42,7 +42,7 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
   const TSweptSetting* s = summary.SeriesName.empty() ? nullptr : SweptSettingNamed(summary.SeriesName);
   summary.XTitle = x.AxisTitle;
   // Numbers ascend along the axes; selections keep the order they were given.
-  std::vector<int32_t> xs = options.*x.Values;
+  std::vector<int32_t> xs = options.Lists[x.Id];
   summary.XNumeric = !x.Named;
   if (summary.XNumeric) std::sort(xs.begin(), xs.end());
   for (size_t i = 0; i < xs.size(); ++i) {
@@ -52,12 +52,12 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
   std::vector<int32_t> series{0};
   if (s) {
     summary.SeriesTitle = s->AxisTitle;
-    series = options.*s->Values;
+    series = options.Lists[s->Id];
     if (!s->Named) std::sort(series.begin(), series.end());
     for (int32_t value : series) summary.SeriesLabels.push_back(SweptValueText(*s, value));
   }
   for (const TSweptSetting& setting : kSweptSettings)
-    if ((options.*setting.Values).size() > 1 && &setting != &x && &setting != s)
+    if (options.Lists[setting.Id].size() > 1 && &setting != &x && &setting != s)
       summary.PooledNames.push_back(setting.Name);
 
   summary.Points.assign(series.size(), std::vector<TSweepPoint>(xs.size()));
@@ -65,8 +65,8 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
   for (size_t n = 0; n < runs.size(); ++n) {
     if (!finished[n]) continue;
     const TSweepRun& run = runs[n];
-    const size_t column = std::find(xs.begin(), xs.end(), run.*x.Field) - xs.begin();
-    const size_t line = s ? std::find(series.begin(), series.end(), run.*s->Field) - series.begin() : 0;
+    const size_t column = std::find(xs.begin(), xs.end(), run.Settings[x.Id]) - xs.begin();
+    const size_t line = s ? std::find(series.begin(), series.end(), run.Settings[s->Id]) - series.begin() : 0;
     const double coverage = Coverage(results[n].VisitedCells, results[n].Cells);
     TSweepPoint& point = summary.Points[line][column];
     point.Min = point.Runs == 0 ? coverage : std::min(point.Min, coverage);
@@ -85,9 +85,9 @@ TSweepSummary SummarizeSweep(const TSweepOptions& options, const std::vector<TSw
   }
   const std::string runCount =
       fewest == most ? Counted(most, "run") : std::to_string(fewest) + " to " + Counted(most, "run");
-  summary.Title = summary.Heat ? "Mean coverage after " + Counted(options.Steps, "step") + ", " + runCount +
+  summary.Title = summary.Heat ? "Mean coverage after " + Counted(options.Settings[TSettingId::Steps], "step") + ", " + runCount +
                                      " per cell"
-                               : "Coverage after " + Counted(options.Steps, "step") + ": mean of " + runCount +
+                               : "Coverage after " + Counted(options.Settings[TSettingId::Steps], "step") + ": mean of " + runCount +
                                      ", band from min to max";
   if (!summary.PooledNames.empty()) {
     summary.Title += " (pooled over";
