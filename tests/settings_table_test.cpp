@@ -222,6 +222,35 @@ TEST(SettingsTableTest, ARunRecordReadsExactlyEachRowsRange) {
   }
 }
 
+// A run's values reach the world's structs each into its own field: a
+// value set apart from its neighbours' comes out where its setting is read.
+TEST(SettingsTableTest, EachValueReachesTheWorldInItsOwnField) {
+  for (const TSetting& setting : kSettings) {
+    if (setting.Reach != TSettingReach::Step && setting.Reach != TSettingReach::Setup) continue;
+    SCOPED_TRACE(setting.Name);
+    // Every other setting at its default, this one at its other bound.
+    TSettingValues values;
+    const int32_t value = static_cast<int32_t>(setting.Default == setting.Min ? setting.Min + 1 : setting.Min);
+    values[setting.Id] = value;
+    const TSetup setup = SetupOf(values);
+    const TStepSettings step = StepSettingsOf(values);
+    for (const TSetting& other : kSettings) {
+      SCOPED_TRACE(other.Name);
+      const int32_t expected = other.Id == setting.Id ? value : SettingDefault(other.Id);
+      if (other.Reach == TSettingReach::Step) EXPECT_EQ(StepSettingValue(step, other.Id), expected);
+      if (other.Id == TSettingId::CellSize) EXPECT_EQ(setup.CellSize, expected);
+      if (other.Id == TSettingId::Agents) EXPECT_EQ(setup.AgentCount, expected);
+    }
+    // One value put in by its id lands in the same field.
+    TSetup applied;
+    TStepSettings appliedStep;
+    ApplySetting(setting.Id, value, applied, appliedStep);
+    EXPECT_EQ(applied.CellSize, setup.CellSize);
+    EXPECT_EQ(applied.AgentCount, setup.AgentCount);
+    EXPECT_EQ(appliedStep, step);
+  }
+}
+
 // A row's option and record key follow from its one name; its flags say
 // whether it has a record line and a CSV column at all.
 TEST(SettingsTableTest, OptionRecordKeyAndColumnFollowFromTheName) {

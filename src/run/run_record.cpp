@@ -96,7 +96,8 @@ bool SettingOf(std::string_view name, TRecordedSetting& setting) {
   return false;
 }
 
-// The record keys of the settings "at" lines change: "angle, wiggle or selection".
+// The record keys of the settings "at" lines change, the last two joined
+// by "or": "angle, ... or selection".
 std::string RecordedSettingNames() {
   std::vector<const char*> names;
   for (const TKey& key : Keys())
@@ -275,9 +276,7 @@ bool ReadChangeLine(std::string_view line, const std::vector<std::string_view>& 
 
 bool TRunRecord::operator==(const TRunRecord& other) const {
   return Seed == other.Seed && CellSize == other.CellSize && Agents == other.Agents && Steps == other.Steps &&
-         Start.AngleThreshold == other.Start.AngleThreshold &&
-         Start.WiggleThreshold == other.Start.WiggleThreshold &&
-         Start.SelectionMode == other.Start.SelectionMode && Changes == other.Changes;
+         Start == other.Start && Changes == other.Changes;
 }
 
 TRunRecord NewRunRecord(const TWorld& world, const TStepSettings& settings) {

@@ -36,31 +36,22 @@ TSetup SetupOf(const TSettingValues& values) {
 }
 
 TStepSettings StepSettingsOf(const TSettingValues& values) {
-  return {.AngleThreshold = values[TSettingId::Angle],
-          .WiggleThreshold = values[TSettingId::Wiggle],
-          .SelectionMode = values[TSettingId::Selection]};
+  TStepSettings step;
+  for (const TStepField& field : kStepFields) step.*field.Field = values[field.Id];
+  return step;
 }
 
 void ApplySetting(TSettingId id, int32_t value, TSetup& setup, TStepSettings& step) {
-  switch (id) {
-    case TSettingId::CellSize: setup.CellSize = value; break;
-    case TSettingId::Agents: setup.AgentCount = value; break;
-    case TSettingId::Angle: step.AngleThreshold = value; break;
-    case TSettingId::Wiggle: step.WiggleThreshold = value; break;
-    case TSettingId::Selection: step.SelectionMode = value; break;
-    case TSettingId::Steps:
-    case TSettingId::Seed:
-    case TSettingId::Runs: break;
-  }
+  if (id == TSettingId::CellSize) setup.CellSize = value;
+  if (id == TSettingId::Agents) setup.AgentCount = value;
+  for (const TStepField& field : kStepFields)
+    if (field.Id == id) step.*field.Field = value;
 }
 
 int32_t StepSettingValue(const TStepSettings& step, TSettingId id) {
-  switch (id) {
-    case TSettingId::Angle: return step.AngleThreshold;
-    case TSettingId::Wiggle: return step.WiggleThreshold;
-    case TSettingId::Selection: return step.SelectionMode;
-    default: return 0;
-  }
+  for (const TStepField& field : kStepFields)
+    if (field.Id == id) return step.*field.Field;
+  return 0;
 }
 
 namespace {

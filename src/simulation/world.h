@@ -35,7 +35,30 @@ struct TStepSettings {
   int32_t AngleThreshold = SettingDefault(TSettingId::Angle);
   int32_t WiggleThreshold = SettingDefault(TSettingId::Wiggle);
   int32_t SelectionMode = SettingDefault(TSettingId::Selection);
+
+  bool operator==(const TStepSettings&) const = default;
 };
+
+// Where each step setting (TSettingReach::Step) lives in TStepSettings: the
+// one place that pairs them, by name.
+struct TStepField {
+  TSettingId Id;
+  int32_t TStepSettings::*Field;
+};
+inline constexpr TStepField kStepFields[] = {
+    {TSettingId::Angle, &TStepSettings::AngleThreshold},
+    {TSettingId::Wiggle, &TStepSettings::WiggleThreshold},
+    {TSettingId::Selection, &TStepSettings::SelectionMode},
+};
+constexpr bool EachStepSettingHasOneField() {
+  for (const TSetting& setting : kSettings) {
+    int fields = 0;
+    for (const TStepField& field : kStepFields) fields += field.Id == setting.Id ? 1 : 0;
+    if (fields != (setting.Reach == TSettingReach::Step ? 1 : 0)) return false;
+  }
+  return true;
+}
+static_assert(EachStepSettingHasOneField(), "kStepFields pairs each step setting, and only those, with one field");
 
 // The setup and the step settings of a run's values: the one place where
 // the values meet the world's own structs, field by field. The setup has

@@ -103,13 +103,16 @@ std::vector<TSweepCsvColumn> MakeColumns() {
 // is the columns of all the lists up to its own. A new column goes into a
 // list of its own at the end, so that every older file still reads.
 std::vector<std::vector<std::string>> FormatAdditions() {
-  return {
-      {"run", ColumnOf(TSettingId::Angle), ColumnOf(TSettingId::Wiggle), ColumnOf(TSettingId::CellSize),
-       ColumnOf(TSettingId::Selection), ColumnOf(TSettingId::Agents), ColumnOf(TSettingId::Seed),
-       ColumnOf(TSettingId::Steps), "visited_cells", "cells", "coverage", "field_max", "field_min",
-       "first_full_coverage_step"},
-      {"sweep_seed"},
-  };
+  // The first format: the run, the settings swept from the start (the
+  // first four the runs nest), agents, seed, steps and the results.
+  constexpr int32_t kSweptInTheFirstFormat = 4;
+  std::vector<std::string> first = {"run"};
+  for (const TSweptSetting& swept : kSweptSettings)
+    if (SettingOf(swept.Id).SweepOrder <= kSweptInTheFirstFormat) first.push_back(swept.Name);
+  first.insert(first.end(), {ColumnOf(TSettingId::Agents), ColumnOf(TSettingId::Seed), ColumnOf(TSettingId::Steps),
+                             "visited_cells", "cells", "coverage", "field_max", "field_min",
+                             "first_full_coverage_step"});
+  return {first, {"sweep_seed"}};
 }
 
 std::vector<std::vector<const TSweepCsvColumn*>> MakeFormats() {

@@ -27,7 +27,8 @@ uint64_t SweepBaseSeed(uint64_t runSeed, int64_t index);
 TSweepRun SweepRunAt(const TSweepOptions& options, uint64_t baseSeed, int64_t index);
 // Whether two runs have the same settings, agents, steps and seed.
 bool SameRun(const TSweepRun& a, const TSweepRun& b);
-// A run's settings in words: "angle 30, wiggle 0, cell size 4, hill, 1 agent, 80 steps, seed N".
+// A run's settings in words: the swept ones in the order the runs nest
+// them, then agents, steps and seed: "angle 30, ..., hill, 1 agent, 80 steps, seed N".
 std::string DescribeRun(const TSweepRun& run);
 
 // Steps a set-up world `steps` times with the world's own step and measures

@@ -157,6 +157,7 @@ TForm1::~TForm1() { FormDestroy(); }
 void TForm1::CreateControls() {
   // The form description: places, sizes, captions, names and tab order.
   setupUi(this);
+  FindSettingBars();
   ShowSettingsTable();
   // Smaller than designed, the window would cut controls off.
   setMinimumSize(size());
@@ -171,11 +172,17 @@ void TForm1::CreateControls() {
   move(0, 0);
 
   // Labels fit their captions in the font found here.
-  for (QLabel* label : {Lbl_B, Label1, Lbl_wiggle, Label3, Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed,
-                        Lbl_TextSeed, Lbl_pace, Lbl_visited, Lbl_state, Lbl_stopWhen, Lbl_goto})
-    SetCaption(label, label->text());
+  std::vector<QLabel*> labels = {Lbl_TextAnzahl, Label2, lbl_Steps, Lbl_seed, Lbl_TextSeed,
+                                 Lbl_pace,       Lbl_visited, Lbl_state, Lbl_stopWhen, Lbl_goto};
+  std::vector<QScrollBar*> bars = {SB_pace, SB_goto};
+  for (const TSettingBar& setting : settingBars_) {
+    labels.push_back(setting.Value);
+    labels.insert(labels.end(), setting.Titles.begin(), setting.Titles.end());
+    bars.push_back(setting.Bar);
+  }
+  for (QLabel* label : labels) SetCaption(label, label->text());
 
-  for (QScrollBar* bar : {TrB_thresh, SB_wiggle, SB_pace, SB_goto})
+  for (QScrollBar* bar : bars)
     new TKeyPressFilter(bar, [bar](const QKeyEvent& key) { return StepTheBarTheArrowsWay(bar, key); });
   // The bar goes to a step when it is let go, not at every step of a drag.
   SB_goto->setTracking(false);
@@ -215,8 +222,10 @@ void TForm1::Connect() {
   on(B_setup, &QPushButton::clicked, &TForm1::B_setupClick);
   on(B_stop, &QPushButton::clicked, &TForm1::B_stopClick);
   on(B_oneStep, &QPushButton::clicked, &TForm1::B_oneStepClick);
-  on(TrB_thresh, &QScrollBar::valueChanged, &TForm1::TrB_threshChange);
-  on(SB_wiggle, &QScrollBar::valueChanged, &TForm1::SB_wiggleChange);
+  for (const TSettingBar& setting : settingBars_) {
+    QScrollBar* bar = setting.Bar;
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] { RunHandler([this, bar] { SettingBarChange(bar); }); });
+  }
   on(Edit_size, &QLineEdit::textChanged, &TForm1::Edit_sizeChange);
   on(SB_pace, &QScrollBar::valueChanged, &TForm1::SB_paceChange);
   on(B_saveImage, &QPushButton::clicked, &TForm1::B_saveImageClick);
@@ -294,18 +303,48 @@ void TForm1::ShowNote() {
   if (Lbl_note->text() != text) Lbl_note->setText(text);
 }
 
+void TForm1::FindSettingBars() {
+  // A name the settings table does not have is a fault of the form
+  // description: the form would show a control that does nothing.
+  auto settingOf = [](const QObject* control, const char* property) -> const TSetting* {
+    const QString name = control->property(property).toString();
+    if (name.isEmpty()) return nullptr;
+    const TSetting* setting = SettingNamed(name.toStdString());
+    if (!setting || setting->Reach != TSettingReach::Step)
+      throw std::logic_error("the form's " + control->objectName().toStdString() + " names no step setting");
+    return setting;
+  };
+  for (QScrollBar* bar : findChildren<QScrollBar*>())
+    if (const TSetting* setting = settingOf(bar, "setting")) settingBars_.push_back({setting->Id, bar, nullptr, {}});
+  for (QLabel* label : findChildren<QLabel*>())
+    for (TSettingBar& setting : settingBars_) {
+      const TSetting* value = settingOf(label, "settingValue");
+      const TSetting* title = settingOf(label, "settingTitle");
+      if (value && value->Id == setting.Id) setting.Value = label;
+      if (title && title->Id == setting.Id) setting.Titles.push_back(label);
+    }
+  for (const TSettingBar& setting : settingBars_)
+    if (!setting.Value)
+      throw std::logic_error(std::string("the form has no caption for ") + SettingOf(setting.Id).Name);
+}
+
+void TForm1::ShowSettingValue(const TSettingBar& setting) {
+  const int value = setting.Bar->value();
+  const char* unit = SettingOf(setting.Id).Unit;
+  SetCaption(setting.Value, unit && std::string(unit) == "degrees" ? Degrees(value) : QString::number(value));
+}
+
 void TForm1::ShowSettingsTable() {
   // The controls of the settings take their ranges, starting values and
   // tool tips from the settings table, as every front end does.
-  const std::pair<QScrollBar*, TSettingId> bars[] = {{TrB_thresh, TSettingId::Angle},
-                                                     {SB_wiggle, TSettingId::Wiggle}};
-  for (const auto& [bar, id] : bars) {
-    bar->setRange(SettingMin(id), SettingMax(id));
-    bar->setValue(SettingDefault(id));
-    bar->setToolTip(QString::fromUtf8(SettingOf(id).Help));
+  for (const TSettingBar& setting : settingBars_) {
+    const TSettingId id = setting.Id;
+    setting.Bar->setRange(SettingMin(id), SettingMax(id));
+    setting.Bar->setValue(SettingDefault(id));
+    setting.Bar->setToolTip(QString::fromUtf8(SettingOf(id).Help));
+    setting.Value->setToolTip(setting.Bar->toolTip());
+    for (QLabel* label : setting.Titles) label->setToolTip(setting.Bar->toolTip());
   }
-  for (QLabel* label : {Lbl_B, Label1}) label->setToolTip(TrB_thresh->toolTip());
-  for (QLabel* label : {Lbl_wiggle, Label3}) label->setToolTip(SB_wiggle->toolTip());
   Edit_anzAg->setText(QString::number(SettingDefault(TSettingId::Agents)));
   (SettingDefault(TSettingId::Selection) == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
 }
@@ -353,11 +392,10 @@ TSetupTexts TForm1::SetupTexts() const {
 }
 
 TStepSettings TForm1::StepSettings() const {
-  TStepSettings settings;
-  settings.AngleThreshold = TrB_thresh->value();
-  settings.WiggleThreshold = SB_wiggle->value();
-  settings.SelectionMode = rb_rulette->isChecked() ? kRouletteWheel : kHillClimbing;
-  return settings;
+  TSettingValues values;
+  for (const TSettingBar& setting : settingBars_) values[setting.Id] = setting.Bar->value();
+  values[TSettingId::Selection] = rb_rulette->isChecked() ? kRouletteWheel : kHillClimbing;
+  return StepSettingsOf(values);
 }
 
 void TForm1::FormCreate() {
@@ -366,8 +404,7 @@ void TForm1::FormCreate() {
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ShowWorldNow();
-  SetCaption(Lbl_B, Degrees(TrB_thresh->value()));
-  SetCaption(Lbl_wiggle, Degrees(SB_wiggle->value()));
+  for (const TSettingBar& setting : settingBars_) ShowSettingValue(setting);
 }
 
 void TForm1::FormDestroy() {
@@ -399,8 +436,8 @@ void TForm1::ShowNewWorld() { SetCaption(Lbl_seed, SeedCaption(World.Seed)); }
 
 void TForm1::ShowStepSettings() {
   applyingReplay_ = true;
-  TrB_thresh->setValue(Session.Settings.AngleThreshold);
-  SB_wiggle->setValue(Session.Settings.WiggleThreshold);
+  for (const TSettingBar& setting : settingBars_)
+    setting.Bar->setValue(StepSettingValue(Session.Settings, setting.Id));
   (Session.Settings.SelectionMode == kRouletteWheel ? rb_rulette : rb_hill)->setChecked(true);
   applyingReplay_ = false;
 }
@@ -571,13 +608,9 @@ void TForm1::Timer1Tick() {
   } while (pacer_.AnotherTickDue() && Pace() != kPaceMax && Timer1->isActive() && !showingError_);
 }
 
-void TForm1::TrB_threshChange() {
-  SetCaption(Lbl_B, Degrees(TrB_thresh->value()));
-  NoteStepSettings();
-}
-
-void TForm1::SB_wiggleChange() {
-  SetCaption(Lbl_wiggle, Degrees(SB_wiggle->value()));
+void TForm1::SettingBarChange(QScrollBar* bar) {
+  for (const TSettingBar& setting : settingBars_)
+    if (setting.Bar == bar) ShowSettingValue(setting);
   NoteStepSettings();
 }
 

@@ -80,8 +80,8 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void B_stopClick();
   void B_oneStepClick();
   void Timer1Timer();
-  void TrB_threshChange();
-  void SB_wiggleChange();
+  // A step setting's scroll bar moved.
+  void SettingBarChange(QScrollBar* bar);
   void Edit_sizeChange();
   void SB_paceChange();
   void B_saveImageClick();
@@ -163,6 +163,17 @@ class TForm1 : public QWidget, public Ui::Form1 {
   void CreateShortcuts();
   // The settings' controls set from the settings table.
   void ShowSettingsTable();
+  // A step setting's scroll bar, its value's caption and its other labels:
+  // the controls the form description names with the setting's name in
+  // their "setting", "settingValue" and "settingTitle" properties.
+  struct TSettingBar {
+    TSettingId Id;
+    QScrollBar* Bar = nullptr;
+    QLabel* Value = nullptr;
+    std::vector<QLabel*> Titles;
+  };
+  void FindSettingBars();
+  void ShowSettingValue(const TSettingBar& bar);
   // Runs a handler; an error it throws goes to ShowError, one box at a time.
   void RunHandler(const std::function<void()>& handler);
   void ScheduleScreenUpdate();
@@ -210,6 +221,7 @@ class TForm1 : public QWidget, public Ui::Form1 {
   bool movingGoToBar_ = false;   // the bar follows the step shown: no request to go anywhere
   TRateMeter rate_;
   TMovieRecording movie_;
+  std::vector<TSettingBar> settingBars_;
 };
 
 // The share of visited cells as the window shows it: "visited 23.4 %".

@@ -438,3 +438,22 @@ def test_threads_beyond_two_are_refused_as_the_runner_refuses_them(run):
     with pytest.raises(ValueError) as raised:
         ps.World(threads=3)
     assert str(raised.value) == result.stderr.splitlines()[0].removeprefix("path-system: ")
+
+
+# Which settings of the table each function takes as keywords: a setting
+# added to the table and left out of a signature fails here by name.
+_SETTING_KEYWORDS = [
+    ("World", lambda: ps.World.__init__, lambda row: row["kind"] == "seed" or row["reach"] in ("setup", "step")),
+    ("sweep", lambda: ps.sweep, lambda row: True),
+    ("sweep_run_count", lambda: ps.sweep_run_count, lambda row: True),
+    ("sweep_run", lambda: ps.sweep_run, lambda row: True),
+    ("replicates", lambda: ps.replicates, lambda row: row["reach"] != "sweep"),
+]
+
+
+@pytest.mark.parametrize("function, takes", [case[1:] for case in _SETTING_KEYWORDS],
+                         ids=[case[0] for case in _SETTING_KEYWORDS])
+def test_every_setting_is_a_keyword_of_each_function_that_takes_it(function, takes):
+    parameters = inspect.signature(function()).parameters
+    missing = [name for name, row in ps.SETTINGS.items() if takes(row) and name not in parameters]
+    assert not missing
