@@ -10,11 +10,13 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/read_files.h"
+#include "headless/movie_writer.h"
 #include "platform/exit_status.h"
 
 namespace {
@@ -139,10 +141,10 @@ TEST(DocsTest, FindsLinksAndAnchorsAsARendererDoes) {
 
 namespace {
 
-// The rows of the Markdown table that follows the line of docs/reliability.md
+// The rows of the Markdown table that follows the line of docs/<page>
 // holding marker (empty when no line holds it).
-std::vector<std::string> ReliabilityTableAfter(const std::string& marker) {
-  const std::string page = ReadText(fs::path(PATH_SYSTEM_SOURCE_DIR) / "docs" / "reliability.md");
+std::vector<std::string> TableAfter(const char* pageName, const std::string& marker) {
+  const std::string page = ReadText(fs::path(PATH_SYSTEM_SOURCE_DIR) / "docs" / pageName);
   const size_t named = page.find(marker);
   if (named == std::string::npos) return {};
   std::istringstream lines(page.substr(page.find('\n', named) + 1));
@@ -165,7 +167,7 @@ TEST(DocsTest, ReliabilityListsTheExitStatusesOfTheirTable) {
   std::vector<std::string> expected = {"| status | meaning |", "|---|---|"};
   for (const TExitStatusRow& row : kExitStatusRows)
     expected.push_back("| " + std::to_string(row.Status) + " | " + row.Meaning + " |");
-  EXPECT_EQ(ReliabilityTableAfter("(`src/platform/exit_status.h`):"), expected);
+  EXPECT_EQ(TableAfter("reliability.md", "(`src/platform/exit_status.h`):"), expected);
 }
 
 // The files the program reads and their caps, as the table after the line
@@ -174,7 +176,29 @@ TEST(DocsTest, ReliabilityListsTheCapsOfEveryFileRead) {
   std::vector<std::string> expected = {"| file | read by | read up to |", "|---|---|---|"};
   for (const TReadFileRow& row : kReadFileRows)
     expected.push_back(std::string("| ") + row.File + " | " + row.ReadBy + " | " + FileCapsText(row.Caps) + " |");
-  EXPECT_EQ(ReliabilityTableAfter("(`tests/support/read_files.h`):"), expected);
+  EXPECT_EQ(TableAfter("reliability.md", "(`tests/support/read_files.h`):"), expected);
+}
+
+// The kinds of movie as docs/headless.md lists them: the table after "the
+// kind follows the name:" has a row per kind of MovieKinds, in its order,
+// with its name, codec and container; the --movie row names every kind.
+TEST(DocsTest, HeadlessListsEveryMovieKind) {
+  const std::vector<std::string> rows = TableAfter("headless.md", "the kind follows the name:");
+  const std::span<const TMovieKind> kinds = MovieKinds();
+  ASSERT_EQ(rows.size(), kinds.size() + 2);
+  std::string names;
+  for (size_t n = 0; n < kinds.size(); ++n) {
+    SCOPED_TRACE(kinds[n].Extension);
+    const std::string& row = rows[n + 2];
+    const std::string name = std::string("`FILE") + kinds[n].Extension + "`";
+    EXPECT_EQ(row.rfind("| " + name + " | " + kinds[n].Codec, 0), 0u) << row;
+    EXPECT_NE(row.find(std::string(" | ") + kinds[n].Container + " | "), std::string::npos) << row;
+    names += (n == 0 ? "" : n + 1 == kinds.size() ? " or " : ", ") + name;
+  }
+  const std::string page = ReadText(fs::path(PATH_SYSTEM_SOURCE_DIR) / "docs" / "headless.md");
+  EXPECT_NE(page.find("| `--movie FILE` | the frames as a lossless [movie](#a-movie): " + names + " |"),
+            std::string::npos)
+      << names;
 }
 
 namespace {

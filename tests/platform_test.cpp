@@ -13,6 +13,7 @@
 
 #include "platform/capped_file.h"
 #include "platform/int_parse.h"
+#include "platform/option_table.h"
 #include "platform/printable_text.h"
 #include "platform/random.h"
 #include "platform/rounding.h"
@@ -255,4 +256,30 @@ TEST(CappedFile, CapsInWords) {
   EXPECT_EQ(FileCapsText({.MaxLineBytes = 1024, .MaxLines = 10010000}), "lines of 1,024 bytes, 10,010,000 lines");
   EXPECT_EQ(FileCapsText({.MaxBytes = 999, .MaxLines = 1000}), "999 bytes, 1,000 lines");
   EXPECT_EQ(FileCapsText({.MaxBytes = 123456, .MaxLineBytes = 1234567}), "123,456 bytes, lines of 1,234,567 bytes");
+}
+
+// A help made from a table is broken between words as the written helps
+// are: no line past kOptionHelpWidth, each as full as the next word allows.
+TEST(WrapOptionHelp, BreaksBetweenWordsAtTheHelpWidth) {
+  const std::string sixty(60, 'a');
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Wrapped;
+  };
+  const TCase cases[] = {
+      {"short text stays one line", "one two three", "one two three"},
+      {"a line exactly at the width", sixty + " b", sixty + " b"},
+      {"one past the width breaks before the word", sixty + " bc", sixty + "\nbc"},
+      {"a word longer than the width stands alone", "a " + std::string(70, 'x') + " b",
+       "a\n" + std::string(70, 'x') + "\nb"},
+      {"the movie help", "the frames as a lossless movie: FILE.mp4 (H.264), FILE.mkv (FFV1) or FILE.webm (VP9); "
+                         "frame n as with --frames",
+       "the frames as a lossless movie: FILE.mp4 (H.264), FILE.mkv\n(FFV1) or FILE.webm (VP9); frame n as with "
+       "--frames"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(WrapOptionHelp(c.Text), c.Wrapped);
+  }
 }

@@ -1,62 +1,23 @@
 #include "platform/exit_status.h"
 #include "headless/headless_runner.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
-#include <cstring>
+#include <optional>
 
 #include "headless/frame_output.h"
+#include "headless/headless_outputs.h"
 #include "headless/options.h"
 #include "headless/replay.h"
 #include "headless/terminal_line.h"
-#include "platform/atomic_file.h"
 #include "platform/counted.h"
 #include "platform/interrupt.h"
-#include "platform/png_writer.h"
 #include "simulation/field_threads.h"
 #include "simulation/picture.h"
-#include "simulation/trace.h"
 #include "simulation/world.h"
 
 namespace {
-
-constexpr size_t kTraceFlushBytes = 1 << 20;
-
-bool FlushTrace(std::string& buffer, std::FILE* stream) {
-  if (buffer.empty()) return true;
-  const bool ok = std::fwrite(buffer.data(), 1, buffer.size(), stream) == buffer.size();
-  buffer.clear();
-  return ok;
-}
-
-// Makes the frames folder when it is missing and proves that frames can be
-// written there, leaving no file behind.
-bool PrepareFramesFolder(const std::string& folder, std::string& error) {
-  struct stat info {};
-  bool made = false;
-  if (stat(folder.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode)) {
-      error = folder + ": is not a folder";
-      return false;
-    }
-  } else if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) {
-    error = folder + ": " + std::strerror(errno);
-    return false;
-  } else {
-    made = true;
-  }
-  TAtomicFile probe;
-  if (!probe.Open(FramePath(folder, 0), error)) {
-    if (made) rmdir(folder.c_str());
-    return false;
-  }
-  return true;
-}
 
 // Progress on a terminal line: the step count a few times a second, shown
 // only once a run has taken more than a second.
@@ -84,110 +45,87 @@ class TStepProgress {
   std::chrono::steady_clock::time_point next_;
 };
 
-}  // namespace
+// A headless run as it steps: the world, its picture and what it writes.
+struct THeadlessRun {
+  THeadlessRun(const THeadlessOptions& options, THeadlessOutputs& outputs, std::FILE* err)
+      : Options(options), Outputs(outputs), Err(err) {}
 
-// Long: a run's stages in order (claim the outputs, set up, step, make and
-// rename the files), one screen each; to be cut into functions of their own.
-int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
-  // Catch Ctrl-C, SIGTERM, SIGHUP and SIGPIPE before any temporary file
-  // exists, so an interrupt at any point (even during a long setup) still
-  // runs the destructors that remove them. The handlers go when the run ends.
-  const TInterruptScope interruptScope;
-  // Claim the output files first, so an unwritable one is refused before
-  // any step runs and nothing under the final names is touched until the end.
-  TAtomicFile traceFile;
-  TAtomicFile snapshotFile;
-  std::string error;
-  const bool traceToStdout = options.TracePath == "-";
-  if (!options.TracePath.empty() && !traceToStdout && !traceFile.Open(options.TracePath, error)) {
-    std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  if (!options.SnapshotPath.empty() && !snapshotFile.Open(options.SnapshotPath, error)) {
-    std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  // The frames are packed and written on a second thread; the movie's file
-  // and the frames' folder are made here, so that either one that cannot be
-  // written stops the run before its first step.
-  TFrameOutput frameOutput;
-  const bool framesWanted = FramesWanted(options);
-  const TSetup setup = SetupOf(options.Settings);
-  if (framesWanted) {
-    TFrameTargets targets;
-    targets.Width = setup.PanelWidth;
-    targets.Height = setup.PanelHeight;
-    targets.Folder = options.FramesDir;
-    targets.MoviePath = options.MoviePath;
-    targets.MovieScale = options.MovieScale;
-    targets.MovieRate = options.MovieRate;
-    if (!frameOutput.Start(targets, error)) {
-      std::fprintf(err, "path-system: --movie: %s\n", error.c_str());
-      return kExitBadInput;
+  const THeadlessOptions& Options;
+  THeadlessOutputs& Outputs;
+  std::FILE* Err;
+  TWorld World;
+  TPicture Picture;  // of the frames and the snapshot
+};
+
+// Claims every output the options ask for, by the rows in their order,
+// before any step runs: an unwritable one is refused up front and nothing
+// under the final names is touched until the end. False after one line on
+// err.
+bool ClaimHeadlessOutputs(const THeadlessOptions& options, THeadlessOutputs& outputs, std::FILE* err) {
+  for (const THeadlessOutputKind& kind : HeadlessOutputKinds()) {
+    if ((options.*kind.Path).empty()) continue;
+    std::string error;
+    if (!kind.Claim(options, outputs, error)) {
+      std::fprintf(err, "path-system: %s: %s\n", kind.Option, error.c_str());
+      return false;
     }
   }
-  if (!options.FramesDir.empty() && !PrepareFramesFolder(options.FramesDir, error)) {
-    std::fprintf(err, "path-system: --frames: %s\n", error.c_str());
-    return kExitBadInput;
-  }
+  return true;
+}
 
+// Frame n shows the world after step n * Every, frame 0 right after setup,
+// so the numbers run without gaps as movie tools expect.
+bool AddFrame(THeadlessRun& run) {
+  Paint(run.World, run.Picture);
+  return run.Outputs.Frames.Add(run.World.StepCount / run.Options.Every, run.Picture.Pixels());
+}
+
+int StopInterrupted(THeadlessRun& run);
+
+// Says why the frames (or the movie) stopped; the exit status. A write cut
+// short by a signal, or refused because the reader of a pipe went away
+// (SIGPIPE), is the signal's: the same end as a trace into a closed pipe.
+int FramesFailed(THeadlessRun& run) {
+  if (InterruptRequested()) return StopInterrupted(run);
+  const TFrameOutput& frames = run.Outputs.Frames;
+  const char* option = frames.MovieFailed() ? "--movie" : "--frames";
+  if (frames.FailedFrame() >= 0)
+    std::fprintf(run.Err, "path-system: %s: %s; stopped after step %" PRId64 "\n", option, frames.Error().c_str(),
+                 frames.FailedFrame() * run.Options.Every);
+  else
+    std::fprintf(run.Err, "path-system: %s: %s\n", option, frames.Error().c_str());
+  return kExitFailed;
+}
+
+// Stopped by an interrupt: the frames written so far stay, no other file is
+// written (a trace to standard output has its rows so far). The exit status.
+int StopInterrupted(THeadlessRun& run) {
+  THeadlessOutputs& outputs = run.Outputs;
+  outputs.Frames.Stop();
+  const int64_t frames = outputs.Frames.FramesWritten();
+  if (frames > 0)
+    std::fprintf(run.Err,
+                 "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
+                 " are in %s, no other file written\n",
+                 run.World.StepCount, frames - 1, run.Options.FramesDir.c_str());
+  else
+    std::fprintf(run.Err, "path-system: interrupted after %" PRId64 " steps; no file written\n",
+                 run.World.StepCount);
+  if (run.Options.TracePath == "-") FlushTraceRows(outputs);
+  return kExitInterrupted;
+}
+
+// Runs the steps, the recorded changes of the settings each at its step,
+// writing the trace rows and the frames as they come. The exit status when
+// the run stopped early.
+std::optional<int> RunSteps(THeadlessRun& run, TTerminalLine& line) {
+  const THeadlessOptions& options = run.Options;
+  TWorld& world = run.World;
   TStepSettings step = StepSettingsOf(options.Settings);
   const int64_t totalSteps = options.Settings[TSettingId::Steps];
   size_t nextChange = 0;  // in options.Changes
-  const uint64_t seed = GivenOrClockSeed(options.Settings.Seed);
-  std::fprintf(err, "seed %" PRIu64 "\n", seed);
-
-  TWorld world;
-  SetupWorld(world, setup, seed);
-  TPicture picture;  // of the frames and the snapshot
-  const TFieldPassThreads threads(options.Threads);
-
-  std::FILE* traceStream = traceToStdout ? out : traceFile.Stream();
-  std::string trace;
-  if (traceStream) trace = TraceHeader();
-  bool traceOk = true;
-  // A signal wins over whatever is left to do: the frames handed over are
-  // written, and every file begun (the movie, the trace, the snapshot) is
-  // removed by its destructor, so what was there before stays.
-  auto interrupted = [&] {
-    frameOutput.Stop();
-    const int64_t frames = frameOutput.FramesWritten();
-    if (frames > 0)
-      std::fprintf(err,
-                   "path-system: interrupted after %" PRId64 " steps; frames 0 to %" PRId64
-                   " are in %s, no other file written\n",
-                   world.StepCount, frames - 1, options.FramesDir.c_str());
-    else
-      std::fprintf(err, "path-system: interrupted after %" PRId64 " steps; no file written\n", world.StepCount);
-    if (traceToStdout) FlushTrace(trace, traceStream);
-    return kExitInterrupted;
-  };
-  // Frame n shows the world after step n * Every, frame 0 right after
-  // setup, so the numbers run without gaps as movie tools expect.
-  auto frameFailed = [&] {
-    // A write cut short by a signal, or refused because the reader of a
-    // pipe went away (SIGPIPE), is the signal's: the same end as a trace
-    // into a closed pipe.
-    if (InterruptRequested()) return interrupted();
-    const char* option = frameOutput.MovieFailed() ? "--movie" : "--frames";
-    if (frameOutput.FailedFrame() >= 0)
-      std::fprintf(err, "path-system: %s: %s; stopped after step %" PRId64 "\n", option,
-                   frameOutput.Error().c_str(), frameOutput.FailedFrame() * options.Every);
-    else
-      std::fprintf(err, "path-system: %s: %s\n", option, frameOutput.Error().c_str());
-    return kExitFailed;
-  };
-  auto addFrame = [&] {
-    Paint(world, picture);
-    return frameOutput.Add(world.StepCount / options.Every, picture.Pixels());
-  };
-  if (framesWanted && !addFrame()) {
-    frameOutput.Stop();
-    return frameFailed();
-  }
-
-  TTerminalLine line(err);
   TStepProgress progress(line, totalSteps);
+  const bool tracing = run.Outputs.TraceStream != nullptr;
   // Without a trace the steps between frames (or checks for an interrupt)
   // run in one go, several to a pass over the field; a trace row needs the
   // bounds of every step.
@@ -195,10 +133,10 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   for (int64_t n = 0; n < totalSteps;) {
     if (InterruptRequested()) {
       line.Clear();
-      return interrupted();
+      return StopInterrupted(run);
     }
-    int64_t now = traceStream ? 1 : std::min<int64_t>(totalSteps - n, kStepsBetweenChecks);
-    if (framesWanted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
+    int64_t now = tracing ? 1 : std::min<int64_t>(totalSteps - n, kStepsBetweenChecks);
+    if (run.Outputs.FramesStarted) now = std::min<int64_t>(now, options.Every - world.StepCount % options.Every);
     // A recorded change takes effect at its step: the steps before it run first.
     for (; nextChange < options.Changes.size() && options.Changes[nextChange].Step <= world.StepCount + 1; ++nextChange)
       ApplyChange(step, options.Changes[nextChange]);
@@ -206,59 +144,80 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
       now = std::min<int64_t>(now, options.Changes[nextChange].Step - (world.StepCount + 1));
     SimulationStep(world, step, now);
     n += now;
-    if (traceStream) {
-      AppendTraceRows(trace, world);
-      if (trace.size() >= kTraceFlushBytes) traceOk = FlushTrace(trace, traceStream) && traceOk;
-    }
-    if (framesWanted && world.StepCount % options.Every == 0 && !addFrame()) {
+    if (tracing) AddTraceRows(run.Outputs, world);
+    if (run.Outputs.FramesStarted && world.StepCount % options.Every == 0 && !AddFrame(run)) {
       line.Clear();
-      frameOutput.Stop();
-      return frameFailed();
+      run.Outputs.Frames.Stop();
+      return FramesFailed(run);
     }
     progress.Update(world.StepCount);
   }
-  line.Clear();
-  // Everything is made before anything is renamed into place, so that a
-  // signal on the way (the movie's last frames can take seconds) finds
-  // every earlier file still there; the movie checks for one once more
-  // just before its rename.
-  std::string png;
-  if (snapshotFile.IsOpen()) {
-    Paint(world, picture);
-    png = EncodePng(picture.Width(), picture.Height(), picture.Pixels());
-  }
-  if (traceStream) traceOk = FlushTrace(trace, traceStream) && traceOk;
-  if (InterruptRequested()) return interrupted();
-  if (framesWanted && !frameOutput.Finish()) return frameFailed();
-  if (InterruptRequested()) return interrupted();
+  return std::nullopt;
+}
 
+// Completes every output, by the rows in their order; one that fails does
+// not keep the others back. The exit status.
+int FinishHeadlessOutputs(THeadlessRun& run) {
   int status = kExitOk;
-  if (traceToStdout) {
-    if (!traceOk || std::fflush(out) != 0) {
-      std::fprintf(err, "path-system: --trace: could not write to standard output\n");
-      status = kExitFailed;
-    }
-  } else if (traceFile.IsOpen() && (!traceOk || !traceFile.Commit(error))) {
-    if (!traceOk) error = options.TracePath + ": write failed";
-    std::fprintf(err, "path-system: --trace: %s\n", error.c_str());
-    traceFile.Discard();
-    status = kExitFailed;
-  }
-  if (snapshotFile.IsOpen()) {
-    const bool written = std::fwrite(png.data(), 1, png.size(), snapshotFile.Stream()) == png.size();
-    if (!written || !snapshotFile.Commit(error)) {
-      if (!written) error = options.SnapshotPath + ": write failed";
-      std::fprintf(err, "path-system: --snapshot: %s\n", error.c_str());
+  for (const THeadlessOutputKind& kind : HeadlessOutputKinds()) {
+    if (!kind.Finish || (run.Options.*kind.Path).empty()) continue;
+    std::string error;
+    if (!kind.Finish(run.Options, run.Outputs, run.World, run.Picture, error)) {
+      std::fprintf(run.Err, "path-system: %s: %s\n", kind.Option, error.c_str());
       status = kExitFailed;
     }
   }
+  return status;
+}
 
+void PrintHeadlessDone(const TWorld& world, double seconds, std::FILE* err) {
   const TAgent& lead = world.Agents.front();
   std::fprintf(err,
                "done: %s, cell size %d (%d x %d cells), lead agent at column %d row %d, "
                "visited %" PRId64 " of %zu cells, field max %.6g min %.6g, %.2f s\n",
-               Counted(world.StepCount, "step").c_str(), world.CellSize, world.Columns, world.Rows, lead.Column, lead.Row, world.VisitedCells,
-               world.CellCount(), world.FieldMax, world.FieldMin, line.Seconds());
+               Counted(world.StepCount, "step").c_str(), world.CellSize, world.Columns, world.Rows, lead.Column,
+               lead.Row, world.VisitedCells, world.CellCount(), world.FieldMax, world.FieldMin, seconds);
+}
+
+}  // namespace
+
+// The phases of a run: claim the outputs, set up the world, run the steps,
+// complete the outputs.
+int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err) {
+  // Catch Ctrl-C, SIGTERM, SIGHUP and SIGPIPE before any temporary file
+  // exists, so an interrupt at any point (even during a long setup) still
+  // runs the destructors that remove them. The handlers go when the run ends.
+  const TInterruptScope interruptScope;
+  const TSetup setup = SetupOf(options.Settings);
+  THeadlessOutputs outputs;
+  outputs.Out = out;
+  outputs.PictureWidth = setup.PanelWidth;
+  outputs.PictureHeight = setup.PanelHeight;
+  if (!ClaimHeadlessOutputs(options, outputs, err)) return kExitBadInput;
+
+  const uint64_t seed = GivenOrClockSeed(options.Settings.Seed);
+  std::fprintf(err, "seed %" PRIu64 "\n", seed);
+  THeadlessRun run{options, outputs, err};
+  SetupWorld(run.World, setup, seed);
+  const TFieldPassThreads threads(options.Threads);
+  if (outputs.FramesStarted && !AddFrame(run)) {
+    outputs.Frames.Stop();
+    return FramesFailed(run);
+  }
+
+  TTerminalLine line(err);
+  if (const std::optional<int> stopped = RunSteps(run, line)) return *stopped;
+  line.Clear();
+  // The frames are complete before any other output: a run whose frames
+  // fail writes nothing else. A signal wins over what is left to do, also
+  // while the movie's last frames are encoded (which can take seconds; the
+  // movie looks once more just before its rename): every file it would
+  // replace stays.
+  if (InterruptRequested()) return StopInterrupted(run);
+  if (outputs.FramesStarted && !outputs.Frames.Finish()) return FramesFailed(run);
+  if (InterruptRequested()) return StopInterrupted(run);
+  const int status = FinishHeadlessOutputs(run);
+  PrintHeadlessDone(run.World, line.Seconds(), err);
   return status;
 }
 

@@ -15,18 +15,17 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/interrupt.h"
 
-const char* const kMovieExtensions = ".mp4, .mkv or .webm";
-
 namespace {
 
-// One kind of movie: its extension, the muxer, the encoder, the pixel
-// layout the encoder takes and the encoder's options for a lossless movie.
-struct TMovieKind {
-  const char* Extension;
+// How a kind of movie is made: the muxer, the encoder, the pixel layout
+// the encoder takes and the encoder's options for a lossless movie.
+struct TMovieEncoding {
+  TMovieKind Kind;
   const char* Muxer;
   const char* Encoder;
   AVPixelFormat Pixels;
@@ -37,19 +36,20 @@ struct TMovieKind {
 // x264's RGB encoder takes our 0xFFRRGGBB words as they lie in memory (B,
 // G, R, unused); VP9 takes the colours as planes. The options are chosen
 // for speed where they leave the pixels alone.
-const TMovieKind kMovieKinds[] = {
-    {".mp4", "mp4", "libx264rgb", AV_PIX_FMT_BGR0, {"qp", "0", "preset", "veryfast", nullptr}},
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, {"level", "3", "slicecrc", "1", nullptr}},
-    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_GBRP,
+const TMovieEncoding kMovieEncodings[] = {
+    {{".mp4", "H.264", "MP4"}, "mp4", "libx264rgb", AV_PIX_FMT_BGR0, {"qp", "0", "preset", "veryfast", nullptr}},
+    {{".mkv", "FFV1", "Matroska"}, "matroska", "ffv1", AV_PIX_FMT_BGR0, {"level", "3", "slicecrc", "1", nullptr}},
+    {{".webm", "VP9", "WebM"}, "webm", "libvpx-vp9", AV_PIX_FMT_GBRP,
      {"lossless", "1", "deadline", "realtime", "cpu-used", "8", nullptr}},
 };
 
-const TMovieKind* KindOf(const std::string& path) {
-  for (const TMovieKind& kind : kMovieKinds) {
-    const size_t length = std::strlen(kind.Extension);
-    if (path.size() > length && path.compare(path.size() - length, length, kind.Extension) == 0 &&
+const TMovieEncoding* EncodingOf(const std::string& path) {
+  for (const TMovieEncoding& encoding : kMovieEncodings) {
+    const char* extension = encoding.Kind.Extension;
+    const size_t length = std::strlen(extension);
+    if (path.size() > length && path.compare(path.size() - length, length, extension) == 0 &&
         path[path.size() - length - 1] != '/')
-      return &kind;
+      return &encoding;
   }
   return nullptr;
 }
@@ -62,15 +62,33 @@ std::string AvError(int code) {
 
 }  // namespace
 
+std::span<const TMovieKind> MovieKinds() {
+  // Made on first use: other files' tables of options read it as they are made.
+  static const std::vector<TMovieKind> kinds = [] {
+    std::vector<TMovieKind> made;
+    for (const TMovieEncoding& encoding : kMovieEncodings) made.push_back(encoding.Kind);
+    return made;
+  }();
+  return kinds;
+}
+
+std::string MovieExtensionsText() {
+  const std::span<const TMovieKind> kinds = MovieKinds();
+  std::string text;
+  for (size_t n = 0; n < kinds.size(); ++n)
+    text += (n == 0 ? "" : n + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[n].Extension);
+  return text;
+}
+
 bool CheckMovieName(const std::string& path, std::string& error) {
-  if (KindOf(path)) return true;
-  error = path + ": not a movie name (the name ends in " + kMovieExtensions + ")";
+  if (EncodingOf(path)) return true;
+  error = path + ": not a movie name (the name ends in " + MovieExtensionsText() + ")";
   return false;
 }
 
 struct TMovieWriter::TState {
   TAtomicFile File;
-  const TMovieKind* Kind = nullptr;
+  const TMovieEncoding* Kind = nullptr;
   TMovieSettings Settings;
   AVFormatContext* Format = nullptr;
   AVIOContext* Io = nullptr;
@@ -143,10 +161,10 @@ bool TMovieWriter::Open(const std::string& path, const TMovieSettings& settings,
   path_ = path;
   frames_ = 0;
   auto state = std::make_unique<TState>();
-  state->Kind = KindOf(path);
+  state->Kind = EncodingOf(path);
   state->Settings = settings;
   if (!state->Kind) return CheckMovieName(path, error);
-  const TMovieKind& kind = *state->Kind;
+  const TMovieEncoding& kind = *state->Kind;
   // The libraries' own chatter (encoder statistics, version banners) stays
   // off the terminal: what goes wrong comes back here and is said once.
   av_log_set_level(AV_LOG_QUIET);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,24 @@
 // A movie of pictures, through libavformat and libavcodec. Every kind is
 // lossless: a decoded frame has exactly the pixels it was given, scaled up
 // by a whole factor (each pixel a Scale x Scale block). The kind follows the
-// file name's extension:
-//   .mp4   H.264 in RGB, x264's lossless mode (qp 0)
-//   .mkv   FFV1
-//   .webm  VP9 in RGB, lossless
+// file name's extension (MovieKinds: H.264 in RGB with x264's lossless
+// mode in MP4, FFV1 in Matroska, lossless VP9 in RGB in WebM).
 // The file is written under a temporary name and renamed into place by
 // Finish, as every output of the program is; an unfinished movie leaves no
 // file. The encoders run on the calling thread with one thread each, so
 // the same pictures give the same file with the same libraries.
 
+// A kind of movie as its user names it: the file name's extension, the
+// codec and the container the file holds.
+struct TMovieKind {
+  const char* Extension;  // ".mp4"
+  const char* Codec;      // "H.264"
+  const char* Container;  // "MP4"
+};
+// The kinds, the one a proposed movie name takes first.
+std::span<const TMovieKind> MovieKinds();
 // The extensions, for messages: ".mp4, .mkv or .webm".
-extern const char* const kMovieExtensions;
+std::string MovieExtensionsText();
 // Whether path names a movie of a kind above; false with one line in error
 // (without the option's name) otherwise.
 bool CheckMovieName(const std::string& path, std::string& error);

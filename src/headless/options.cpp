@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "headless/headless_outputs.h"
 #include "platform/atomic_file.h"
 #include "platform/int_parse.h"
 #include "simulation/field_threads.h"
@@ -102,6 +103,16 @@ bool IsFrameOfTheRun(const std::string& path, const THeadlessOptions& options) {
 
 namespace {
 
+// Each kind of movie by its name and codec: "FILE.mp4 (H.264), ...".
+const char* MovieHelp() {
+  const std::span<const TMovieKind> kinds = MovieKinds();
+  std::string text = "the frames as a lossless movie:";
+  for (size_t n = 0; n < kinds.size(); ++n)
+    text += std::string(n == 0 ? " " : n + 1 == kinds.size() ? " or " : ", ") + "FILE" + kinds[n].Extension + " (" +
+            kinds[n].Codec + ")";
+  return KeptText(WrapOptionHelp(text + "; frame n as with --frames"));
+}
+
 using THeadlessRow = TOptionRow<THeadlessOptions>;
 
 // The rows of the run's settings: every setting but a sweep's own, in the
@@ -132,9 +143,7 @@ const std::vector<THeadlessRow> kOtherRows = {
        options.FramesDir = value;
        return true;
      }},
-    {"--movie", nullptr, "FILE",
-     "the frames as a lossless movie: FILE.mp4 (H.264), FILE.mkv\n"
-     "(FFV1) or FILE.webm (VP9); frame n as with --frames",
+    {"--movie", nullptr, "FILE", MovieHelp(),
      [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
        if (!TakeFileNotStandardOutput(options.MoviePath, option, value, "a movie", error)) return false;
        if (CheckMovieName(value, error)) return true;
@@ -214,10 +223,16 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, THeadlessOptions
 
 bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
   // The files a run writes besides its frames; written to one, all but the
-  // last would be lost.
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--trace", &options.TracePath}, {"--snapshot", &options.SnapshotPath}, {"--movie", &options.MoviePath}};
-  for (size_t a = 0; a < std::size(files); ++a)
+  // last would be lost. A file given as "-" is standard output.
+  std::vector<std::pair<const char*, const std::string*>> files;
+  const THeadlessOutputKind* folder = nullptr;  // the frames'
+  for (const THeadlessOutputKind& kind : HeadlessOutputKinds()) {
+    if (kind.Place == THeadlessOutputPlace::Folder)
+      folder = &kind;
+    else
+      files.emplace_back(kind.Option, &(options.*kind.Path));
+  }
+  for (size_t a = 0; a < files.size(); ++a)
     for (size_t b = 0; b < a; ++b) {
       const std::string& path = *files[a].second;
       if (!path.empty() && path != "-" && *files[b].second != "-" && NameTheSameFile(path, *files[b].second)) {
@@ -226,15 +241,16 @@ bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
       }
     }
   // Nor may a frame overwrite the other outputs, or they it.
-  if (!options.FramesDir.empty()) {
+  const std::string& frames = options.*folder->Path;
+  if (!frames.empty()) {
     for (const auto& [name, path] : files) {
       if (path->empty() || *path == "-") continue;
-      if (NameTheSameFile(*path, options.FramesDir)) {
-        error = std::string(name) + ": " + *path + " is also the --frames folder";
+      if (NameTheSameFile(*path, frames)) {
+        error = std::string(name) + ": " + *path + " is also the " + folder->Option + " folder";
         return false;
       }
       if (IsFrameOfTheRun(*path, options)) {
-        error = std::string(name) + ": " + *path + " is one of the frames written to " + options.FramesDir;
+        error = std::string(name) + ": " + *path + " is one of the frames written to " + frames;
         return false;
       }
     }
@@ -246,9 +262,9 @@ bool CheckHeadlessOutputs(const THeadlessOptions& options, std::string& error) {
         error = std::string(name) + ": " + *path + " is the --replay record";
         return false;
       }
-    if (!options.FramesDir.empty() && IsFrameOfTheRun(options.ReplayPath, options)) {
-      error = "--frames: the --replay record " + options.ReplayPath + " is one of the frames written to " +
-              options.FramesDir;
+    if (!frames.empty() && IsFrameOfTheRun(options.ReplayPath, options)) {
+      error = std::string(folder->Option) + ": the --replay record " + options.ReplayPath +
+              " is one of the frames written to " + frames;
       return false;
     }
   }

@@ -185,7 +185,7 @@ struct THeadlessOptions {
   std::string SnapshotPath;  // PNG of the composed layers after the last step
   std::string FramesDir;     // frame-000000.png, ... for a movie
   int32_t Every = 1;         // a frame after every Every-th step
-  std::string MoviePath;     // FILE.mp4, .mkv or .webm: the frames as a movie
+  std::string MoviePath;     // the frames as a movie, of a kind MovieKinds names
   int32_t MovieScale = 1;    // each pixel of the picture a MovieScale x MovieScale block
   int32_t MovieRate = kDefaultMovieRate;  // frames per second
   int32_t Threads = 1;       // over the field of the run (TFieldPassThreads)

@@ -27,6 +27,30 @@ struct TOptionRow {
 
 // The help column: option and value on the left, the help from here on.
 constexpr size_t kOptionHelpColumn = 28;
+// The help's lines are at most this long, as the written ones are broken.
+constexpr size_t kOptionHelpWidth = 62;
+
+// A help made from a table, broken between words into lines of at most
+// kOptionHelpWidth characters.
+inline std::string WrapOptionHelp(const std::string& text) {
+  std::string wrapped;
+  size_t lineStart = 0;  // in wrapped
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > kOptionHelpWidth) {
+      wrapped += '\n';
+      lineStart = wrapped.size();
+    } else if (wrapped.size() > lineStart) {
+      wrapped += ' ';
+    }
+    wrapped += word;
+    start = end + 1;
+  }
+  return wrapped;
+}
 
 template <typename Options>
 const TOptionRow<Options>* FindOptionRow(const std::vector<TOptionRow<Options>>& rows, const std::string& name) {

@@ -199,6 +199,178 @@ void PaintHeatMap(QPainter& painter, const TSweepSummary& summary, int width, in
   painter.restore();
 }
 
+// Where the line plot's values land: x over the swept values (categories
+// at 0, 1, ... with half a slot of room at both ends), y from 0 to a tick
+// at or above the largest coverage drawn.
+struct TLineAxes {
+  QRectF Area;
+  double Left = 0.0, Right = 1.0;
+  double Top = 1.0, YStep = 1.0;
+
+  double X(double x) const { return Area.left() + (x - Left) / (Right - Left) * Area.width(); }
+  double Y(double y) const { return Area.bottom() - y / Top * Area.height(); }
+};
+
+TLineAxes LineAxes(const TSweepSummary& summary, const QRectF& area) {
+  TLineAxes axes;
+  axes.Area = area;
+  double top = 0.0;
+  for (const auto& line : summary.Points)
+    for (const TSweepPoint& point : line)
+      if (point.Runs > 0) top = std::max(top, point.Max);
+  if (top <= 0.0) top = 1.0;
+  axes.YStep = NiceStep(top, 6);
+  top = std::min(1.0, std::ceil(top / axes.YStep - 1e-9) * axes.YStep);
+  axes.Top = top <= 0.0 ? axes.YStep : top;
+
+  double left = summary.XValues.empty() ? 0.0 : summary.XValues.front();
+  double right = summary.XValues.empty() ? 1.0 : summary.XValues.back();
+  if (!summary.XNumeric) {
+    left -= 0.5;
+    right += 0.5;
+  }
+  if (right <= left) right = left + 1.0;
+  axes.Left = left;
+  axes.Right = right;
+  return axes;
+}
+
+// Grid, ticks and tick labels, and the frame.
+void DrawLineGrid(QPainter& painter, const TSweepSummary& summary, const TLineAxes& axes) {
+  const QRectF& area = axes.Area;
+  const double top = axes.Top, yStep = axes.YStep;
+  painter.setPen(QPen(QColor(225, 225, 225), 1));
+  for (double y = 0.0; y <= top + yStep * 1e-6; y += yStep)
+    painter.drawLine(QPointF(area.left(), axes.Y(y)), QPointF(area.right(), axes.Y(y)));
+  painter.setPen(QPen(Qt::black, 1));
+  for (double y = 0.0; y <= top + yStep * 1e-6; y += yStep) {
+    const QString text = TickText(y, yStep);
+    painter.drawLine(QPointF(area.left() - 5, axes.Y(y)), QPointF(area.left(), axes.Y(y)));
+    painter.drawText(QRectF(0, axes.Y(y) - 10, area.left() - 8, 20), Qt::AlignRight | Qt::AlignVCenter, text);
+  }
+  std::vector<std::pair<double, QString>> xTicks;
+  if (summary.XNumeric) {
+    const double xStep = std::max(1.0, NiceStep(axes.Right - axes.Left, 8));
+    for (double x = std::ceil(axes.Left / xStep) * xStep; x <= axes.Right + 1e-9; x += xStep)
+      xTicks.emplace_back(x, TickText(x, xStep));
+  } else {
+    for (size_t i = 0; i < summary.XValues.size(); ++i)
+      xTicks.emplace_back(summary.XValues[i], QString::fromStdString(summary.XLabels[i]));
+  }
+  for (const auto& [x, text] : xTicks) {
+    painter.drawLine(QPointF(axes.X(x), area.bottom()), QPointF(axes.X(x), area.bottom() + 5));
+    painter.drawText(QRectF(axes.X(x) - 40, area.bottom() + 6, 80, 18), Qt::AlignHCenter | Qt::AlignTop, text);
+  }
+  painter.drawRect(area);
+}
+
+// Each line's min-max band; each run of consecutive points with data gets
+// its own band, a lone point a min-max bar.
+void DrawBands(QPainter& painter, const TSweepSummary& summary, const TLineAxes& axes) {
+  const size_t lines = summary.Points.size();
+  for (size_t s = 0; s < lines; ++s) {
+    QColor band = kSeriesColors[s % std::size(kSeriesColors)];
+    band.setAlpha(lines > 1 ? 45 : 70);
+    const auto& line = summary.Points[s];
+    for (size_t start = 0; start < line.size();) {
+      if (line[start].Runs == 0) {
+        ++start;
+        continue;
+      }
+      size_t end = start;
+      while (end < line.size() && line[end].Runs > 0) ++end;
+      QPolygonF polygon;
+      for (size_t x = start; x < end; ++x) polygon << QPointF(axes.X(summary.XValues[x]), axes.Y(line[x].Max));
+      for (size_t x = end; x-- > start;) polygon << QPointF(axes.X(summary.XValues[x]), axes.Y(line[x].Min));
+      if (end - start == 1) {
+        painter.setPen(QPen(band, 6, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(polygon[0], polygon[1]);
+      } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(band);
+        painter.drawPolygon(polygon);
+      }
+      start = end;
+    }
+  }
+}
+
+// Each line's means, joined where the points next to each other have data,
+// with a dot at every point.
+void DrawMeanLines(QPainter& painter, const TSweepSummary& summary, const TLineAxes& axes) {
+  for (size_t s = 0; s < summary.Points.size(); ++s) {
+    const QColor color = kSeriesColors[s % std::size(kSeriesColors)];
+    const auto& line = summary.Points[s];
+    painter.setPen(QPen(color, 2));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    bool open = false;
+    for (size_t x = 0; x < line.size(); ++x) {
+      if (line[x].Runs == 0) {
+        open = false;
+        continue;
+      }
+      const QPointF point(axes.X(summary.XValues[x]), axes.Y(line[x].Mean));
+      if (open)
+        path.lineTo(point);
+      else
+        path.moveTo(point);
+      open = true;
+    }
+    painter.drawPath(path);
+    painter.setBrush(color);
+    for (size_t x = 0; x < line.size(); ++x)
+      if (line[x].Runs > 0) painter.drawEllipse(QPointF(axes.X(summary.XValues[x]), axes.Y(line[x].Mean)), 3, 3);
+  }
+}
+
+// The legend at (x0, top), legendWidth wide: the series' title, then a
+// line of each series' colour and its label, as many as fit in height.
+void DrawLegend(QPainter& painter, const TSweepSummary& summary, double x0, double top, int legendWidth,
+                int height) {
+  double y = top;
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(x0, y, legendWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   AxisTitle(summary.SeriesTitle, summary.SeriesName));
+  y += 22;
+  for (size_t s = 0; s < summary.SeriesLabels.size() && y + 18 <= height; ++s, y += 20) {
+    const QColor color = kSeriesColors[s % std::size(kSeriesColors)];
+    painter.setPen(QPen(color, 2));
+    painter.drawLine(QPointF(x0, y + 9), QPointF(x0 + 26, y + 9));
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(x0 + 13, y + 9), 3, 3);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(x0 + 34, y, legendWidth - 34, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(summary.SeriesLabels[s]));
+  }
+}
+
+// The coverage over one swept setting: a line per value of the second one
+// (with a legend on the right when there are several), each with its
+// min-max band.
+void PaintLinePlot(QPainter& painter, const TSweepSummary& summary, int width, int height) {
+  const QFontMetrics metrics(PlotFont());
+  const bool legend = !summary.SeriesName.empty();
+  int legendWidth = 0;
+  if (legend) {
+    legendWidth = metrics.horizontalAdvance(AxisTitle(summary.SeriesTitle, summary.SeriesName)) + 8;
+    for (const std::string& label : summary.SeriesLabels)
+      legendWidth = std::max(legendWidth, metrics.horizontalAdvance(QString::fromStdString(label)) + 48);
+  }
+  const TLineAxes axes = LineAxes(summary, QRectF(72, 44, width - 72 - 24 - legendWidth, height - 44 - 62));
+  DrawLineGrid(painter, summary, axes);
+  DrawTitles(painter, summary, axes.Area, width, QStringLiteral("coverage (visited cells / cells)"));
+
+  // Bands first, so no band hides another line's mean.
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setClipRect(axes.Area.adjusted(-4, -4, 4, 4));
+  DrawBands(painter, summary, axes);
+  DrawMeanLines(painter, summary, axes);
+  painter.setClipping(false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  if (legend) DrawLegend(painter, summary, axes.Area.right() + 18, axes.Area.top() + 4, legendWidth, height);
+}
+
 QImage PaintSweepImage(const TSweepSummary& summary, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -213,147 +385,9 @@ QImage PaintSweepImage(const TSweepSummary& summary, int width, int height) {
     QPainter painter(&image);
     // Frame, grid and ticks crisp on whole pixels; the data lines smooth.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QFont font = PlotFont();
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-
-    // Legend on the right when there are several lines.
-    const bool legend = !summary.SeriesName.empty();
-    int legendWidth = 0;
-    if (legend) {
-      legendWidth = metrics.horizontalAdvance(AxisTitle(summary.SeriesTitle, summary.SeriesName)) + 8;
-      for (const std::string& label : summary.SeriesLabels)
-        legendWidth = std::max(legendWidth, metrics.horizontalAdvance(QString::fromStdString(label)) + 48);
-    }
-    const QRectF area(72, 44, width - 72 - 24 - legendWidth, height - 44 - 62);
-
-    // y from 0 to a tick at or above the largest coverage drawn.
-    double top = 0.0;
-    for (const auto& line : summary.Points)
-      for (const TSweepPoint& point : line)
-        if (point.Runs > 0) top = std::max(top, point.Max);
-    if (top <= 0.0) top = 1.0;
-    const double yStep = NiceStep(top, 6);
-    top = std::min(1.0, std::ceil(top / yStep - 1e-9) * yStep);
-    if (top <= 0.0) top = yStep;
-
-    // x over the swept values; categories sit at 0, 1, ... with half a slot
-    // of room at both ends.
-    double left = summary.XValues.empty() ? 0.0 : summary.XValues.front();
-    double right = summary.XValues.empty() ? 1.0 : summary.XValues.back();
-    if (!summary.XNumeric) {
-      left -= 0.5;
-      right += 0.5;
-    }
-    if (right <= left) right = left + 1.0;
-    auto px = [&](double x) { return area.left() + (x - left) / (right - left) * area.width(); };
-    auto py = [&](double y) { return area.bottom() - y / top * area.height(); };
-
-    // Grid, ticks and tick labels.
-    painter.setPen(QPen(QColor(225, 225, 225), 1));
-    for (double y = 0.0; y <= top + yStep * 1e-6; y += yStep) painter.drawLine(QPointF(area.left(), py(y)), QPointF(area.right(), py(y)));
-    painter.setPen(QPen(Qt::black, 1));
-    for (double y = 0.0; y <= top + yStep * 1e-6; y += yStep) {
-      const QString text = TickText(y, yStep);
-      painter.drawLine(QPointF(area.left() - 5, py(y)), QPointF(area.left(), py(y)));
-      painter.drawText(QRectF(0, py(y) - 10, area.left() - 8, 20), Qt::AlignRight | Qt::AlignVCenter, text);
-    }
-    std::vector<std::pair<double, QString>> xTicks;
-    if (summary.XNumeric) {
-      const double xStep = std::max(1.0, NiceStep(right - left, 8));
-      for (double x = std::ceil(left / xStep) * xStep; x <= right + 1e-9; x += xStep)
-        xTicks.emplace_back(x, TickText(x, xStep));
-    } else {
-      for (size_t i = 0; i < summary.XValues.size(); ++i)
-        xTicks.emplace_back(summary.XValues[i], QString::fromStdString(summary.XLabels[i]));
-    }
-    for (const auto& [x, text] : xTicks) {
-      painter.drawLine(QPointF(px(x), area.bottom()), QPointF(px(x), area.bottom() + 5));
-      painter.drawText(QRectF(px(x) - 40, area.bottom() + 6, 80, 18), Qt::AlignHCenter | Qt::AlignTop, text);
-    }
-    painter.drawRect(area);
-
-    // Axis titles and the plot's title.
-    DrawTitles(painter, summary, area, width, QStringLiteral("coverage (visited cells / cells)"));
-
-    // Bands first, so no band hides another line's mean.
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setClipRect(area.adjusted(-4, -4, 4, 4));
-    const size_t lines = summary.Points.size();
-    for (size_t s = 0; s < lines; ++s) {
-      QColor band = kSeriesColors[s % std::size(kSeriesColors)];
-      band.setAlpha(lines > 1 ? 45 : 70);
-      const auto& line = summary.Points[s];
-      // Each run of consecutive points with data gets its own band.
-      for (size_t start = 0; start < line.size();) {
-        if (line[start].Runs == 0) {
-          ++start;
-          continue;
-        }
-        size_t end = start;
-        while (end < line.size() && line[end].Runs > 0) ++end;
-        QPolygonF polygon;
-        for (size_t x = start; x < end; ++x) polygon << QPointF(px(summary.XValues[x]), py(line[x].Max));
-        for (size_t x = end; x-- > start;) polygon << QPointF(px(summary.XValues[x]), py(line[x].Min));
-        if (end - start == 1) {
-          // A lone point: a min-max bar.
-          painter.setPen(QPen(band, 6, Qt::SolidLine, Qt::FlatCap));
-          painter.drawLine(polygon[0], polygon[1]);
-        } else {
-          painter.setPen(Qt::NoPen);
-          painter.setBrush(band);
-          painter.drawPolygon(polygon);
-        }
-        start = end;
-      }
-    }
-    for (size_t s = 0; s < lines; ++s) {
-      const QColor color = kSeriesColors[s % std::size(kSeriesColors)];
-      const auto& line = summary.Points[s];
-      painter.setPen(QPen(color, 2));
-      painter.setBrush(Qt::NoBrush);
-      QPainterPath path;
-      bool open = false;
-      for (size_t x = 0; x < line.size(); ++x) {
-        if (line[x].Runs == 0) {
-          open = false;
-          continue;
-        }
-        const QPointF point(px(summary.XValues[x]), py(line[x].Mean));
-        if (open)
-          path.lineTo(point);
-        else
-          path.moveTo(point);
-        open = true;
-      }
-      painter.drawPath(path);
-      painter.setBrush(color);
-      for (size_t x = 0; x < line.size(); ++x)
-        if (line[x].Runs > 0) painter.drawEllipse(QPointF(px(summary.XValues[x]), py(line[x].Mean)), 3, 3);
-    }
-    painter.setClipping(false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    if (legend) {
-      const double x0 = area.right() + 18;
-      double y = area.top() + 4;
-      painter.setPen(Qt::black);
-      painter.drawText(QRectF(x0, y, legendWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                       AxisTitle(summary.SeriesTitle, summary.SeriesName));
-      y += 22;
-      for (size_t s = 0; s < summary.SeriesLabels.size() && y + 18 <= height; ++s, y += 20) {
-        const QColor color = kSeriesColors[s % std::size(kSeriesColors)];
-        painter.setPen(QPen(color, 2));
-        painter.drawLine(QPointF(x0, y + 9), QPointF(x0 + 26, y + 9));
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(x0 + 13, y + 9), 3, 3);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(x0 + 34, y, legendWidth - 34, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(summary.SeriesLabels[s]));
-      }
-    }
+    painter.setFont(PlotFont());
+    PaintLinePlot(painter, summary, width, height);
   }
-
   return image;
 }
 

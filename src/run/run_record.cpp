@@ -484,7 +484,9 @@ std::string RunRecordFileName(uint64_t seed, int64_t stepCount) { return MomentF
 
 std::string ImageFileName(uint64_t seed, int64_t stepCount) { return MomentFileStem(seed, stepCount) + ".png"; }
 
-std::string MovieFileName(uint64_t seed, int64_t stepCount) { return MomentFileStem(seed, stepCount) + ".mp4"; }
+std::string MovieFileName(uint64_t seed, int64_t stepCount, const char* extension) {
+  return MomentFileStem(seed, stepCount) + extension;
+}
 
 std::string PlainRunCommand(const TRunRecord& record, int64_t steps) {
   // The record's settings in the order of its head, then the steps to run.

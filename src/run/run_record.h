@@ -112,10 +112,11 @@ inline constexpr const char* kRunRecordTooLarge = "too large for a run record";
 bool WriteRunRecordFile(const std::string& path, const TRunRecord& record, std::string& error);
 
 // The file names "save run" and "save image" propose for a moment of a
-// run: path-system-<seed>-step-<count>.run and .png.
+// run: path-system-<seed>-step-<count>.run and .png; "record movie" with
+// the extension of the kind of movie it proposes.
 std::string RunRecordFileName(uint64_t seed, int64_t stepCount);
 std::string ImageFileName(uint64_t seed, int64_t stepCount);
-std::string MovieFileName(uint64_t seed, int64_t stepCount);
+std::string MovieFileName(uint64_t seed, int64_t stepCount, const char* extension);
 
 // The headless command line that runs the record's setup and starting
 // settings for steps steps: the whole run when nothing changes up to then.

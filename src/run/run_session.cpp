@@ -53,9 +53,12 @@ void TRunSession::StartRun() {
 }
 
 TRunSession::TStop TRunSession::StartReplay(const TRunRecord& record, TSetupTexts texts, const std::string& name) {
-  texts.CellSizeText = std::to_string(record.CellSize);
-  texts.AgentCountText = std::to_string(record.Agents);
-  SetupWorld(World, texts, record.Seed);
+  // The record's numbers, on the front end's panel.
+  const TSetup setup{.CellSize = record.CellSize,
+                     .AgentCount = record.Agents,
+                     .PanelWidth = texts.PanelWidth,
+                     .PanelHeight = texts.PanelHeight};
+  SetupWorld(World, setup, record.Seed);
   replay_.reset();
   Settings = record.Start;
   StartRun();
@@ -211,13 +214,12 @@ void TRunSession::BeginGoTo(int64_t step) {
       World = copy->second.first.World;
       Coverage = copy->second.first.Coverage;
     } else {
-      TSetupTexts texts;
-      texts.CellSizeText = std::to_string(ahead.CellSize);
-      texts.AgentCountText = std::to_string(ahead.Agents);
-      texts.PanelWidth = World.PanelWidth;
-      texts.PanelHeight = World.PanelHeight;
+      const TSetup setup{.CellSize = ahead.CellSize,
+                         .AgentCount = ahead.Agents,
+                         .PanelWidth = World.PanelWidth,
+                         .PanelHeight = World.PanelHeight};
       TearDownWorld(World);
-      SetupWorld(World, texts, ahead.Seed);
+      SetupWorld(World, setup, ahead.Seed);
       Coverage.Clear();
     }
     // The record as it stood at that step; the settings follow the way on.

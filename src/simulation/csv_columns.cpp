@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <version>
 
-#include "simulation/trace.h"
+#include "platform/shortest_double.h"
 
 namespace {
 
@@ -41,6 +41,18 @@ bool ParseAs(const std::string& field, TColumnValue& value) {
 }
 
 }  // namespace
+
+void AppendDouble(std::string& out, double value) {
+#if defined(__cpp_lib_to_chars)
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+#else
+  // A standard library without to_chars of double: the same characters.
+  char buffer[kShortestDoubleMax];
+  out.append(buffer, WriteShortestDouble(buffer, value));
+#endif
+}
 
 void AppendColumnValue(std::string& out, TColumnType type, const TColumnValue& value, const TSetting* setting) {
   switch (type) {

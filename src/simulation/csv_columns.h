@@ -1,4 +1,5 @@
 #pragma once
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -23,6 +24,16 @@ enum class TColumnType {
 // The value of one field: Int32, Int64, Choice and Step hold int64_t,
 // UInt64 uint64_t, Real double.
 using TColumnValue = std::variant<int64_t, uint64_t, double>;
+
+// Appends a double in its shortest form that reads back identically.
+void AppendDouble(std::string& out, double value);
+// Appends an integer in decimal, as to_chars writes it.
+template <typename Int>
+void AppendInt(std::string& out, Int value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
 
 // Appends a value as its column writes it (a choice by the name its
 // setting gives it).

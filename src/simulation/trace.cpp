@@ -1,10 +1,5 @@
 #include "simulation/trace.h"
 
-#include <charconv>
-#include <version>
-
-#include "platform/shortest_double.h"
-
 namespace {
 
 using T = TColumnType;
@@ -34,18 +29,6 @@ std::string TraceHeader() {
   }
   header += '\n';
   return header;
-}
-
-void AppendDouble(std::string& out, double value) {
-#if defined(__cpp_lib_to_chars)
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-#else
-  // A standard library without to_chars of double: the same characters.
-  char buffer[kShortestDoubleMax];
-  out.append(buffer, WriteShortestDouble(buffer, value));
-#endif
 }
 
 void AppendTraceRows(std::string& out, const TWorld& world) {

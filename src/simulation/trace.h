@@ -1,5 +1,4 @@
 #pragma once
-#include <charconv>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -24,11 +23,3 @@ std::span<const TTraceColumn> TraceColumns();
 
 std::string TraceHeader();
 void AppendTraceRows(std::string& out, const TWorld& world);
-void AppendDouble(std::string& out, double value);
-// Appends an integer in decimal, as to_chars writes it.
-template <typename Int>
-void AppendInt(std::string& out, Int value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}

@@ -9,7 +9,7 @@
 #include "sweep/sweep_options.h"
 #include "sweep/sweep_runs.h"
 #include "platform/printable_text.h"
-#include "simulation/trace.h"
+#include "simulation/csv_columns.h"
 
 namespace {
 

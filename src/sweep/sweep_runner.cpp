@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <new>
+#include <optional>
 
 #include "headless/options.h"
 #include "sweep/sweep_csv_sink.h"
@@ -138,93 +139,110 @@ bool VerifyMergedRuns(int32_t count, const TSweepPlan& plan, const std::vector<T
   return true;
 }
 
-}  // namespace
+// The rows written before: an interrupted run's (--resume) or the shards'
+// of a merge, and the option that named them, for messages.
+struct TKeptInput {
+  bool Merging = false;
+  const char* Option = "--resume";
+  std::vector<TKeptRows> Files;
+};
 
-int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter,
-             const TThreadStarter& startThread) {
-  if (!given.PlotPath.empty() && !plotPainter) {
-    std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
-    return kExitBadInput;
-  }
-  if (!given.FromCsvPath.empty()) return PlotSweepCsv(given, err, plotPainter);
-  TSweepOptions options = given;
+// The files a sweep writes, claimed before any run.
+struct TSweepOutputs {
+  TSweepCsvSink Csv;
+  TAtomicFile Plot;
+};
+
+// Reads the rows written before, before anything is claimed; without
+// --seed, the sweep seed comes from the rows. False after one line on err.
+bool ReadKeptRows(TSweepOptions& options, TKeptInput& kept, std::FILE* err) {
   std::string error;
-  // Rows written before (an interrupted run's, or the shards' of a merge):
-  // read before anything is claimed. Without --seed, the sweep seed comes
-  // from the rows.
-  const bool merging = !options.MergePaths.empty();
-  const char* keptOption = merging ? "--merge" : "--resume";
-  std::vector<TKeptRows> kept;
-  for (const std::string& path : merging ? options.MergePaths : std::vector<std::string>{options.ResumePath}) {
+  kept.Merging = !options.MergePaths.empty();
+  kept.Option = kept.Merging ? "--merge" : "--resume";
+  for (const std::string& path : kept.Merging ? options.MergePaths : std::vector<std::string>{options.ResumePath}) {
     if (path.empty()) continue;
-    kept.push_back({path, {}});
+    kept.Files.push_back({path, {}});
     std::string text;
-    if (!ReadWholeInput(path, text, error) || !ParseSweepCsv(text, kept.back().Rows, error)) {
-      std::fprintf(err, "path-system: %s: %s: %s%s\n", keptOption, path.c_str(), error.c_str(),
-                   merging && error == kSweepCsvEmpty ? ": did the shard run?" : "");
-      return kExitBadInput;
+    if (!ReadWholeInput(path, text, error) || !ParseSweepCsv(text, kept.Files.back().Rows, error)) {
+      std::fprintf(err, "path-system: %s: %s: %s%s\n", kept.Option, path.c_str(), error.c_str(),
+                   kept.Merging && error == kSweepCsvEmpty ? ": did the shard run?" : "");
+      return false;
     }
   }
-  if (!TakeSweepSeed(options, kept, error)) {
-    std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
-    return kExitBadInput;
+  if (!TakeSweepSeed(options, kept.Files, error)) {
+    std::fprintf(err, "path-system: %s: %s\n", kept.Option, error.c_str());
+    return false;
   }
   if (!options.ResumePath.empty() && options.ShardCount > 1 && !options.Settings.Seed) {
     std::fprintf(err, "path-system: %s (%s has no rows to take it from)\n", kShardNeedsSeed,
                  InputName(options.ResumePath));
-    return kExitBadInput;
+    return false;
   }
   // Without rows nor --seed the resumed sweep would take a new seed from
   // the clock: other runs than those of the sweep it goes on with.
-  if (!merging && !options.ResumePath.empty() && !options.Settings.Seed) {
+  if (!kept.Merging && !options.ResumePath.empty() && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --resume: %s has no rows to take the sweep seed from; give --seed\n",
                  InputName(options.ResumePath));
-    return kExitBadInput;
+    return false;
   }
-  if (merging && !options.Settings.Seed) {
+  if (kept.Merging && !options.Settings.Seed) {
     std::fprintf(err, "path-system: --merge: no rows in any file to take the sweep seed from; give --seed\n");
-    return kExitBadInput;
+    return false;
   }
-  // Catch Ctrl-C and the like before any temporary file exists, so an
-  // interrupt at any point still runs the destructors that remove them.
-  const TInterruptScope interruptScope;
-  // Claim the output files before any run, so an unwritable one is refused
-  // up front and nothing under the final names changes until the end.
-  TSweepCsvSink csv;
-  if (!csv.Open(options.CsvPath, out, error)) {
-    std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
-    return kExitBadInput;
-  }
-  TAtomicFile plotFile;
-  if (!options.PlotPath.empty() && !plotFile.Open(options.PlotPath, error)) {
-    std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
-    return kExitBadInput;
-  }
+  return true;
+}
 
-  TSweepPlan plan = PlanSweep(options, GivenOrClockSeed(options.Settings.Seed));
-  if (!TakeKeptRows(plan, kept,
-                    merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
+// Claims the output files before any run, so an unwritable one is refused
+// up front and nothing under the final names changes until the end. False
+// after one line on err.
+bool ClaimSweepOutputs(const TSweepOptions& options, std::FILE* out, TSweepOutputs& outputs, std::FILE* err) {
+  std::string error;
+  if (!outputs.Csv.Open(options.CsvPath, out, error)) {
+    std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
+    return false;
+  }
+  if (!options.PlotPath.empty() && !outputs.Plot.Open(options.PlotPath, error)) {
+    std::fprintf(err, "path-system: --plot: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The runs of the sweep with the kept rows taken as finished; a merge must
+// hold them all and, with --verify, give some of them again. Prints the
+// seed (and what is resumed). The exit status when the sweep ends here.
+std::optional<int> PlanSweepRuns(const TSweepOptions& options, const TKeptInput& kept, TSweepPlan& plan,
+                                 std::FILE* err) {
+  std::string error;
+  plan = PlanSweep(options, GivenOrClockSeed(options.Settings.Seed));
+  if (!TakeKeptRows(plan, kept.Files,
+                    kept.Merging ? "give --merge the options of the shards" : "give the options of the interrupted run",
                     error)) {
-    std::fprintf(err, "path-system: %s: %s\n", keptOption, error.c_str());
+    std::fprintf(err, "path-system: %s: %s\n", kept.Option, error.c_str());
     return kExitBadInput;
   }
   const size_t count = plan.Runs.size();
-  if (merging && plan.Kept != count) {
-    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan, kept).c_str());
+  if (kept.Merging && plan.Kept != count) {
+    std::fprintf(err, "path-system: --merge: %s\n", MissingRuns(plan, kept.Files).c_str());
     return kExitBadInput;
   }
-  if (merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept, err))
+  if (kept.Merging && options.Verify > 0 && !VerifyMergedRuns(options.Verify, plan, kept.Files, err))
     return InterruptRequested() ? kExitInterrupted : kExitBadInput;
   std::fprintf(err, "seed %" PRIu64 "\n", *plan.Options.Settings.Seed);
-  if (!merging && plan.Kept > 0)
+  if (!kept.Merging && plan.Kept > 0)
     std::fprintf(err, "resuming: %zu of %s finished in %s\n", plan.Kept, Counted(count, "run").c_str(),
                  InputName(options.ResumePath));
+  return std::nullopt;
+}
 
-  TTerminalLine progress(err);
+// Runs what the plan has left on threads, the rows into csv as they come in
+// run order, with progress on a terminal line.
+TSweepJobsOutcome RunPlannedJobs(TSweepPlan& plan, int64_t jobs, TSweepCsvSink& csv, const TThreadStarter& startThread,
+                                 TTerminalLine& progress, std::FILE* err) {
   int64_t shownDone = -1;
   auto lastShown = std::chrono::steady_clock::now();
   TSweepJobsHooks hooks;
-  hooks.Jobs = options.Jobs;
+  hooks.Jobs = jobs;
   hooks.Stop = InterruptRequested;
   hooks.StartThread = startThread;
   hooks.Started = [&](int64_t started, int64_t asked, const std::string& why) {
@@ -240,77 +258,120 @@ int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepP
   hooks.Wait = [&](int64_t done, bool over) {
     const auto now = std::chrono::steady_clock::now();
     if (!over && (done != shownDone || now - lastShown > std::chrono::seconds(1))) {
-      ShowSweepProgress(progress, done, static_cast<int64_t>(count));
+      ShowSweepProgress(progress, done, static_cast<int64_t>(plan.Runs.size()));
       shownDone = done;
       lastShown = now;
     }
     return true;
   };
-  const TSweepJobsOutcome jobs = RunSweepJobs(plan, hooks);
-  if (jobs.Started == 0 && jobs.Asked > 0) return kExitFailed;
-  progress.Clear();
+  return RunSweepJobs(plan, hooks);
+}
 
-  if (jobs.Failure) {
-    std::fprintf(err, "path-system: %s; the sweep stopped%s\n", FailureText(jobs).c_str(),
-                 csv.Direct() ? "" : " and wrote no CSV");
-    return kExitFailed;
+// Stopped early: after the rows written so far come the other finished
+// runs, still in run order. Never the final name: it keeps what it held.
+// The finished runs go beside it, for --resume. Returns the exit status.
+int KeepWhatIsDone(const TSweepOptions& options, const TSweepPlan& plan, int64_t done, TSweepCsvSink& csv,
+                   std::FILE* err) {
+  const size_t count = plan.Runs.size();
+  size_t n = 0;
+  while (n < count && plan.Finished[n]) ++n;
+  for (; n < count; ++n)
+    if (plan.Finished[n]) csv.Add(plan.Runs[n], plan.Results[n]);
+  std::string keptPath, error;
+  int status = kExitInterrupted;
+  if (!csv.CommitPartial(done > 0, keptPath, error)) {
+    std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
+    status = kExitFailed;
   }
+  std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %s finished", done,
+               Counted(count, "run").c_str());
+  if (!csv.Direct()) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
+  if (!keptPath.empty())
+    std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", keptPath.c_str(),
+                 csv.ToStandardOutput() ? "FILE, the rows saved" : keptPath.c_str());
+  std::fprintf(err, "%s\n", options.PlotPath.empty() ? "" : "; no plot written");
+  return status;
+}
 
-  if (jobs.Done < static_cast<int64_t>(count)) {
-    // Stopped early: after the rows written so far come the other finished
-    // runs, still in run order. Never the final name: it keeps what it
-    // held. The finished runs go beside it, for --resume.
-    size_t n = 0;
-    while (n < count && plan.Finished[n]) ++n;
-    for (; n < count; ++n)
-      if (plan.Finished[n]) csv.Add(plan.Runs[n], plan.Results[n]);
-    std::string keptPath;
-    int status = kExitInterrupted;
-    if (!csv.CommitPartial(jobs.Done > 0, keptPath, error)) {
-      std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
-      status = kExitFailed;
-    }
-    std::fprintf(err, "path-system: interrupted: INCOMPLETE sweep, %" PRId64 " of %s finished", jobs.Done,
-                 Counted(count, "run").c_str());
-    if (!csv.Direct()) std::fprintf(err, "; %s left as it was", options.CsvPath.c_str());
-    if (!keptPath.empty())
-      std::fprintf(err, "; %s holds those rows in run order (go on with --resume %s)", keptPath.c_str(),
-                   csv.ToStandardOutput() ? "FILE, the rows saved" : keptPath.c_str());
-    std::fprintf(err, "%s\n", options.PlotPath.empty() ? "" : "; no plot written");
-    return status;
-  }
-
+// Every run finished: the CSV into place (the .partial file it resumed
+// from goes), then the plot. Returns the exit status.
+int CommitSweepOutputs(const TSweepOptions& options, const TSweepPlan& plan, TSweepOutputs& outputs,
+                       TSweepPlotPainter plotPainter, std::FILE* err) {
+  std::string error;
   int status = kExitOk;
-  if (!csv.Commit(error)) {
+  if (!outputs.Csv.Commit(error)) {
     std::fprintf(err, "path-system: --csv: %s\n", error.c_str());
     status = kExitFailed;
   }
   // The rows kept by an interrupted run of this CSV are in it now.
-  if (status == 0 && !options.ResumePath.empty() && !csv.Direct()) {
+  if (status == 0 && !options.ResumePath.empty() && !outputs.Csv.Direct()) {
     std::string target;
     if (ResolveSymbolicLinks(options.CsvPath, target, error) && options.ResumePath != "-" &&
         NameTheSameFile(options.ResumePath, target + ".partial"))
       unlink(options.ResumePath.c_str());
   }
-
-  if (plotFile.IsOpen() &&
-      !WritePlot(plotFile,
+  if (outputs.Plot.IsOpen() &&
+      !WritePlot(outputs.Plot,
                  SummarizeSweep(plan.Options, plan.Runs, plan.Results,
                                 std::vector<bool>(plan.Finished.begin(), plan.Finished.end())),
                  plotPainter, err))
     status = kExitFailed;
+  return status;
+}
 
-  if (merging) {
+// The closing line: what was merged, or what ran, where and how long.
+void PrintSweepDone(const TSweepOptions& options, const TSweepPlan& plan, const TKeptInput& kept,
+                    int64_t threads, double seconds, std::FILE* err) {
+  const size_t count = plan.Runs.size();
+  if (kept.Merging) {
     std::fprintf(err, "done: merged %s of %s from %s\n", Counted(count, "run").c_str(),
-                 Counted(options.Settings[TSettingId::Steps], "step").c_str(), Counted(kept.size(), "file").c_str());
-    return status;
+                 Counted(options.Settings[TSettingId::Steps], "step").c_str(), Counted(kept.Files.size(), "file").c_str());
+    return;
   }
   std::fprintf(err, "done: %s", Counted(count, "run").c_str());
   if (options.ShardCount > 1)
     std::fprintf(err, " (shard %d/%d of %" PRId64 ")", options.ShardIndex, options.ShardCount, plan.Total);
   if (plan.Kept > 0) std::fprintf(err, ", %zu of them resumed", plan.Kept);
   std::fprintf(err, " of %s on %s, %.2f s\n", Counted(options.Settings[TSettingId::Steps], "step").c_str(),
-               Counted(jobs.Started, "thread").c_str(), progress.Seconds());
+               Counted(threads, "thread").c_str(), seconds);
+}
+
+}  // namespace
+
+// The phases of a sweep: read what is kept, claim the outputs, plan, run,
+// then finish or keep what is done.
+int RunSweep(const TSweepOptions& given, std::FILE* out, std::FILE* err, TSweepPlotPainter plotPainter,
+             const TThreadStarter& startThread) {
+  if (!given.PlotPath.empty() && !plotPainter) {
+    std::fprintf(err, "path-system: --plot: this build has no plotting (it needs QtGui)\n");
+    return kExitBadInput;
+  }
+  if (!given.FromCsvPath.empty()) return PlotSweepCsv(given, err, plotPainter);
+  TSweepOptions options = given;
+  TKeptInput kept;
+  if (!ReadKeptRows(options, kept, err)) return kExitBadInput;
+  // Catch Ctrl-C and the like before any temporary file exists, so an
+  // interrupt at any point still runs the destructors that remove them.
+  const TInterruptScope interruptScope;
+  TSweepOutputs outputs;
+  if (!ClaimSweepOutputs(options, out, outputs, err)) return kExitBadInput;
+  TSweepPlan plan;
+  if (const std::optional<int> status = PlanSweepRuns(options, kept, plan, err)) return *status;
+
+  TTerminalLine progress(err);
+  const TSweepJobsOutcome jobs = RunPlannedJobs(plan, options.Jobs, outputs.Csv, startThread, progress, err);
+  if (jobs.Started == 0 && jobs.Asked > 0) return kExitFailed;
+  progress.Clear();
+  if (jobs.Failure) {
+    std::fprintf(err, "path-system: %s; the sweep stopped%s\n", FailureText(jobs).c_str(),
+                 outputs.Csv.Direct() ? "" : " and wrote no CSV");
+    return kExitFailed;
+  }
+  if (jobs.Done < static_cast<int64_t>(plan.Runs.size()))
+    return KeepWhatIsDone(options, plan, jobs.Done, outputs.Csv, err);
+
+  const int status = CommitSweepOutputs(options, plan, outputs, plotPainter, err);
+  PrintSweepDone(options, plan, kept, jobs.Started, progress.Seconds(), err);
   return status;
 }
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "headless/movie_writer.h"
 #include "run/cell_probe.h"
 #include "platform/int_parse.h"
 #include "platform/png_writer.h"
@@ -104,6 +105,13 @@ QString VisitedText(int64_t visitedCells, int64_t allCells) {
   return QString::asprintf("visited %.1f %%", percent);
 }
 
+// The "record movie" dialog's filter: "movies (*.mp4 *.mkv *.webm)".
+QString MovieNameFilter() {
+  QStringList patterns;
+  for (const TMovieKind& kind : MovieKinds()) patterns << QStringLiteral("*") + kind.Extension;
+  return QStringLiteral("movies (") + patterns.join(' ') + ')';
+}
+
 void ShowErrorBox(QWidget* parent, const std::string& message) {
   QMessageBox box(QMessageBox::Critical, "path system", QString::fromStdString(message),
                   QMessageBox::Ok, parent);
@@ -123,7 +131,8 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent) : QWidget(parent), 
     return AskPathInDialog("open run", {"run records (*.run)", "all files (*)"}, nullptr, runFolder_, "");
   };
   AskMoviePath = options.AskMoviePath ? options.AskMoviePath : [this](const std::string& suggestedName) {
-    return AskPathInDialog("record movie", {"movies (*.mp4 *.mkv *.webm)"}, "mp4", movieFolder_, suggestedName);
+    return AskPathInDialog("record movie", {MovieNameFilter()}, MovieKinds().front().Extension + 1, movieFolder_,
+                           suggestedName);
   };
   if (options.Clock) {
     clock_ = options.Clock;
@@ -190,6 +199,8 @@ void TForm1::CreateControls() {
   for (QPushButton* button : {B_setup, B_stop, B_oneStep, B_saveImage, B_view, B_openRun, B_saveRun, B_goto,
                               B_recordMovie})
     new TKeyPressFilter(button, [button](const QKeyEvent& key) { return ClickTheButtonOnReturn(button, key); });
+  // The kinds of movie from the movie writer's table.
+  B_recordMovie->setToolTip(B_recordMovie->toolTip() + ' ' + QString::fromStdString(MovieExtensionsText()) + '.');
 
   Edit_size->setText(QString::fromStdString(options_.CellSizeText.value_or(std::to_string(options_.CellSize))));
   if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
@@ -690,7 +701,7 @@ void TForm1::B_recordMovieClick() {
   // Not checked until the movie has begun.
   B_recordMovie->setChecked(false);
   if (!World.Exists) return;
-  const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount));
+  const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount, MovieKinds().front().Extension));
   if (path.empty()) return;
   std::string error;
   if (!movie_.Start(TMovieRecording::MovieTargets(path, World.PanelWidth, World.PanelHeight), Timer1->isActive(),
