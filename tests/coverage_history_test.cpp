@@ -2,6 +2,9 @@
 // that it stays bounded however long the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "run/coverage_history.h"
 
 namespace {
@@ -48,6 +51,34 @@ TEST(CoverageHistoryTest, KeepsEvenlySpacedSamplesOfTheirOwnSteps) {
     EXPECT_EQ(history.Stride(), c.stride);
     EXPECT_EQ(history.Samples().size(), c.samples);
     ExpectSamplesOfTheirSteps(history);
+  }
+}
+
+// The run session and the page record runs of steps that end where a
+// sample is due: the history must be that of one step at a time.
+TEST(CoverageHistoryTest, RunsThatEndAtTheSamplesGiveTheHistoryOfSingleSteps) {
+  struct TCase {
+    int64_t steps;
+    size_t capacity;
+  };
+  const TCase cases[] = {{1, 4}, {7, 4}, {1000, 8}, {5000, 512}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.steps) + " steps, capacity " + std::to_string(c.capacity));
+    TCoverageHistory single(c.capacity);
+    for (int64_t step = 1; step <= c.steps; ++step) single.Record(ShareOf(step));
+    TCoverageHistory runs(c.capacity);
+    int64_t done = 0;
+    while (done < c.steps) {
+      // Runs of uneven lengths, cut where a sample is due.
+      const int64_t run = std::min({c.steps - done, runs.StepsToNextSample(), 1 + (done % 5) * 37});
+      done += run;
+      runs.RecordSteps(run, ShareOf(done));
+    }
+    EXPECT_EQ(runs.Samples(), single.Samples());
+    EXPECT_EQ(runs.Stride(), single.Stride());
+    EXPECT_EQ(runs.Steps(), single.Steps());
+    EXPECT_EQ(runs.Latest(), single.Latest());
+    EXPECT_EQ(runs.StepsToNextSample(), single.StepsToNextSample());
   }
 }
 

@@ -81,6 +81,85 @@ TEST(PacerTest, ALateTimeoutDeliversTheTicksItIsLateForUpToALimit) {
   }
 }
 
+// A front end that wakes when it chooses (the page's worker) under the same
+// rule: each reading delivers the ticks since the last one, late ones up to
+// the limit, and the ticks it slept through before one that steps are on
+// time.
+TEST(PacerTest, AReadingDeliversTheTicksDueSinceTheLastUpToTheSameLimit) {
+  struct TCase {
+    const char* name;
+    int32_t pace;
+    std::vector<double> readingsMs;  // after the start at 0
+    std::vector<int64_t> steps;      // due at each
+  };
+  const int64_t late = TPacer::kMaxLateTicks;
+  const TCase cases[] = {
+      {"default pace: a step per millisecond, the first at once", 1000, {0, 1, 2, 5}, {1, 1, 1, 3}},
+      {"a reading twice in one millisecond steps once", 1000, {0, 0.4, 0.9, 1}, {1, 0, 0, 1}},
+      {"1 step/s: at once, then after a second", 1, {0, 1, 998, 999, 1000, 1999, 2000}, {1, 0, 0, 0, 1, 0, 1}},
+      {"5 steps/s: every 200 ms", 5, {0, 199, 200, 399, 400}, {1, 0, 1, 0, 1}},
+      {"2000 steps/s: two a tick", 2000, {0, 1, 3}, {2, 2, 4}},
+      {"100000 steps/s: a hundred a tick", 100000, {0, 1}, {100, 100}},
+      {"late by the most it makes up for", 1000, {0, 1.0 + late}, {1, 1 + late}},
+      {"later than that: a pause, the count starts afresh", 1000, {0, 2.0 + late, 3.0 + late, 100}, {1, 1, 1, 1}},
+      {"late after sleeping through quiet ticks: counted from the tick that steps", 5,
+       {0, 200.0 + late, 400.0 + late + 1}, {1, 1, 1}},
+      {"a slow pace after a long wait steps once", 2, {0, 10000, 10001}, {1, 1, 0}},
+      {"the fastest pace: nothing, its steps fill the time instead", kPaceMax, {0, 1, 100}, {0, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPacer pacer;
+    pacer.SetPace(c.pace);
+    std::vector<int64_t> steps;
+    for (const double ms : c.readingsMs) steps.push_back(pacer.StepsDueAt(static_cast<int64_t>(ms * kMs)));
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
+TEST(PacerTest, TheNextSteppingTickIsWhereAReadingFindsTheNextStep) {
+  for (const int32_t pace : kPaces) {
+    SCOPED_TRACE("pace " + std::to_string(pace));
+    TPacer pacer;
+    pacer.SetPace(pace);
+    int64_t now = 0;
+    int64_t steps = pacer.StepsDueAt(0);
+    EXPECT_GE(steps, 1) << "the first reading after a start steps nothing";
+    for (int wake = 0; wake < 5; ++wake) {
+      const int64_t next = pacer.NextSteppingTickMs();
+      ASSERT_GT(next, now);
+      if (next > now + 1) {
+        EXPECT_EQ(pacer.StepsDueAt((next - 1) * kMs), 0) << "a step due before the tick said";
+      }
+      now = next;
+      steps += pacer.StepsDueAt(now * kMs);
+    }
+    // Six wakes at the ticks that step, whatever was slept through: the
+    // pace kept exactly.
+    EXPECT_EQ(steps, (int64_t{pace} * (now + 1) + TPacer::kTicksPerSecond - 1) / TPacer::kTicksPerSecond);
+  }
+}
+
+TEST(PacerTest, AStartOrAChangeOfPaceStepsAtOnceAndOwesNothingFromBefore) {
+  TPacer pacer;
+  pacer.SetPace(1);
+  EXPECT_EQ(pacer.StepsDueAt(0), 1);
+  EXPECT_EQ(pacer.StepsDueAt(10 * kMs), 0);
+  pacer.SetPace(10);
+  EXPECT_EQ(pacer.StepsDueAt(10 * kMs), 1);
+  EXPECT_EQ(pacer.StepsDueAt(109 * kMs), 0);
+  EXPECT_EQ(pacer.StepsDueAt(110 * kMs), 1);
+  // Stopped at 110 and started again 5 ms later: the ticks in between were
+  // not owed, for the window's timeouts as for a reading.
+  pacer.SetPace(1000);
+  EXPECT_EQ(pacer.StepsDueAt(111 * kMs), 1);
+  pacer.Start();
+  EXPECT_EQ(pacer.StepsDueAt(116 * kMs), 1);
+  pacer.Start();
+  pacer.TimeoutAt(121 * kMs);
+  EXPECT_FALSE(pacer.AnotherTickDue()) << "a timeout after a start delivered ticks from before it";
+}
+
 TEST(PacerTest, TheScreenIsDueAnIntervalAfterItWasShown) {
   struct TCase {
     const char* name;

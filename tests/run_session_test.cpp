@@ -164,6 +164,7 @@ TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
   EXPECT_EQ(session.World.CellSize, 10) << "the record's cell size, not the field's";
   EXPECT_EQ(session.World.Seed, 11u);
   EXPECT_TRUE(session.Replaying());
+  EXPECT_EQ(session.ReplaySteps(), 900);
   EXPECT_EQ(session.NoteLine(), "replaying walk.run (seed 11): step 0 of 900");
   EXPECT_EQ(session.Step(299), TRunSession::TStop::None);
   EXPECT_EQ(session.Settings.AngleThreshold, 45) << "the settings of the next step, step 300";
@@ -172,6 +173,7 @@ TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
   EXPECT_EQ(session.Step(5000), TRunSession::TStop::ReplayEnd);
   ExpectPlainRun(session, record, 900);
   EXPECT_FALSE(session.Replaying());
+  EXPECT_EQ(session.ReplaySteps(), -1);
   EXPECT_EQ(session.NoteLine(), "replayed walk.run (seed 11) to its last step, 900");
   // The run's own record is the one replayed, to the step it stands at.
   TRunRecord own = session.Record;
@@ -348,6 +350,27 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
 constexpr size_t kCellBytes = sizeof(double) + sizeof(uint8_t) + sizeof(int32_t);
 constexpr size_t kSlack = size_t{64} << 10;
 
+// The page changes one setting at a time: each is noted in the order made,
+// also where several take effect at one step; a change back to the value
+// in force at that step is none.
+TEST(RunSessionTest, OneSettingChangedAtATimeIsNotedInTheOrderMade) {
+  TRunSession session;
+  Start(session);
+  session.Step(250);
+  session.ChangeSetting(TRecordedSetting::Selection, kRouletteWheel);
+  session.ChangeSetting(TRecordedSetting::Wiggle, 120);
+  session.ChangeSetting(TRecordedSetting::Angle, 30);
+  session.ChangeSetting(TRecordedSetting::Angle, TStepSettings().AngleThreshold);
+  EXPECT_EQ(session.Settings.SelectionMode, kRouletteWheel);
+  EXPECT_EQ(session.Settings.WiggleThreshold, 120);
+  const std::vector<TSettingChange> expected = {{251, TRecordedSetting::Selection, kRouletteWheel},
+                                                {251, TRecordedSetting::Wiggle, 120}};
+  EXPECT_EQ(session.Record.Changes, expected);
+  session.Step(100);
+  TRunRecord record = session.Record;
+  ExpectPlainRun(session, record, 350);
+}
+
 TEST(RunSessionTest, TheCopiesKeptForGoingBackCountWhatTheyHold) {
   struct TCase {
     const char* name;
@@ -404,6 +427,24 @@ TEST(RunSessionTest, HowManyCopiesABudgetKeepsFollowsTheGridsSize) {
     EXPECT_EQ(session.SnapshotInterval(), c.interval);
     EXPECT_LE(session.SnapshotBytes(), budget);
   }
+}
+
+// The browser page's run keeps no copies (a budget of none): it steps and
+// replays as any run, and going back starts from the setup.
+TEST(RunSessionTest, WithoutABudgetForCopiesARunKeepsNoneAndStillGoesBack) {
+  TRunRecord record;
+  record.Seed = 11;
+  record.CellSize = 10;
+  record.Steps = 2500;
+  RecordChange(record, 1200, TRecordedSetting::Angle, 45);
+  TRunSession session(0);
+  ASSERT_EQ(session.StartReplay(record, Texts(4), ""), TRunSession::TStop::None);
+  EXPECT_EQ(session.Step(2500), TRunSession::TStop::ReplayEnd);
+  ExpectPlainRun(session, record, 2500);
+  EXPECT_EQ(session.SnapshotCount(), 0u);
+  EXPECT_EQ(session.SnapshotBytes(), 0u);
+  EXPECT_EQ(session.GoTo(1700), TRunSession::TStop::None);
+  ExpectPlainRun(session, record, 1700);
 }
 
 }  // namespace

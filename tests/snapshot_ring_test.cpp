@@ -69,6 +69,18 @@ TEST(SnapshotRingTest, StaysWithinItsBudgetThinningEvenly) {
   }
 }
 
+// The browser page's run goes nowhere back: with no budget nothing is kept
+// and no step is due for a copy, so its runs are not cut for them.
+TEST(SnapshotRingTest, WithoutABudgetNothingIsKeptAndNoCopyIsEverDue) {
+  TSnapshotRing<int64_t> ring(0, 10);
+  for (const int64_t step : {0, 1, 9, 10, 1000}) EXPECT_EQ(ring.StepsToNext(step), INT64_MAX) << "step " << step;
+  int made = 0;
+  for (int64_t step = 0; step <= 30; ++step) ring.Offer(step, 0, [&] { return ++made; });
+  EXPECT_EQ(ring.Count(), 0u);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(ring.AtOrBefore(30), nullptr);
+}
+
 TEST(SnapshotRingTest, ANewBranchDropsTheCopiesAfterItsStepAndClearStartsAfresh) {
   TSnapshotRing<int64_t> ring(1000, 10);
   OfferSteps(ring, 0, 90, 100);

@@ -1,17 +1,19 @@
-// "record movie" without widgets: which pictures become frames, when a
-// movie ends with the run, and a movie that cannot be written. The frames
-// go to a folder of PNGs here, which the tests read back.
+// "record movie" written to files: the frames a movie takes reach them, and
+// a movie that cannot be written says why. The frames go to a folder of
+// PNGs here, which the tests read back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "headless/options.h"
 #include "support/png_pixels.h"
 #include "support/test_folder.h"
-#include "ui/movie_recording.h"
+#include "run/movie_recording.h"
+#include "ui/movie_file.h"
 
 namespace {
 
@@ -48,89 +50,32 @@ std::vector<int64_t> FrameSteps(const TTestFolder& folder) {
   return steps;
 }
 
-TEST(MovieRecordingTest, EachNewStepShownIsAFrameAndTheEndTakesTheLastMoment) {
-  struct TCase {
-    const char* name;
-    std::vector<int64_t> shown;  // the steps of the pictures the screen shows
-    int64_t endStep;
-    bool world;  // a world to show at the end
-    std::vector<int64_t> frames;
-    int asked;  // times the last picture is made
-  };
-  const TCase cases[] = {
-      {"a step shown twice is one frame; the end adds its step", {4, 4, 5, 6, 6}, 9, true, {4, 5, 6, 9}, 1},
-      {"ended at the step last shown: no picture made", {4, 5}, 5, true, {4, 5}, 0},
-      {"back to an earlier step: a new frame", {4, 6, 4}, 4, true, {4, 6, 4}, 0},
-      {"nothing shown: the end is the one frame", {}, 3, true, {3}, 1},
-      {"no world at the end: nothing added", {4}, 8, false, {4}, 0},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTestFolder folder;
-    TMovieRecording movie;
-    std::string error;
-    ASSERT_TRUE(movie.Start(FramesInto(folder.Path()), false, error)) << error;
-    EXPECT_TRUE(movie.Recording());
-    for (const int64_t step : c.shown) EXPECT_TRUE(movie.Shown(step, PictureOf(step), error)) << error;
-    int asked = 0;
-    std::function<std::vector<TColor>()> picture;
-    if (c.world) picture = [&] {
-      ++asked;
-      return PictureOf(c.endStep);
-    };
-    EXPECT_TRUE(movie.End(c.endStep, picture, error)) << error;
-    EXPECT_FALSE(movie.Recording());
-    EXPECT_EQ(asked, c.asked);
-    EXPECT_EQ(movie.Frames(), static_cast<int64_t>(c.frames.size())) << "the count stays after the end";
-    EXPECT_EQ(FrameSteps(folder), c.frames);
-    // Ended, it takes nothing more.
-    EXPECT_TRUE(movie.Shown(c.endStep + 1, PictureOf(c.endStep + 1), error));
-    EXPECT_EQ(FrameSteps(folder), c.frames);
-  }
+// A movie started on the frame output of files; false with error.
+bool StartInto(TMovieRecording& movie, const TFrameTargets& targets, bool running, std::string& error) {
+  TMovieOutput output;
+  if (!StartMovieOutput(targets, output, error)) return false;
+  movie.Start(std::move(output), running);
+  return true;
 }
 
-TEST(MovieRecordingTest, AMovieEndsWhenTheRunItSawStops) {
-  struct TChange {
-    bool running;
-    bool ends;
-  };
-  struct TCase {
-    const char* name;
-    bool runningAtStart;
-    std::vector<TChange> changes;
-  };
-  const TCase cases[] = {
-      {"started while stopped: the next run's stop ends it", false, {{false, false}, {true, false}, {false, true}}},
-      {"started while running: that run's stop ends it", true, {{true, false}, {false, true}}},
-      {"started while running: a stop at once ends it", true, {{false, true}}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTestFolder folder;
-    TMovieRecording movie;
-    std::string error;
-    ASSERT_TRUE(movie.Start(FramesInto(folder.Path()), c.runningAtStart, error)) << error;
-    for (size_t n = 0; n < c.changes.size(); ++n)
-      EXPECT_EQ(movie.RunChanged(c.changes[n].running), c.changes[n].ends) << "change " << n;
-    ASSERT_TRUE(movie.End(0, nullptr, error)) << error;
-    EXPECT_FALSE(movie.RunChanged(false)) << "no movie, nothing to end";
-  }
-  // A new movie starts afresh: the run the last one saw does not count.
+// Which steps become frames is the run layer's (movie_recording_test.cpp);
+// here the frames it takes reach the files, in order, the last moment too.
+TEST(MovieFileTest, TheFramesTakenAreTheFilesWritten) {
   TTestFolder folder;
   TMovieRecording movie;
   std::string error;
-  ASSERT_TRUE(movie.Start(FramesInto(folder.Path()), true, error));
-  ASSERT_TRUE(movie.End(0, nullptr, error));
-  ASSERT_TRUE(movie.Start(FramesInto(folder.Path()), false, error));
-  EXPECT_FALSE(movie.RunChanged(false));
-  EXPECT_EQ(movie.Frames(), 0);
+  ASSERT_TRUE(StartInto(movie, FramesInto(folder.Path()), false, error)) << error;
+  for (const int64_t step : {4, 4, 5, 6}) EXPECT_TRUE(movie.Shown(step, PictureOf(step), error)) << error;
+  EXPECT_TRUE(movie.End(9, [] { return PictureOf(9); }, error)) << error;
+  EXPECT_EQ(FrameSteps(folder), (std::vector<int64_t>{4, 5, 6, 9}));
+  EXPECT_EQ(movie.Frames(), 4);
 }
 
-TEST(MovieRecordingTest, AMovieThatCannotBeWrittenEndsWithItsError) {
+TEST(MovieFileTest, AMovieThatCannotBeWrittenEndsWithItsError) {
   TTestFolder folder;
   TMovieRecording movie;
   std::string error;
-  EXPECT_FALSE(movie.Start(TMovieRecording::MovieTargets(folder.File("walk.avi"), kWidth, kHeight), false, error));
+  EXPECT_FALSE(StartInto(movie, MovieTargets(folder.File("walk.avi"), kWidth, kHeight), false, error));
   EXPECT_NE(error.find("not a movie name"), std::string::npos) << error;
   EXPECT_FALSE(movie.Recording());
 
@@ -138,7 +83,7 @@ TEST(MovieRecordingTest, AMovieThatCannotBeWrittenEndsWithItsError) {
   // recording.
   error.clear();
   const std::string gone = folder.File("gone");
-  ASSERT_TRUE(movie.Start(FramesInto(gone), false, error)) << error;
+  ASSERT_TRUE(StartInto(movie, FramesInto(gone), false, error)) << error;
   EXPECT_TRUE(movie.Shown(1, PictureOf(1), error)) << "handed over; written later";
   EXPECT_FALSE(movie.End(1, nullptr, error));
   EXPECT_NE(error.find(gone), std::string::npos) << error;

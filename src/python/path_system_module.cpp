@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "headless/options.h"
+#include "run/run_record.h"
+#include "run/run_session.h"
 #include "sweep/sweep.h"
 #include "platform/random.h"
 #include "simulation/field_kernels.h"
@@ -163,6 +165,55 @@ class TPythonWorld {
     world_ = std::move(world);
     settings_ = options.Settings;
     threads_ = options.Threads;
+    record_ = NewRunRecord(*world_, StepSettingsOf(settings_));
+  }
+
+  // The world a run record gives (the text of record()), replayed to its
+  // step count by the run layer, as the window's and the runner's replays
+  // do: copies and pickles of a world are made this way. Stepped in blocks
+  // with the GIL released, as Step does; Ctrl-C stops it between them.
+  static std::unique_ptr<TPythonWorld> Replayed(const std::string& recordText, int32_t threads) {
+    TRunRecord record;
+    std::string error;
+    if (!ParseRunRecord(recordText, record, error)) throw py::value_error("a run record: " + error);
+    auto replayed = std::unique_ptr<TPythonWorld>(new TPythonWorld());
+    replayed->threads_ = threads;
+    TRunSession session(0);  // no copies kept: it never goes back
+    {
+      py::gil_scoped_release released;
+      try {
+        session.StartReplay(record, TSetupTexts(), "");
+      } catch (const std::runtime_error& e) {
+        py::gil_scoped_acquire gil;
+        throw py::value_error(e.what());
+      }
+    }
+    const auto field = replayed->FieldThreads(session.World, record.Steps);
+    while (session.World.StepCount < record.Steps) {
+      {
+        py::gil_scoped_release released;
+        session.Step(std::min(record.Steps - session.World.StepCount, kStepsBetweenChecks));
+      }
+      if (session.World.StepCount < record.Steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    replayed->world_ = std::make_shared<TWorld>(std::move(session.World));
+    replayed->settings_[TSettingId::CellSize] = record.CellSize;
+    replayed->settings_[TSettingId::Agents] = record.Agents;
+    for (const TSetting& setting : kSettings)
+      if (setting.Reach == TSettingReach::Step)
+        replayed->settings_[setting.Id] = StepSettingValue(session.Settings, setting.Id);
+    replayed->record_ = session.Record;
+    return replayed;
+  }
+
+  // The run since the setup as a run record: the setup, the step settings
+  // at the first step, every change with the step it took effect at, and
+  // the step count of now.
+  std::string RecordText() {
+    auto lock = Lock();
+    TRunRecord record = record_;
+    record.Steps = world_->StepCount;
+    return RunRecordText(record);
   }
 
   // Runs the steps in blocks, each under the world's lock with the GIL
@@ -266,6 +317,7 @@ class TPythonWorld {
     if (!ParseSettingValue(setting, OptionName(setting), text, value, error)) throw py::value_error(error);
     auto lock = Lock();
     settings_[id] = value;
+    RecordChange(record_, world_->StepCount + 1, id, value);
   }
 
   int32_t Threads() {
@@ -309,10 +361,14 @@ class TPythonWorld {
     return view;
   }
 
+  TPythonWorld() = default;
+
   std::mutex mutex_;
   std::shared_ptr<TWorld> world_;
   TSettingValues settings_;  // of the setup and the steps; the seed is the world's
   int32_t threads_ = 1;
+  // The run since the setup, from which a copy is made again.
+  TRunRecord record_;
 };
 
 // ---- sweeps ----
@@ -528,6 +584,8 @@ void BindWorld(py::module_& m) {
       .def("step", &TPythonWorld::Step)
       .def("trace", &TPythonWorld::Trace)
       .def("picture", &TPythonWorld::Picture)
+      .def("record", &TPythonWorld::RecordText)
+      .def_static("replayed", &TPythonWorld::Replayed)
       .def_property_readonly("field", &TPythonWorld::Field)
       .def_property_readonly("visited", &TPythonWorld::Visited)
       .def_property_readonly("agents", &TPythonWorld::Agents)

@@ -3,19 +3,26 @@
 
 #include "run/pace_table.h"
 
-// When the window steps and when its screen is due, without widgets or a
+// When a front end steps and when its screen is due, without widgets or a
 // clock of its own: every question comes with the time, in nanoseconds from
-// any fixed start.
+// any fixed start. The window and the browser page pace their runs by this
+// one rule.
 //
 // The step timer ticks once a millisecond. Below a pace of 1000 most ticks
 // step nothing, above it each tick runs several steps: the pace is counted
-// in thousandths of a step, so a second of ticks runs exactly the pace. The
-// system wakes the program late now and then, and a timer drops the ticks
-// it is more than an interval late for, so a timeout also delivers the
-// ticks of the milliseconds it comes late for, up to kMaxLateTicks of them;
-// after a longer pause (the timer stopped, a message box open) the count
-// starts afresh. At kPaceMax a tick steps until the screen is due instead.
+// in thousandths of a step, so a second of ticks runs exactly the pace.
+// When the front end comes late (the system woke the program late, the
+// steps of the last tick took long), it also delivers the ticks of the
+// milliseconds it came late for, up to kMaxLateTicks of them; after a
+// longer pause (the timer stopped, a message box open, a hidden tab) the
+// count starts afresh, so the world slows down rather than the front end
+// catching up. At kPaceMax a tick steps until the screen is due instead.
 // The screen is shown at most once every kScreenIntervalNs.
+//
+// The window's timer fires every millisecond (TimeoutAt, AnotherTickDue,
+// StepsOfTick). The page's worker sleeps through the ticks that step
+// nothing, until NextSteppingTickMs, and asks StepsDueAt when it wakes:
+// the ticks it slept through are on time, not late.
 class TPacer {
  public:
   static constexpr int64_t kTicksPerSecond = 1000;
@@ -29,8 +36,12 @@ class TPacer {
   int32_t Pace() const { return pace_; }
   // A new pace (one of kPaces, or kPaceMax); the next tick steps at once.
   void SetPace(int32_t pace);
-  // The timer starts: the next tick steps at once, whatever the pace.
-  void Start() { credit_ = kTicksPerSecond - 1; }
+  // The timer starts: the next tick steps at once, whatever the pace, and
+  // no tick before it is owed.
+  void Start() {
+    credit_ = kTicksPerSecond - 1;
+    ticking_ = false;
+  }
   // The step timer's interval: 1 ms, or 0 at kPaceMax, where the next
   // tick follows as soon as the events between are handled.
   int TimerIntervalMs() const { return pace_ == kPaceMax ? 0 : 1; }
@@ -42,6 +53,14 @@ class TPacer {
   bool AnotherTickDue();
   // The steps one tick runs at the pace (not at kPaceMax).
   int64_t StepsOfTick();
+
+  // For a front end that wakes when it chooses: the steps of the ticks due
+  // at nowNs since the last one delivered, by the rule above (0 before the
+  // next tick owed, and at kPaceMax).
+  int64_t StepsDueAt(int64_t nowNs);
+  // The millisecond (of the clock of nowNs) of the next tick that steps,
+  // the time to wake at; not at kPaceMax.
+  int64_t NextSteppingTickMs() const;
 
   // The screen was shown at nowNs; it is due again kScreenIntervalNs later.
   void ScreenShown(int64_t nowNs) { shownAtNs_ = nowNs; }
@@ -62,4 +81,9 @@ class TPacer {
   int64_t nextTickMs_ = 0;  // the millisecond of the next tick owed
   int64_t timeoutMs_ = 0;   // the millisecond of the last timeout
   int64_t shownAtNs_ = 0;
+
+  // The first tick owed by a front end that comes at nowMs, the tick it
+  // came for being due at dueMs: the rule on late ticks.
+  int64_t FirstTickOwed(int64_t nowMs, int64_t dueMs) const;
+  int64_t StepsOfTicks(int64_t ticks);
 };

@@ -91,6 +91,20 @@ bool TRunSession::FollowReplay() {
 }
 
 void TRunSession::ChangeSettings(const TStepSettings& settings) {
+  TakeOver(settings);
+  RecordSettings();
+}
+
+void TRunSession::ChangeSetting(TRecordedSetting setting, int32_t value) {
+  TStepSettings settings = Settings;
+  ApplyChange(settings, TSettingChange{World.StepCount + 1, setting, value});
+  TakeOver(settings);
+  if (!World.Exists) return;
+  RecordChange(Record, World.StepCount + 1, setting, value);
+  ApplyChange(recorded_, TSettingChange{World.StepCount + 1, setting, value});
+}
+
+void TRunSession::TakeOver(const TStepSettings& settings) {
   Settings = settings;
   // The user takes over a replay; the record goes on from here. Back over
   // this run, that is a new branch: the steps after this one are no longer
@@ -104,7 +118,6 @@ void TRunSession::ChangeSettings(const TStepSettings& settings) {
     }
     replay_.reset();
   }
-  RecordSettings();
 }
 
 void TRunSession::RecordSettings() {

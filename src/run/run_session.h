@@ -56,6 +56,9 @@ class TRunSession {
   // ends here; back over this run, that starts a new branch from this step
   // (the later steps and copies are dropped, and the note says so).
   void ChangeSettings(const TStepSettings& settings);
+  // The same for one setting: only it is noted, so changes of several
+  // settings at one step stay in the record in the order they were made.
+  void ChangeSetting(TRecordedSetting setting, int32_t value);
   // The choice of stop condition and its text; a text that does not fit
   // leaves the run without one until mended, and the note says why.
   void ChooseStopRule(TStopKind kind, const std::string& text);
@@ -84,6 +87,9 @@ class TRunSession {
   void CancelGoTo();
 
   bool Replaying() const { return replay_.has_value(); }
+  // The step count the record being replayed reaches, where its replay
+  // ends; -1 when not replaying.
+  int64_t ReplaySteps() const { return replay_ ? replay_->Steps : -1; }
   // The line below the stop condition: the replay's progress, else Note.
   std::string NoteLine() const;
   // The furthest step the present branch of the run has reached.
@@ -102,6 +108,9 @@ class TRunSession {
   bool FollowReplay();
   // Notes Settings in the record, as taking effect at the next step.
   void RecordSettings();
+  // The user's settings for the next step; a replay ends (a new branch
+  // back over this run).
+  void TakeOver(const TStepSettings& settings);
   void KeepSnapshot();
   TStop Advance(int64_t steps, const TStopRule& rule);
   std::string ReplayName() const;

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -29,15 +30,19 @@ class TSnapshotRing {
   size_t Budget() const { return budget_; }
   size_t Count() const { return copies_.size(); }
 
-  // Steps from step to the next step at which a copy is due (at least 1).
-  int64_t StepsToNext(int64_t step) const { return interval_ - ((step % interval_) + interval_) % interval_; }
+  // Steps from step to the next step at which a copy is due (at least 1);
+  // with no budget none ever is, and a run need not stop for one.
+  int64_t StepsToNext(int64_t step) const {
+    if (budget_ == 0) return INT64_MAX;
+    return interval_ - ((step % interval_) + interval_) % interval_;
+  }
 
   // Keeps a copy of state, which takes bytes, when one is due at step (a
   // multiple of the interval) and none is kept there yet. makeCopy is
   // called only then.
   template <class TMakeCopy>
   void Offer(int64_t step, size_t bytes, TMakeCopy&& makeCopy) {
-    if (step < 0 || step % interval_ != 0 || copies_.count(step) || bytes > budget_) return;
+    if (budget_ == 0 || step < 0 || step % interval_ != 0 || copies_.count(step) || bytes > budget_) return;
     while (bytes_ + bytes > budget_) {
       Thin();
       if (step % interval_ != 0) return;

@@ -704,9 +704,10 @@ void TForm1::B_recordMovieClick() {
   const std::string path = AskMoviePath(MovieFileName(World.Seed, World.StepCount, MovieKinds().front().Extension));
   if (path.empty()) return;
   std::string error;
-  if (!movie_.Start(TMovieRecording::MovieTargets(path, World.PanelWidth, World.PanelHeight), Timer1->isActive(),
-                    error))
+  TMovieOutput output;
+  if (!StartMovieOutput(MovieTargets(path, World.PanelWidth, World.PanelHeight), output, error))
     throw std::runtime_error("The movie could not be recorded: " + error);
+  movie_.Start(std::move(output), Timer1->isActive());
   movieFolder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
   B_recordMovie->setChecked(true);
   // Its first frame: the picture of this moment.

@@ -1,7 +1,7 @@
 // The core for the browser page and for Node: one world behind a small
 // JavaScript API (embind). The top layer beside the window: it uses the
-// simulation and the run records of the headless layer, and nothing draws
-// here but the core's own composed picture.
+// simulation and the run layer (the run session, its pacer and coverage
+// history), and nothing draws here but the core's own composed picture.
 //
 // The module: build-wasm/path-system-core.js (the WebAssembly inside it),
 // usable by importScripts() in a Web Worker and by require() in Node.
@@ -37,13 +37,11 @@
 //   w.stepCount()                // a Number
 //   w.seed()                     // decimal string (a uint64)
 //   w.cellSize(), w.columns(), w.rows(), w.agents()
-//   w.angle(), w.wiggle()        // the settings of the next step
-//   w.selection()                // "hill" or "roulette"
-//   w.setAngle(v), w.setWiggle(v), w.setSelection(name)
-//       // from the next step on, recorded in the run record at that step;
-//       // "" or a message (out of range, unknown name) and nothing changes
-//   w.setStepSetting(name, text) // the same for any setting of the table whose
-//                                // reach is "step", by its name, the value as text
+//   w.setStepSetting(name, text) // any setting of the table whose reach is "step",
+//                                // by its name, the value as text: from the next
+//                                // step on, recorded in the run record at that step;
+//                                // "" or a message (out of range, unknown name) and
+//                                // nothing changes
 //   w.stepSetting(name)          // such a setting's value for the next step as
 //                                // text ("157", "hill"); "" for another name
 //   w.replaying()                // true while stepping follows an opened record
@@ -57,6 +55,10 @@
 //   w.visited()                  // cells the lead agent has stood on
 //   w.cells()                    // all cells: visited() / cells() is the share
 //   w.firstFullCoverageStep()    // -1 until every cell was visited
+//   w.coverage()                 // the share of visited cells over the run, as the
+//                                // run keeps it: { samples (Float64Array, sample i
+//                                // the share after step (i + 1) * stride), stride,
+//                                // steps, latest }, a copy
 //   w.record()                   // the run since the setup as run record text
 //   w.recordFileName()           // the name "save run" proposes
 //   w.imageFileName()            // the name "save image" proposes
@@ -65,17 +67,32 @@
 //                                // "007" stays) or { error } (not an integer)
 //   w.delete()                   // frees the world (embind objects are not collected)
 //
+//   const p = new ps.Pacer();    // the pace of a running world, as the window's
+//   p.setPace(pace)              // one of the paces, or max; the next tick steps
+//   p.start()                    // the run starts: the next tick steps at once
+//   p.stepsDueAt(nowMs)          // the steps due at nowMs (any clock in ms) since
+//                                // the last reading, late ticks as the window has them
+//   p.nextSteppingTickMs()       // when the next step is due: the time to wake at
+//   p.delete()
+//
+//   const h = new ps.CoverageHistory(capacity)  // the run's coverage history alone
+//   h.recordSteps(steps, share), h.stepsToNextSample(), h.snapshot() (as w.coverage())
+//   h.delete()
+//
 // Counts (steps, cells) are Numbers, exact up to 2^53; the seed is a string.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cmath>
 #include <string>
 
 #include "run/run_record.h"
 #include "platform/capped_file.h"
 #include "platform/int_parse.h"
 #include "simulation/field_kernels.h"
+#include "run/coverage_history.h"
 #include "run/pace_table.h"
+#include "run/pacer.h"
 #include "simulation/settings_table.h"
 #include "simulation/trace.h"
 #include "web/web_world.h"
@@ -102,12 +119,6 @@ int CellSize(const TWebWorld& w) { return w.World().CellSize; }
 int Columns(const TWebWorld& w) { return w.World().Columns; }
 int Rows(const TWebWorld& w) { return w.World().Rows; }
 int Agents(const TWebWorld& w) { return static_cast<int>(w.World().Agents.size()); }
-int Angle(const TWebWorld& w) { return w.Settings().AngleThreshold; }
-int Wiggle(const TWebWorld& w) { return w.Settings().WiggleThreshold; }
-std::string Selection(const TWebWorld& w) { return w.Selection(); }
-std::string SetAngle(TWebWorld& w, int value) { return w.SetAngle(value); }
-std::string SetWiggle(TWebWorld& w, int value) { return w.SetWiggle(value); }
-std::string SetSelection(TWebWorld& w, const std::string& name) { return w.SetSelection(name); }
 std::string SetStepSetting(TWebWorld& w, const std::string& name, const std::string& text) {
   return w.SetStepSetting(name, text);
 }
@@ -123,9 +134,28 @@ int PictureHeight(const TWebWorld& w) { return w.World().PanelHeight; }
 double Visited(const TWebWorld& w) { return static_cast<double>(w.World().VisitedCells); }
 double Cells(const TWebWorld& w) { return static_cast<double>(w.World().CellCount()); }
 double FirstFullCoverageStep(const TWebWorld& w) { return static_cast<double>(w.World().FirstFullCoverageStep); }
+// A copy of a coverage history for JavaScript.
+emscripten::val CoverageSnapshot(const TCoverageHistory& history) {
+  const std::vector<double>& samples = history.Samples();
+  emscripten::val result = emscripten::val::object();
+  result.set("samples", emscripten::val::global("Float64Array")
+                            .new_(emscripten::typed_memory_view(samples.size(), samples.data())));
+  result.set("stride", static_cast<double>(history.Stride()));
+  result.set("steps", static_cast<double>(history.Steps()));
+  result.set("latest", history.Latest());
+  return result;
+}
+emscripten::val CoverageOf(const TWebWorld& w) { return CoverageSnapshot(w.Coverage()); }
+void RecordSteps(TCoverageHistory& h, double steps, double share) { h.RecordSteps(Count(steps), share); }
+double StepsToNextSample(const TCoverageHistory& h) { return static_cast<double>(h.StepsToNextSample()); }
 std::string Record(const TWebWorld& w) { return w.Record(); }
 std::string RecordFileName(const TWebWorld& w) { return RunRecordFileName(w.World().Seed, w.World().StepCount); }
 std::string ImageName(const TWebWorld& w) { return ImageFileName(w.World().Seed, w.World().StepCount); }
+
+// The page's clock in milliseconds (performance.now()) as the pacer's.
+int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::floor(ms * 1e6)); }
+double StepsDueAt(TPacer& p, double nowMs) { return static_cast<double>(p.StepsDueAt(Nanoseconds(nowMs))); }
+double NextSteppingTickMs(const TPacer& p) { return static_cast<double>(p.NextSteppingTickMs()); }
 
 // The cell-size field as the window keeps it: { text } to show, or
 // { error } for a text that is not an integer.
@@ -184,12 +214,6 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("columns", &Columns)
       .function("rows", &Rows)
       .function("agents", &Agents)
-      .function("angle", &Angle)
-      .function("wiggle", &Wiggle)
-      .function("selection", &Selection)
-      .function("setAngle", &SetAngle)
-      .function("setWiggle", &SetWiggle)
-      .function("setSelection", &SetSelection)
       .function("setStepSetting", &SetStepSetting)
       .function("stepSetting", &StepSetting)
       .function("replaying", &Replaying)
@@ -200,8 +224,21 @@ EMSCRIPTEN_BINDINGS(path_system) {
       .function("visited", &Visited)
       .function("cells", &Cells)
       .function("firstFullCoverageStep", &FirstFullCoverageStep)
+      .function("coverage", &CoverageOf)
       .function("record", &Record)
       .function("recordFileName", &RecordFileName)
       .function("imageFileName", &ImageName);
   function("cellSizeField", &CellSizeField);
+  emscripten::class_<TPacer>("Pacer")
+      .constructor<>()
+      .function("setPace", &TPacer::SetPace)
+      .function("pace", &TPacer::Pace)
+      .function("start", &TPacer::Start)
+      .function("stepsDueAt", &StepsDueAt)
+      .function("nextSteppingTickMs", &NextSteppingTickMs);
+  emscripten::class_<TCoverageHistory>("CoverageHistory")
+      .constructor<size_t>()
+      .function("recordSteps", &RecordSteps)
+      .function("stepsToNextSample", &StepsToNextSample)
+      .function("snapshot", &CoverageSnapshot);
 }

@@ -1,28 +1,22 @@
 #include "web/web_world.h"
 
-#include <algorithm>
 #include <exception>
-#include <limits>
+#include <optional>
 
 #include "platform/int_parse.h"
 #include "platform/random.h"
+#include "run/run_record.h"
 #include "simulation/picture.h"
+#include "simulation/settings_table.h"
 #include "simulation/trace.h"
 
-namespace {
-
-// The word of a selection method in a run record.
-std::string SelectionWord(int32_t mode) { return ChoiceName(SettingOf(TSettingId::Selection), mode); }
-
-}  // namespace
-
-TWebWorld::~TWebWorld() { TearDownWorld(world_); }
+TWebWorld::~TWebWorld() { TearDownWorld(session_.World); }
 
 std::string TWebWorld::Setup(const std::string& cellSizeText, const std::string& agentsText,
                              const std::string& seedText) {
-  TSetupTexts settings;
-  settings.CellSizeText = cellSizeText;
-  settings.AgentCountText = agentsText;
+  TSetupTexts texts;
+  texts.CellSizeText = cellSizeText;
+  texts.AgentCountText = agentsText;
   uint64_t seed = 0;
   if (seedText.empty()) {
     seed = SeedFromClock();
@@ -32,10 +26,7 @@ std::string TWebWorld::Setup(const std::string& cellSizeText, const std::string&
     return "'" + seedText + "' is not a seed (digits only, 0 to 18446744073709551615)";
   }
   try {
-    CheckSetupTexts(settings);
-    TWorld world;
-    SetupWorld(world, settings, seed);
-    Replace(world, NewRunRecord(world, settings_), std::nullopt);
+    session_.Setup(texts, seed);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -50,17 +41,10 @@ std::string TWebWorld::OpenRecord(const std::string& text, int64_t toStep) {
     return "the run was saved at step " + std::to_string(record.Steps) + ", beyond the largest step count " +
            std::to_string(kMaxSteps) + " this edition counts exactly";
   try {
-    TWorld world;
-    SetupWorld(world, TSetup{record.CellSize, record.Agents}, record.Seed);
-    TRunRecord own = record;
-    own.Changes.clear();
-    own.Steps = 0;
-    Replace(world, own, record);
+    session_.StartReplay(record, TSetupTexts(), "");
   } catch (const std::exception& e) {
     return e.what();
   }
-  settings_ = record.Start;
-  FollowReplay();
   Step(toStep < 0 ? record.Steps : toStep);
   return "";
 }
@@ -73,12 +57,6 @@ std::string TWebWorld::StepTraced(int64_t steps) {
   return rows;
 }
 
-std::string TWebWorld::SetAngle(int32_t value) { return SetThreshold(TRecordedSetting::Angle, value); }
-
-std::string TWebWorld::SetWiggle(int32_t value) { return SetThreshold(TRecordedSetting::Wiggle, value); }
-
-std::string TWebWorld::SetSelection(const std::string& name) { return SetStepSetting(SettingOf(TSettingId::Selection).Name, name); }
-
 std::string TWebWorld::SetStepSetting(const std::string& name, const std::string& valueText) {
   const TSetting* setting = SettingNamed(name);
   if (!setting || setting->Name != name || setting->Reach != TSettingReach::Step)
@@ -87,25 +65,27 @@ std::string TWebWorld::SetStepSetting(const std::string& name, const std::string
   if (setting->Kind == TSettingKind::Choice) {
     if (!ChoiceValue(*setting, valueText, value))
       return "'" + valueText + "' is not a " + setting->Title + " (" + JoinedChoices(*setting, " or ") + ")";
-    Change(setting->Id, value);
-    return "";
+  } else {
+    const std::optional<int32_t> number = TryStrToInt(valueText);
+    if (!number) return "'" + valueText + "' is not a whole number for the " + setting->Title;
+    value = *number;
+    if (value < setting->Min || value > setting->Max)
+      return std::string(setting->Title) + " " + std::to_string(value) + " is out of range (" + BoundsText(*setting) +
+             ")";
   }
-  const std::optional<int32_t> number = TryStrToInt(valueText);
-  if (!number) return "'" + valueText + "' is not a whole number for the " + setting->Title;
-  return SetThreshold(setting->Id, *number);
+  session_.ChangeSetting(setting->Id, value);
+  return "";
 }
 
 std::string TWebWorld::StepSettingText(const std::string& name) const {
   const TSetting* setting = SettingNamed(name);
   if (!setting || setting->Name != name || setting->Reach != TSettingReach::Step) return "";
-  return SettingValueText(*setting, StepSettingValue(settings_, setting->Id));
+  return SettingValueText(*setting, StepSettingValue(session_.Settings, setting->Id));
 }
 
-std::string TWebWorld::Selection() const { return SelectionWord(settings_.SelectionMode); }
-
 const std::vector<uint8_t>& TWebWorld::Picture() {
-  if (world_.Exists) {
-    Paint(world_, painted_);
+  if (session_.World.Exists) {
+    Paint(session_.World, painted_);
     painted_.PixelsRgba(picture_);
   } else {
     picture_.clear();
@@ -114,64 +94,22 @@ const std::vector<uint8_t>& TWebWorld::Picture() {
 }
 
 std::string TWebWorld::Record() const {
-  TRunRecord record = record_;
-  record.Steps = world_.StepCount;
+  TRunRecord record = session_.Record;
+  record.Steps = session_.World.StepCount;
   return RunRecordText(record);
 }
 
-void TWebWorld::Replace(TWorld& world, const TRunRecord& record, const std::optional<TRunRecord>& replay) {
-  TearDownWorld(world_);
-  world_ = std::move(world);
-  record_ = record;
-  recorded_ = SettingsAtStep(record_, std::numeric_limits<int64_t>::max());
-  replay_ = replay;
-  replayWalk_ = TChangeWalk{};
-}
-
-std::string TWebWorld::SetThreshold(TRecordedSetting setting, int32_t value) {
-  const TSetting& row = SettingOf(setting);
-  if (value < row.Min || value > row.Max)
-    return std::string(row.Title) + " " + std::to_string(value) + " is out of range (" + BoundsText(row) + ")";
-  Change(setting, value);
-  return "";
-}
-
-void TWebWorld::Change(TRecordedSetting setting, int32_t value) {
-  replay_.reset();
-  ApplyChange(settings_, TSettingChange{world_.StepCount + 1, setting, value});
-  if (world_.Exists) {
-    RecordChange(record_, world_.StepCount + 1, setting, value);
-    ApplyChange(recorded_, TSettingChange{world_.StepCount + 1, setting, value});
-  }
-}
-
-// The settings of the next step as the replayed record has them, noted in
-// the world's own record; at the record's step count the replay ends.
-void TWebWorld::FollowReplay() {
-  if (!replay_) return;
-  const int64_t next = world_.StepCount + 1;
-  settings_ = WalkTo(*replay_, replayWalk_, next);
-  RecordSettings(record_, next, settings_, recorded_);
-  if (world_.StepCount >= replay_->Steps) replay_.reset();
-}
-
 void TWebWorld::Run(int64_t steps, std::string* trace) {
-  if (!world_.Exists) return;
-  while (steps > 0) {
-    int64_t run = steps;
-    if (replay_) {
-      const int64_t next = world_.StepCount + 1;
-      run = std::min({run, NextChangeAfter(*replay_, next) - next, replay_->Steps - world_.StepCount});
-    }
-    if (trace) {
-      for (int64_t n = 0; n < run; ++n) {
-        SimulationStep(world_, settings_);
-        AppendTraceRows(*trace, world_);
-      }
-    } else {
-      SimulationStep(world_, settings_, run);
-    }
-    steps -= run;
-    FollowReplay();
+  const TWorld& world = session_.World;
+  while (steps > 0 && world.Exists) {
+    const int64_t before = world.StepCount;
+    // A trace row needs a step of its own.
+    const TRunSession::TStop stop = session_.Step(trace ? 1 : steps);
+    const int64_t done = world.StepCount - before;
+    if (trace && done > 0) AppendTraceRows(*trace, world);
+    steps -= done;
+    // The end of a replay ends the session's steps, not the page's: the
+    // run goes on with the settings of the record's last step.
+    if (done == 0 && stop != TRunSession::TStop::ReplayEnd) break;
   }
 }

@@ -1,22 +1,27 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "run/run_record.h"
+#include "run/coverage_history.h"
+#include "run/run_session.h"
 #include "simulation/picture.h"
 #include "simulation/world.h"
 
-// One world as the browser page drives it: set up from the texts as typed
-// or from a run record, stepped, its settings changed by hand (and noted in
-// its run record), its composed picture as RGBA bytes. What the page's
+// One world as the browser page drives it: a run (TRunSession) set up from
+// the texts as typed or from a run record, stepped, its step settings
+// changed by name, its composed picture as RGBA bytes. The run session
+// follows a replayed record and notes the changes; this class turns the
+// page's texts into its calls and its answers into texts. What the page's
 // JavaScript calls (path_system_web.cpp) is this class one to one.
 class TWebWorld {
  public:
   // Step counts reach JavaScript as Numbers, whole and exact up to 2^53 - 1;
   // a record saved at a later step is refused.
   static constexpr int64_t kMaxSteps = (int64_t{1} << 53) - 1;
+  // The page never goes back to an earlier step, so its run keeps no
+  // copies of the world (a WebAssembly module's memory only grows).
+  static constexpr size_t kSnapshotBudgetBytes = 0;
 
   TWebWorld() = default;
   TWebWorld(const TWebWorld&) = delete;
@@ -32,19 +37,14 @@ class TWebWorld {
   // then the world stays as it was.
   std::string OpenRecord(const std::string& text, int64_t toStep);
 
+  // Steps on, past the end of a replay too (which then ends).
   void Step(int64_t steps);
   // Steps one at a time, returning their trace rows.
   std::string StepTraced(int64_t steps);
 
-  // From the next step on, noted in the record; a replay ends. "" or the
-  // message, and then nothing changes.
-  std::string SetAngle(int32_t value);
-  std::string SetWiggle(int32_t value);
-  std::string SetSelection(const std::string& name);  // "hill" or "roulette"
-  std::string Selection() const;
   // Any setting of the table that changes between steps, by its name, with
-  // its value as text ("157", "hill"); "" or the message, and then nothing
-  // changes.
+  // its value as text ("157", "hill"): from the next step on, noted in the
+  // record; a replay ends. "" or the message, and then nothing changes.
   std::string SetStepSetting(const std::string& name, const std::string& valueText);
   // The value of such a setting for the next step as text; "" for a name
   // that is not one.
@@ -55,26 +55,19 @@ class TWebWorld {
   // The run since the setup, with the step count of now.
   std::string Record() const;
 
-  const TWorld& World() const { return world_; }
-  const TStepSettings& Settings() const { return settings_; }
-  bool Replaying() const { return replay_.has_value(); }
+  const TWorld& World() const { return session_.World; }
+  const TStepSettings& Settings() const { return session_.Settings; }
+  // The share of visited cells over the run.
+  const TCoverageHistory& Coverage() const { return session_.Coverage; }
+  bool Replaying() const { return session_.Replaying(); }
   // The step count the replayed record was saved at, where its replay
   // ends; -1 when not replaying.
-  int64_t ReplaySteps() const { return replay_ ? replay_->Steps : -1; }
+  int64_t ReplaySteps() const { return session_.ReplaySteps(); }
 
  private:
-  void Replace(TWorld& world, const TRunRecord& record, const std::optional<TRunRecord>& replay);
-  std::string SetThreshold(TRecordedSetting setting, int32_t value);
-  void Change(TRecordedSetting setting, int32_t value);
-  void FollowReplay();
   void Run(int64_t steps, std::string* trace);
 
-  TWorld world_;
-  TStepSettings settings_;
-  TRunRecord record_;
-  TStepSettings recorded_;  // in force at the end of record_
-  std::optional<TRunRecord> replay_;
-  TChangeWalk replayWalk_;  // through replay_'s changes; a new one with each replay_
+  TRunSession session_{kSnapshotBudgetBytes};
   // Painted again for each picture asked for, so that only the squares
   // whose colours changed are drawn.
   TPicture painted_;

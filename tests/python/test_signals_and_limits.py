@@ -1,7 +1,8 @@
 """The module under real signals and real limits, each in a child
-interpreter: a signal handler that uses the world while it steps, a sweep
-with more threads than the system will start, rows no sweep writes, and a
-kernel forced by a name that is not there."""
+interpreter: a signal handler that uses the world while it steps, a copy of
+a world past the largest step count of one call, a sweep with more threads
+than the system will start, rows no sweep writes, and a kernel forced by a
+name that is not there."""
 import os
 import subprocess
 import sys
@@ -59,6 +60,46 @@ def test_a_signal_handler_may_use_the_world_that_steps(long_call, in_handler):
     """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["3", "5"]
+
+
+def test_a_world_past_the_largest_step_call_is_rebuilt_from_its_record():
+    # A world past 2**31 - 1 steps (w.step(2**31 - 1); w.step(10)) takes
+    # hours to step to, so a pickle is made with that step count instead: the
+    # world's own run record with the step count raised. Unpickled (as copy()
+    # and deepcopy() do), the record is replayed in blocks between which a
+    # signal may stop it; no step() call is asked for all the steps (which
+    # would refuse 2147483657 at once). SIGALRM every 20 ms stops it at the
+    # third.
+    result = run_child("""
+        import pickle, signal
+        import path_system as ps
+        w = ps.World(seed=4, cell_size=10)
+        w.step(3)
+        w.angle = 90
+        rebuild, (record, threads) = w.__reduce__()
+        assert "steps 3\\n" in record and "at 4 angle 90\\n" in record, record
+        class PastTheLargestCall:
+            def __reduce__(self):
+                return rebuild, (record.replace("steps 3\\n", "steps 2147483657\\n"), threads)
+        data = pickle.dumps(PastTheLargestCall())
+        ticks = []
+        def handler(signum, frame):
+            ticks.append(signum)
+            if len(ticks) == 3:
+                signal.setitimer(signal.ITIMER_REAL, 0)
+                raise KeyboardInterrupt
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+        try:
+            twin = pickle.loads(data)
+            print("rebuilt at step", twin.step_count)
+        except KeyboardInterrupt:
+            print("stopped while replaying")
+        except ValueError as error:
+            print("refused:", error)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "stopped while replaying"
 
 
 def test_a_sweep_under_a_memory_limit_runs_on_the_threads_that_start():

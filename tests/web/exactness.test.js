@@ -45,7 +45,8 @@ for (const run of runs) {
         const w = new ps.WebWorld();
         try {
           const setupError = w.setup(`${run.cellSize}`, `${run.agents}`, run.seed) ||
-            w.setAngle(run.angle) || w.setWiggle(run.wiggle) || w.setSelection(run.selection);
+            w.setStepSetting('angle', `${run.angle}`) || w.setStepSetting('wiggle', `${run.wiggle}`) ||
+            w.setStepSetting('selection', run.selection);
           if (setupError) throw new Error(setupError);
           assertSameText(ps.traceHeader() + w.stepTraced(run.steps), native.trace, 'the trace');
           assertSamePicture(w, native.picture, 'the picture');
@@ -106,7 +107,8 @@ test('a record with changes of every setting, replayed', async (t) => {
         if (w.stepCount() !== 1500) throw new Error(`step count ${w.stepCount()}`);
         assertSamePicture(w, native.picture, 'the picture');
         // The change after the last step is in force now, and is saved again.
-        if (w.angle() !== 5 || w.replaying()) throw new Error(`angle ${w.angle()}, replaying ${w.replaying()}`);
+        if (w.stepSetting('angle') !== '5' || w.replaying())
+          throw new Error(`angle ${w.stepSetting('angle')}, replaying ${w.replaying()}`);
         assertSameText(w.record(), record, 'the record saved again');
       } finally {
         w.delete();
@@ -123,12 +125,12 @@ test('a run changed by hand in the module replays natively to the same picture',
   try {
     w.setup('5', '1', '99');
     w.step(250);
-    w.setAngle(45);
+    w.setStepSetting('angle', '45');
     w.step(1);
-    w.setSelection('roulette');
-    w.setWiggle(120);
+    w.setStepSetting('selection', 'roulette');
+    w.setStepSetting('wiggle', '120');
     w.step(400);
-    w.setSelection('hill');
+    w.setStepSetting('selection', 'hill');
     const folder = tempFolder();
     const file = path.join(folder, w.recordFileName());
     fs.writeFileSync(file, w.record());

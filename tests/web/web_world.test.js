@@ -11,8 +11,9 @@ const { loadCore, nativeBinary, tempFolder } = require('./support.js');
 // What a page shows of a world: its step count, seed, settings, picture
 // and record.
 function stateOf(w) {
-  return { exists: w.exists(), steps: w.stepCount(), seed: w.seed(), cellSize: w.cellSize(), angle: w.angle(),
-    wiggle: w.wiggle(), selection: w.selection(), picture: Buffer.from(w.picture()).toString('base64'),
+  return { exists: w.exists(), steps: w.stepCount(), seed: w.seed(), cellSize: w.cellSize(),
+    angle: w.stepSetting('angle'), wiggle: w.stepSetting('wiggle'), selection: w.stepSetting('selection'),
+    picture: Buffer.from(w.picture()).toString('base64'), coverage: w.coverage(),
     record: w.exists() ? w.record() : '' };
 }
 
@@ -48,7 +49,7 @@ test('a setup refused leaves the world on screen as it was', async (t) => {
     await t.test(name, () => withWorld((w) => {
       assert.equal(w.setup('3', '1', '12'), '');
       w.step(40);
-      w.setAngle(100);
+      w.setStepSetting('angle', '100');
       const before = stateOf(w);
       assert.match(w.setup(cellSize, agents, seed), message);
       assert.deepEqual(stateOf(w), before);
@@ -84,20 +85,21 @@ test('a record refused leaves the world on screen as it was', async (t) => {
 
 test('a setting refused changes nothing', async (t) => {
   const cases = [
-    ['angle -1', (w) => w.setAngle(-1), /angle threshold -1 is out of range \(0 to 180\)/],
-    ['angle 181', (w) => w.setAngle(181), /out of range/],
-    ['wiggle 181', (w) => w.setWiggle(181), /wiggle threshold 181 is out of range/],
-    ['selection "Hill"', (w) => w.setSelection('Hill'), /'Hill' is not a selection method/],
-    ['selection ""', (w) => w.setSelection(''), /is not a selection method/],
+    ['angle -1', 'angle', '-1', /angle threshold -1 is out of range \(0 to 180\)/],
+    ['angle 181', 'angle', '181', /out of range/],
+    ['wiggle 181', 'wiggle', '181', /wiggle threshold 181 is out of range/],
+    ['selection "Hill"', 'selection', 'Hill', /'Hill' is not a selection method/],
+    ['selection ""', 'selection', '', /is not a selection method/],
   ];
-  for (const [name, change, message] of cases) {
+  for (const [name, setting, value, message] of cases) {
     await t.test(name, () => withWorld((w) => {
       w.setup('4', '1', '3');
       w.step(20);
       const before = stateOf(w);
-      assert.match(change(w), message);
+      assert.match(w.setStepSetting(setting, value), message);
+      assert.deepEqual(stateOf(w), before);
       w.step(20);
-      w.setAngle(before.angle);
+      w.setStepSetting('angle', before.angle);
       const after = stateOf(w);
       const reference = new (w.constructor)();
       try {
@@ -116,12 +118,16 @@ test('many steps at once are the world of single steps', () => withWorld((w, ps)
   try {
     w.setup('2', '1', '31');
     single.setup('2', '1', '31');
-    w.setWiggle(30);
-    single.setWiggle(30);
+    w.setStepSetting('wiggle', '30');
+    single.setStepSetting('wiggle', '30');
     w.step(777);
     for (let n = 0; n < 777; ++n) single.step(1);
     assert.deepEqual(stateOf(w), stateOf(single));
     assert.equal(w.visited(), single.visited());
+    const coverage = w.coverage();
+    assert.equal(coverage.steps, 777);
+    assert.equal(coverage.latest, w.visited() / w.cells());
+    assert.equal(coverage.samples.length, Math.floor(777 / coverage.stride));
   } finally {
     single.delete();
   }
@@ -135,7 +141,7 @@ test('a record opened part way goes on with its changes up to its saved step', (
     assert.equal(whole.openRecord(record, -1), '');
     assert.equal(w.openRecord(record, 450), '');
     assert.equal(w.stepCount(), 450);
-    assert.equal(w.angle(), 20);
+    assert.equal(w.stepSetting('angle'), '20');
     assert.equal(w.replaying(), true);
     w.step(450);
     assert.equal(w.replaying(), false);
@@ -167,7 +173,7 @@ test('a record of more steps than a Number counts exactly is refused; one of jus
     assert.equal(w.replaySteps(), Number.MAX_SAFE_INTEGER);
     w.step(12);
     assert.equal(w.stepCount(), 12);
-    assert.equal(w.angle(), 90);
+    assert.equal(w.stepSetting('angle'), '90');
     assert.equal(w.replaying(), true);
   }));
 });
@@ -176,10 +182,10 @@ test('a setting changed by hand during a replay ends it and is recorded', () => 
   const record = 'path-system run version 1\nseed 11\ncell-size 6\nagents 1\nsteps 900\nangle 157\nwiggle 0\n' +
     'selection hill\nat 300 angle 20\nat 600 selection roulette\nend\n';
   w.openRecord(record, 400);
-  assert.equal(w.setWiggle(15), '');
+  assert.equal(w.setStepSetting('wiggle', '15'), '');
   assert.equal(w.replaying(), false);
   w.step(500);
-  assert.equal(w.selection(), 'hill');  // the record's later change no longer applies
+  assert.equal(w.stepSetting('selection'), 'hill');  // the record's later change no longer applies
   assert.equal(w.record(), record.replace('steps 900', 'steps 900').replace('at 600 selection roulette\n', 'at 401 wiggle 15\n'));
 }));
 
@@ -207,27 +213,27 @@ test('the settings table of the module holds what its world accepts', async (t) 
     assert.ok(found, `the table has no setting ${name}`);
     return found;
   };
-  for (const [name, set, get] of [['angle', 'setAngle', 'angle'], ['wiggle', 'setWiggle', 'wiggle']]) {
+  for (const name of ['angle', 'wiggle']) {
     await t.test(name, () => withWorld((w) => {
       const { min, max } = row(name);
       w.setup('4', '1', '1');
-      assert.equal(w[set](min), '');
-      assert.equal(w[get](), min);
-      assert.equal(w[set](max), '');
-      assert.equal(w[get](), max);
-      assert.match(w[set](max + 1), /out of range/);
-      assert.match(w[set](min - 1), /out of range/);
-      assert.equal(w[get](), max);
+      assert.equal(w.setStepSetting(name, `${min}`), '');
+      assert.equal(w.stepSetting(name), `${min}`);
+      assert.equal(w.setStepSetting(name, `${max}`), '');
+      assert.equal(w.stepSetting(name), `${max}`);
+      assert.match(w.setStepSetting(name, `${max + 1}`), /out of range/);
+      assert.match(w.setStepSetting(name, `${min - 1}`), /out of range/);
+      assert.equal(w.stepSetting(name), `${max}`);
     }));
   }
   await t.test('selection', () => withWorld((w) => {
     const choices = row('selection').choices.map((choice) => choice.name);
     assert.ok(choices.length >= 2);
     for (const choice of choices) {
-      assert.equal(w.setSelection(choice), '');
-      assert.equal(w.selection(), choice);
+      assert.equal(w.setStepSetting('selection', choice), '');
+      assert.equal(w.stepSetting('selection'), choice);
     }
-    assert.match(w.setSelection(`${choices[0]}x`), /is not a selection method/);
+    assert.match(w.setStepSetting('selection', `${choices[0]}x`), /is not a selection method/);
   }));
   await t.test('cell size', () => withWorld((w) => {
     const { min, max } = row('cell_size');

@@ -20,6 +20,9 @@ export async function loadCore(createPathSystem) {
     agents: () => w.agents(),
     visited: () => w.visited(),
     cells: () => w.cells(),
+    // The share of visited cells over the run, as the run keeps it: a copy
+    // ({ samples, stride, steps, latest }) for a message to the page.
+    coverage: () => w.coverage(),
     // RGBA bytes, a view that the next call on the module may move.
     picture: () => w.picture(),
     // The step count the replayed record was saved at; -1 when not replaying.
@@ -38,6 +41,9 @@ export async function loadCore(createPathSystem) {
     world,
     settings: () => settings,
     paces: () => paces,
+    // The core's pacer, as the window paces its runs: a new one at the
+    // default pace.
+    pacer: () => new ps.Pacer(),
     // The largest run record read, and the words of a refusal past it.
     recordCap: () => ps.runRecordCap(),
     // A new world from the texts as typed, with the step settings shown;

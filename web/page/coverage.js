@@ -1,54 +1,7 @@
-// The share of visited cells over the steps of one run, in bounded memory,
-// and its plot. Sample i holds the share after step (i + 1) * stride. When
-// the samples fill their capacity, every second one goes and the stride
-// doubles, so a run of any length keeps at most `capacity` samples spread
-// evenly over it.
-export class CoverageHistory {
-  constructor(capacity = 512) {
-    this.capacity = Math.max(2, capacity & ~1);
-    this.clear();
-  }
-
-  clear() {
-    this.samples = [];
-    this.stride = 1;
-    this.untilNext = 1;
-    this.steps = 0;
-    this.latest = 0;
-  }
-
-  // Steps until the next one that stores a sample, that one included.
-  stepsToNextSample() {
-    return this.untilNext;
-  }
-
-  // Records `steps` steps at once with the share after the last of them:
-  // the same as recording after each step as long as 1 <= steps <=
-  // stepsToNextSample().
-  recordSteps(steps, share) {
-    this.steps += steps;
-    this.latest = share;
-    this.untilNext -= steps;
-    if (this.untilNext === 0) this.store(share);
-  }
-
-  store(share) {
-    this.samples.push(share);
-    this.untilNext = this.stride;
-    if (this.samples.length < this.capacity) return;
-    // Keep the samples at even multiples of the stride (indices 1, 3, 5 ...).
-    const kept = [];
-    for (let i = 1; i < this.samples.length; i += 2) kept.push(this.samples[i]);
-    this.samples = kept;
-    this.stride *= 2;
-    this.untilNext = this.stride;
-  }
-
-  // A plain copy for a message between the worker and the page.
-  snapshot() {
-    return { samples: this.samples.slice(), stride: this.stride, steps: this.steps, latest: this.latest };
-  }
-}
+// The plot of the share of visited cells over the run. The history it
+// shows is the core's (the run's TCoverageHistory, w.coverage() of the
+// module): { samples, stride, steps, latest }, sample i the share after step
+// (i + 1) * stride.
 
 // The plot's vertical scale: tenths of the whole grid, at least one, the top
 // at the next tenth above the latest share.

@@ -4,8 +4,6 @@
 // asks for a picture when the screen can show one; the worker composes it
 // then (as fast as it goes, when the picture budget allows), so steps in
 // between paint nothing.
-import { Pacer, PaceTable } from './pace.js';
-import { CoverageHistory } from './coverage.js';
 import { loadCore } from './core.js';
 import { PictureBudget } from './picture_budget.js';
 
@@ -16,13 +14,17 @@ const RUN_BUDGET_MS = 8;
 let core = null;
 let world = null;  // the core's one world; exists() once set up
 let running = false;
-let pacer = null;  // at the core's default pace once the core is loaded
+// The core's pacer (at its default pace once the core is loaded), and the
+// steps of the ticks it delivered that are not run yet: those are run, in
+// runs between the page's messages, before the pacer is asked again, as
+// the window runs a tick's steps before its next timeout.
+let pacer = null;
+let fastestPace = null;
 let owed = 0;
 let manualClock = null;  // milliseconds, when the page drives the clock
 let fastForward = false;  // a link replays to its step as fast as it goes
 let version = 0;  // counts changes the page has to show
 let sentVersion = -1;
-const history = new CoverageHistory();
 let scheduled = null;
 // A picture the page asked for and has not had yet.
 let frameAsked = false;
@@ -64,33 +66,25 @@ function setRunning(on) {
   if (on === running) return;
   running = on;
   if (on) {
-    pacer.start(now());
+    pacer.start();
     owed = 0;
     schedule(0);
   }
   ++version;
 }
 
-// Steps the world n steps, in runs that end where the coverage history
-// takes a sample and where a replay ends; at the step a replayed run was
-// saved at, the run stops and the user takes over. Returns the steps done.
+// Steps the world up to n steps (the core keeps its coverage history); at
+// the step a replayed run was saved at, the run stops and the user takes
+// over. Returns the steps done.
 function stepWorld(n) {
-  let left = n;
-  while (left > 0) {
-    let run = Math.min(left, history.stepsToNextSample());
-    const end = world.replayEnd();
-    if (end >= 0) run = Math.min(run, end - world.stepCount());
-    if (run <= 0) break;
+  const end = world.replayEnd();
+  const run = end >= 0 ? Math.min(n, end - world.stepCount()) : n;
+  if (run > 0) {
     world.step(run);
-    history.recordSteps(run, world.visited() / world.cells());
-    left -= run;
-    if (end >= 0 && world.stepCount() >= end) {
-      replayDone();
-      break;
-    }
+    ++version;
   }
-  if (n > left) ++version;
-  return n - left;
+  if (end >= 0 && world.stepCount() >= end) replayDone();
+  return Math.max(run, 0);
 }
 
 function replayDone() {
@@ -120,7 +114,7 @@ function runForBudget(limit = Infinity) {
 
 // Whether the world steps as fast as it goes (at that pace, or a link
 // replaying to its step).
-const flatOut = () => running && (fastForward || pacer.flatOut());
+const flatOut = () => running && (fastForward || pacer.pace() === fastestPace);
 
 function loop() {
   if (!world || !world.exists() || !running) return;
@@ -130,11 +124,10 @@ function loop() {
     if (running) schedule(0);
     return;
   }
-  const due = pacer.due(now());
-  owed = Math.min(owed + due, pacer.maxBacklog());
+  if (owed === 0) owed = pacer.stepsDueAt(now());
   if (owed > 0) owed -= runForBudget(owed);
   if (!running) return;
-  schedule(owed > 0 ? 0 : pacer.untilNextStep(now()));
+  schedule(owed > 0 ? 0 : Math.max(1, pacer.nextSteppingTickMs() - Math.floor(now())));
 }
 
 // Answers the page's request for a picture: at once, but while the world
@@ -151,7 +144,7 @@ function answerFrame() {
   if (flatOut() && !pictureBudget.due(performance.now())) return;
   frameAsked = false;
   sentVersion = version;
-  const reply = { type: 'frame', changed: true, ...worldState(), history: history.snapshot() };
+  const reply = { type: 'frame', changed: true, ...worldState(), history: world.coverage() };
   const start = performance.now();
   reply.picture = takePicture();
   pictureBudget.composed(start, performance.now());
@@ -188,9 +181,8 @@ function takePicture() {
   return buffer;
 }
 
-// A new world on screen: its history starts afresh.
+// A new world on screen (its coverage history starts afresh in the core).
 function newWorld() {
-  history.clear();
   fastForward = false;
   ++version;
 }
@@ -224,7 +216,8 @@ const handlers = {
     manualClock = message.manualClock ? 0 : null;
     core = await loadCore(self.createPathSystem);
     world = core.world;
-    pacer = new Pacer(new PaceTable(core.paces()));
+    pacer = core.pacer();
+    fastestPace = core.paces().max;
     post({ type: 'ready', settings: core.settings(), paces: core.paces(), recordCap: core.recordCap() });
   },
   setup(message) {
@@ -249,7 +242,7 @@ const handlers = {
     setRunning(!running);
   },
   pace({ pace }) {
-    pacer.setPace(pace, now());
+    pacer.setPace(pace);
     owed = 0;
     if (running) schedule(0);
   },

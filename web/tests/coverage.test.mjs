@@ -1,47 +1,30 @@
-// The coverage history in runs of steps, as the worker records it, against
-// one sample per step; and the plot's points.
+// The coverage plot over the core's coverage history (the module's
+// CoverageHistory, the run's own): its scale, its points and when it is
+// drawn again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { CoverageHistory, CoveragePlot, plotPoints, topTenths, visitedText } from '../page/coverage.js';
+import { CoveragePlot, plotPoints, topTenths, visitedText } from '../page/coverage.js';
+import { loadCore } from './support.mjs';
 
-// A share that grows with the step, as visited cells do.
-const shareAfter = (step) => Math.min(1, step / 3000);
+const ps = await loadCore();
 
-function recordedOneByOne(steps, capacity) {
-  const history = new CoverageHistory(capacity);
-  for (let step = 1; step <= steps; ++step) history.recordSteps(1, shareAfter(step));
+// A history of the core with the shares recorded one step at a time.
+function historyOf(capacity, shares) {
+  const history = new ps.CoverageHistory(capacity);
+  for (const share of shares) history.recordSteps(1, share);
   return history;
 }
-
-test('coverage: runs that end at the samples give the history of single steps', () => {
-  for (const [steps, capacity] of [[1, 4], [7, 4], [1000, 8], [5000, 512]]) {
-    const history = new CoverageHistory(capacity);
-    let done = 0;
-    while (done < steps) {
-      const run = Math.min(steps - done, history.stepsToNextSample(), 1 + (done % 5) * 37);
-      done += run;
-      history.recordSteps(run, shareAfter(done));
-    }
-    assert.deepEqual(history.snapshot(), recordedOneByOne(steps, capacity).snapshot(), `${steps} steps`);
-  }
-});
-
-test('coverage: the samples stay within the capacity, spread over the run', () => {
-  const history = recordedOneByOne(1000, 8);
-  assert.ok(history.samples.length <= 8);
-  assert.equal(history.stride, 128);
-  assert.deepEqual(history.samples, [1, 2, 3, 4, 5, 6, 7].map((i) => shareAfter(i * 128)));
-});
 
 test('coverage: the plot scale and points', () => {
   const tenths = [[0, 1], [0.05, 1], [0.1, 1], [0.1000001, 2], [0.234, 3], [0.95, 10], [1, 10]];
   for (const [share, top] of tenths) assert.equal(topTenths(share), top, `share ${share}`);
-  const history = new CoverageHistory(4);
-  history.recordSteps(1, 0.1);
-  history.recordSteps(1, 0.2);
+  const history = historyOf(4, [0.1, 0.2]);
   // Height 21: the top (0.2, two tenths) at y 0, half of it at y 10.
-  assert.deepEqual(plotPoints(history, 11, 21), { tenths: 2, points: [[0, 20], [5, 10], [10, 0]] });
-  assert.deepEqual(plotPoints(new CoverageHistory(4), 11, 21), { tenths: 1, points: [] });
+  assert.deepEqual(plotPoints(history.snapshot(), 11, 21), { tenths: 2, points: [[0, 20], [5, 10], [10, 0]] });
+  const empty = historyOf(4, []);
+  assert.deepEqual(plotPoints(empty.snapshot(), 11, 21), { tenths: 1, points: [] });
+  history.delete();
+  empty.delete();
   assert.equal(visitedText(234, 1000), 'visited 23.4 %');
   assert.equal(visitedText(0, 0), 'visited 0.0 %');
 });
@@ -76,15 +59,16 @@ test('coverage: the plot is drawn again exactly when a point or the scale moves'
   ];
   const context = recordingContext(11, 21);
   const plot = new CoveragePlot(context);
-  const history = new CoverageHistory(4);
+  const history = new ps.CoverageHistory(4);
   for (const [name, steps, share, redrawn] of rows) {
     for (let step = 0; step < steps; ++step) history.recordSteps(1, share);
     context.calls.length = 0;
-    assert.equal(plot.show(history), redrawn, name);
+    assert.equal(plot.show(history.snapshot()), redrawn, name);
     assert.equal(context.calls.length > 0, redrawn, name);
     if (redrawn) {
       const ends = context.calls.filter(([call]) => call === 'moveTo' || call === 'lineTo').map(([, x, y]) => [x - 0.5, y - 0.5]);
-      assert.deepEqual(ends, plotPoints(history, 11, 21).points, name);
+      assert.deepEqual(ends, plotPoints(history.snapshot(), 11, 21).points, name);
     }
   }
+  history.delete();
 });

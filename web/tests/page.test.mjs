@@ -240,6 +240,45 @@ test('page: bad links and bad records show their message and the page keeps work
   assert.deepEqual(page.problems, []);
 });
 
+// The coverage plot shows the run's own coverage history, the one the
+// worker's run session keeps: drawn in the page from the history a world of
+// the core keeps in Node over the same run, it gives the very same pixels.
+test('page: the coverage plot is the core\'s history of the run', async () => {
+  const steps = 700;
+  const page = await openPage('?seed=7&cell-size=10&paused');
+  await waitForStep(page, 0);
+  await press(page, 'B_oneStep', steps);
+  await waitForStep(page, steps);
+  const ps = await loadCore();
+  const w = new ps.WebWorld();
+  let history;
+  try {
+    assert.equal(w.setup('10', '1', '7'), '');
+    w.step(steps);
+    const kept = w.coverage();
+    history = { samples: Array.from(kept.samples), stride: kept.stride, steps: kept.steps, latest: kept.latest };
+  } finally {
+    w.delete();
+  }
+  assert.ok(history.samples.length > 100 && history.latest > 0.05, JSON.stringify(history));
+  const differing = await page.evaluate(async (expected) => {
+    const { CoveragePlot } = await import('./coverage.js');
+    const shown = document.getElementById('PB_coverage');
+    const drawn = document.createElement('canvas');
+    drawn.width = shown.width;
+    drawn.height = shown.height;
+    new CoveragePlot(drawn.getContext('2d')).show(expected);
+    const pixels = (canvas) => canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const a = pixels(shown);
+    const b = pixels(drawn);
+    let count = 0;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++count;
+    return count;
+  }, history);
+  assert.equal(differing, 0);
+  assert.deepEqual(page.problems, []);
+});
+
 test('page: at the default pace the count grows a step per millisecond of the clock the test drives', async () => {
   const page = await openPage('?seed=4&manual-clock');
   // The first tick steps at once.

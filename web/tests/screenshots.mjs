@@ -38,11 +38,14 @@ async function shoot(page, name) {
 try {
   const running = await openPage('?seed=1&cell-size=4&pace=100000&manual-clock');
   // The first tick steps at once: 100 steps. Then 16 ms of the clock at a
-  // time, 1600 steps each, each waited for (the worker keeps at most 16 ms
-  // of owed steps).
+  // time, 1600 steps each, each waited for: in moves of 8 ms, as late as the
+  // pacer makes up for (later, it would count afresh).
   await shownStep(running, 100);
   for (let i = 1; i <= 10; ++i) {
-    await running.evaluate(() => pathSystem.advanceClock(16));
+    await running.evaluate(() => {
+      pathSystem.advanceClock(8);
+      pathSystem.advanceClock(8);
+    });
     await shownStep(running, 100 + 1600 * i);
   }
   await stateIs(running, 'running');

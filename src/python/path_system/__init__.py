@@ -182,9 +182,7 @@ def _step_setting(name):
         return getattr(self._world, name)
 
     def set(self, value):
-        text = _value(name, value)
-        setattr(self._world, name, text)
-        self._changes.append((self._world.step_count, name, getattr(self._world, name)))
+        setattr(self._world, name, _value(name, value))
 
     return property(get, set, doc=_setting_doc(name) + " May be changed between steps.")
 
@@ -224,34 +222,23 @@ class World:
     on bit for bit like this one.
     """
 
-    __slots__ = ("_world", "_start", "_changes", "__weakref__")
+    __slots__ = ("_world", "__weakref__")
 
     def __init__(self, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
                  agents=_AGENTS, threads=1):
         object.__setattr__(self, "_world", _core.World(_args(seed=seed, cell_size=cell_size, angle=angle,
                                                              wiggle=wiggle, selection=selection, agents=agents,
                                                              threads=threads)))
-        self._began()
 
     __init__.__doc__ = "A new world.\n\n" + "\n".join(
         f"{name}: {_setting_doc(name)}" for name in ("seed", "cell_size", "angle", "wiggle", "selection", "agents")) + \
         f"\nthreads: {_THREADS_DOC}"
-
-    def _began(self):
-        """Notes how this world began and keeps the settings changed since,
-        from which copy() and pickle make it again."""
-        w = self._world
-        object.__setattr__(self, "_start", dict(seed=w.seed, cell_size=w.cell_size, agents=w.agent_count,
-                                                threads=w.threads,
-                                                **{name: getattr(w, name) for name in _STEP_SETTINGS}))
-        object.__setattr__(self, "_changes", [])
 
     def setup(self, seed=None, cell_size=None, agents=None):
         """A new world, as "new Setup" does: cell size and agents kept where not
         given, the step settings kept, the seed from the clock where not given.
         Views taken before keep showing the old world."""
         self._world.setup(_args(seed=seed, cell_size=cell_size, agents=agents))
-        self._began()
 
     def step(self, n=1):
         """Runs n steps (0 to 2147483647) without painting, with the GIL released;
@@ -313,9 +300,10 @@ class World:
 
     def copy(self):
         """A world that steps on bit for bit like this one, made again from its
-        seed, its setup and its settings changed between steps (so it costs the
-        steps run so far). Copy a world while no other thread steps it."""
-        return _replayed(self._start, list(self._changes), self.step_count)
+        run record (its seed, its setup and its settings changed between steps,
+        as "save run" writes it), replayed as --replay does: it costs the steps
+        run so far. Copy a world while no other thread steps it."""
+        return _replayed(self._world.record(), self._world.threads)
 
     __copy__ = copy
 
@@ -323,7 +311,7 @@ class World:
         return self.copy()
 
     def __reduce__(self):
-        return (_replayed, (dict(self._start), list(self._changes), self.step_count))
+        return (_replayed, (self._world.record(), self._world.threads))
 
     def __setattr__(self, name, value):
         # No attribute of one's own: a typo must not pass for a setting.
@@ -353,14 +341,11 @@ for _name in _SETUP_SETTINGS:
     setattr(World, _name, _setup_setting(_name))
 
 
-def _replayed(start, changes, steps):
-    """The world that began as `start` and had the `changes` (step, setting,
-    value) made on its way, after `steps` steps."""
-    world = World(**start)
-    for at, name, value in changes:
-        world.step(at - world.step_count)
-        setattr(world, name, value)
-    world.step(steps - world.step_count)
+def _replayed(record, threads):
+    """The world a run record (the text of a world's record()) gives, replayed
+    to its step count, with `threads` threads over the field."""
+    world = World.__new__(World)
+    object.__setattr__(world, "_world", _core.World.replayed(record, threads))
     return world
 
 
