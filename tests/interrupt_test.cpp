@@ -273,4 +273,67 @@ TEST(Interrupt, InterruptedSweepKeepsTheCsvAndResumeFinishesIt) {
   EXPECT_EQ(folder.Names(), (Names{"cut.csv", "whole.csv"}));
 }
 
+// One rule for a signal in every mode and output: the program ends with
+// status 130, removes what it was writing and keeps what was there before.
+// Each row starts the real program, waits until it has its handlers (and,
+// where given, for a line on standard error), signals it and looks at the
+// folder, where each output's name held an earlier file.
+TEST(Interrupt, ASignalEndsEveryModeAlikeKeepingWhatWasThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // '@' names a file in the test folder
+    std::vector<std::string> kept;  // files there before, to be kept as they were
+    int signal;
+    const char* waitFor;            // on standard error before the signal; "" for none
+    std::chrono::milliseconds delay;  // after that
+    Names after;                    // besides the kept files
+  };
+  const Case cases[] = {
+      {"runner: trace and snapshot, SIGHUP",
+       {"--headless", "--seed", "7", "--steps", "2000000000", "--trace", "@t.csv", "--snapshot", "@s.png"},
+       {"t.csv", "s.png"}, SIGHUP, "seed 7\n", std::chrono::milliseconds(300), {}},
+      // No run finishes in time: no FILE.partial either.
+      {"sweep into a CSV, SIGTERM",
+       {"--sweep", "--seed", "3", "--cell-size", "2", "--runs", "50", "--steps", "2000000", "--jobs", "1", "--csv",
+        "@runs.csv"},
+       {"runs.csv"}, SIGTERM, "", std::chrono::milliseconds(300), {}},
+      {"movie mid-run, SIGHUP",
+       {"--headless", "--seed", "7", "--steps", "2000000000", "--every", "50", "--movie", "@m.mkv"},
+       {"m.mkv"}, SIGHUP, "seed 7\n", std::chrono::milliseconds(300), {}},
+      {"movie's last frames after the last step, SIGTERM",
+       {"--headless", "--seed", "7", "--steps", "0", "--movie-scale", "8", "--movie", "@m.webm"},
+       {"m.webm"}, SIGTERM, "seed 7\n", std::chrono::milliseconds(300), {}},
+      {"movie's last frames after three steps, SIGINT",
+       {"--headless", "--seed", "7", "--steps", "3", "--movie-scale", "8", "--movie", "@m.webm"},
+       {"m.webm"}, SIGINT, "seed 7\n", std::chrono::milliseconds(300), {}},
+      {"the window, SIGTERM", {"--seed", "7"}, {}, SIGTERM, "", std::chrono::milliseconds(0), {}},
+      {"the window, SIGHUP", {"--seed", "7"}, {}, SIGHUP, "", std::chrono::milliseconds(0), {}},
+      {"the window, SIGINT", {"--seed", "7", "--paused"}, {}, SIGINT, "", std::chrono::milliseconds(0), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestFolder folder;
+    for (const std::string& name : c.kept) WriteWholeFile(folder.File(name), "the earlier " + name);
+    const bool window = c.args.front() != "--headless" && c.args.front() != "--sweep";
+    TProcessSetup setup{.Args = folder.Expand(c.args), .Out = TStreamTo::Null, .Err = TStreamTo::Pipe};
+    if (window) setup.Environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    TChildProcess program(setup);
+    ASSERT_TRUE(program.Started());
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!program.Catches(c.signal) && std::chrono::steady_clock::now() < ready)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(program.Catches(c.signal)) << "no handler in time";
+    if (*c.waitFor) ASSERT_TRUE(program.WaitForErr(c.waitFor, std::chrono::seconds(30))) << program.Err();
+    std::this_thread::sleep_for(c.delay);
+    program.Signal(c.signal);
+    EXPECT_EQ(ExitText(program.Wait()), "exit status 130") << program.Err();
+    Names expected = c.after;
+    for (const std::string& name : c.kept) {
+      expected.insert(name);
+      EXPECT_EQ(ReadWholeFile(folder.File(name)), "the earlier " + name);
+    }
+    EXPECT_EQ(folder.Names(), expected);
+  }
+}
+
 }  // namespace

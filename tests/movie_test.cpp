@@ -225,6 +225,28 @@ TEST(Movie, MovieIntoAPipeIsWholeForItsReader) {
   }
 }
 
+// A movie into a pipe whose reader goes away early (it reads a little and
+// quits): SIGPIPE ends the run as it ends a trace into a closed pipe, with
+// status 130, whatever the kind.
+TEST(Movie, MovieIntoAPipeWhoseReaderQuitsEndsLikeCtrlC) {
+  for (const char* name : {"pipe.mp4", "pipe.mkv", "pipe.webm"}) {
+    SCOPED_TRACE(name);
+    TTestFolder folder;
+    const std::string fifo = folder.File(name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TChildProcess reader({.Args = {"-c", "head -c 100 \"$0\" > /dev/null", fifo}, .Binary = "/bin/sh"});
+    ASSERT_TRUE(reader.Started());
+    TChildProcess program({.Args = {"--headless", "--seed", "3", "--steps", "2000000000", "--every", "1",
+                                    "--movie", fifo},
+                           .Out = TStreamTo::Null});
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(ExitText(program.Wait()), "exit status 130") << program.Err();
+    EXPECT_NE(program.Err().find("interrupted after"), std::string::npos) << program.Err();
+    EXPECT_EQ(ExitText(reader.Wait()), "exit status 0");
+    EXPECT_EQ(folder.Names(), Names{name});
+  }
+}
+
 // Ctrl-C while a movie is being written: the frames so far are not a
 // movie, and no file is left under its name or a temporary one.
 TEST(Movie, InterruptedRunLeavesNoMovie) {

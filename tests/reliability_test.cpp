@@ -232,4 +232,42 @@ TEST(Reliability, ReadOnlyOutputIsRefusedBeforeTheRun) {
   }
 }
 
+// Every reader of a user's file says the same of a file it cannot open or
+// read: its name, then "is a folder" or the system's reason. A process's
+// memory file opens but refuses every read at its start.
+TEST(Reliability, EveryReaderSaysWhyAFileCouldNotBeRead) {
+  TTestFolder folder;
+  struct TReader {
+    const char* option;
+    std::vector<std::string> args;  // the file's path goes after the option
+  };
+  const TReader readers[] = {
+      {"--replay", {}},
+      {"--from-csv", {"--plot", folder.File("plot.png")}},
+      {"--resume", {"--csv", folder.File("out.csv")}},
+  };
+  struct TFile {
+    const char* name;
+    std::string path;
+    std::string why;
+  };
+  const TFile files[] = {
+      {"a folder", folder.Path(), "is a folder"},
+      {"a missing file", folder.File("none"), "No such file or directory"},
+      {"a file no read may take", "/proc/self/mem", "Input/output error"},
+  };
+  for (const TReader& reader : readers) {
+    for (const TFile& file : files) {
+      SCOPED_TRACE(std::string(reader.option) + " of " + file.name);
+      std::vector<std::string> args = {reader.option, file.path};
+      args.insert(args.end(), reader.args.begin(), reader.args.end());
+      const auto noPlot = [](const TSweepSummary&, int, int) { return std::string(); };
+      const TProcessResult run = args.front() == "--replay" ? Headless(args) : Sweep(args, noPlot);
+      EXPECT_EQ(run.Status, 2);
+      EXPECT_EQ(run.Err, "path-system: " + std::string(reader.option) + ": " + file.path + ": " + file.why + "\n");
+      EXPECT_EQ(folder.Names(), Names{});
+    }
+  }
+}
+
 }  // namespace

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <cstring>
 #include <memory>
 
+#include "platform/interrupt.h"
 #include "support/movie_frames.h"
 #include "support/paused_form.h"
 #include "support/test_folder.h"
 #include "ui/CellForm.h"
+#include "ui/window_main.h"
 
 namespace {
 
@@ -143,6 +148,38 @@ TEST_F(RecordMovieTest, ClosingTheWindowCompletesTheMovie) {
   ASSERT_EQ(movie.Error, "");
   EXPECT_EQ(movie.Frames.size(), 3u);
   EXPECT_EQ(folder.Names(), std::set<std::string>{"walk.webm"});
+}
+
+// A signal while a movie is recorded ends the window's event loop with
+// status 130 (as the window's main wires it), and the movie goes unfinished:
+// the file it would have replaced stays as it was, and nothing else.
+TEST_F(RecordMovieTest, ASignalEndsTheWindowAndKeepsTheFileTheMovieWouldReplace) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TTestFolder movies;
+    {
+      const TInterruptScope interruptScope;
+      Open();
+      chosenPath = movies.File("walk.mp4");
+      WriteWholeFile(chosenPath, "the earlier movie");
+      const std::unique_ptr<QSocketNotifier> notice = EndOnSignal(*form);
+      ASSERT_NE(notice, nullptr);
+      Click(form->B_recordMovie);
+      StepAndShow();
+      StepAndShow();
+      ASSERT_EQ(movies.Names().size(), 2u) << "the movie under its temporary name";
+      raise(signal);
+      // Should the signal not end the loop, this does, with another status.
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+      guard.start(30000);
+      EXPECT_EQ(QCoreApplication::exec(), 130);
+      form.reset();
+    }
+    EXPECT_EQ(movies.Names(), std::set<std::string>{"walk.mp4"});
+    EXPECT_EQ(ReadWholeFile(chosenPath), "the earlier movie");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "headless/frame_output.h"
 
 #include "headless/options.h"
+#include "platform/interrupt.h"
 #include "platform/png_writer.h"
 
 namespace {
@@ -53,7 +54,9 @@ void TFrameOutput::Run() {
     if (!targets_.Folder.empty())
       ok = WritePng(encoder, FramePath(targets_.Folder, job.Frame), targets_.Width, targets_.Height,
                     job.Pixels, error);
-    if (ok && movie_.IsOpen()) movieFailed = !(ok = movie_.Add(job.Pixels, error));
+    // After a signal the movie is discarded: its frames are not worth the
+    // time (the frames' PNGs are still written, as the message says).
+    if (ok && movie_.IsOpen() && !InterruptRequested()) movieFailed = !(ok = movie_.Add(job.Pixels, error));
     lock.lock();
     // The job leaves the queue only now, so Add waits while it is written.
     queue_.pop_front();

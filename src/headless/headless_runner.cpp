@@ -80,8 +80,13 @@ bool AddFrame(THeadlessRun& run) {
   return run.Outputs.Frames.Add(run.World.StepCount / run.Options.Every, run.Picture.Pixels());
 }
 
-// Says why the frames (or the movie) stopped; the exit status.
-int FramesFailed(const THeadlessRun& run) {
+int StopInterrupted(THeadlessRun& run);
+
+// Says why the frames (or the movie) stopped; the exit status. A write cut
+// short by a signal, or refused because the reader of a pipe went away
+// (SIGPIPE), is the signal's: the same end as a trace into a closed pipe.
+int FramesFailed(THeadlessRun& run) {
+  if (InterruptRequested()) return StopInterrupted(run);
   const TFrameOutput& frames = run.Outputs.Frames;
   const char* option = frames.MovieFailed() ? "--movie" : "--frames";
   if (frames.FailedFrame() >= 0)
@@ -204,8 +209,13 @@ int RunHeadless(const THeadlessOptions& options, std::FILE* out, std::FILE* err)
   if (const std::optional<int> stopped = RunSteps(run, line)) return *stopped;
   line.Clear();
   // The frames are complete before any other output: a run whose frames
-  // fail writes nothing else.
+  // fail writes nothing else. A signal wins over what is left to do, also
+  // while the movie's last frames are encoded (which can take seconds; the
+  // movie looks once more just before its rename): every file it would
+  // replace stays.
+  if (InterruptRequested()) return StopInterrupted(run);
   if (outputs.FramesStarted && !outputs.Frames.Finish()) return FramesFailed(run);
+  if (InterruptRequested()) return StopInterrupted(run);
   const int status = FinishHeadlessOutputs(run);
   PrintHeadlessDone(run.World, line.Seconds(), err);
   return status;

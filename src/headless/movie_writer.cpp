@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -133,6 +134,11 @@ struct TMovieWriter::TState {
   bool Encode(AVFrame* frame, std::string& error) {
     int status = avcodec_send_frame(Codec, frame);
     while (status >= 0) {
+      // Draining the encoder at the end can take seconds: a signal stops it.
+      if (InterruptRequested()) {
+        error = "interrupted";
+        return false;
+      }
       status = avcodec_receive_packet(Codec, Packet);
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
       if (status < 0) break;
@@ -300,6 +306,13 @@ bool TMovieWriter::Finish(std::string& error) {
   }
   if (!ok) {
     error = path_ + ": " + error;
+    Discard();
+    return false;
+  }
+  // A signal that came while the movie was completed wins: the file it
+  // would replace stays.
+  if (InterruptRequested()) {
+    error = path_ + ": interrupted";
     Discard();
     return false;
   }

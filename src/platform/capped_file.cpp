@@ -72,6 +72,22 @@ TCappedFile ReadCappedFile(const std::string& path, const TFileCaps& caps) {
   return file;
 }
 
+std::string FileAccessFaultText(const TCappedFile& file) {
+  switch (file.Fault) {
+    case TFileFault::Open:
+    case TFileFault::Read:
+      return file.SystemError;
+    case TFileFault::Folder:
+      return "is a folder";
+    case TFileFault::None:
+    case TFileFault::TooLarge:
+    case TFileFault::LineTooLong:
+    case TFileFault::TooManyLines:
+      break;
+  }
+  return "";
+}
+
 namespace {
 
 // 10010000 as "10,010,000".

@@ -38,6 +38,12 @@ struct TCappedFile {
 // checking the caps as the bytes come.
 TCappedFile ReadCappedFile(const std::string& path, const TFileCaps& caps);
 
+// Why a file could not be opened or read, as every reader words it after
+// the file's name: the system's reason ("No such file or directory",
+// "Input/output error") or "is a folder". Empty for no fault and for the
+// caps' faults, which each reader words for its kind of file.
+std::string FileAccessFaultText(const TCappedFile& file);
+
 // The caps in words, as docs/reliability.md lists them: "67,108,864 bytes",
 // "lines of 1,024 bytes, 10,010,000 lines".
 std::string FileCapsText(const TFileCaps& caps);

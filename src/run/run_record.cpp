@@ -450,11 +450,9 @@ bool ReadRunRecordFile(const std::string& path, TRunRecord& record, std::string&
     case TFileFault::None:
       break;
     case TFileFault::Open:
-      error = path + ": " + file.SystemError;
-      return false;
     case TFileFault::Folder:
     case TFileFault::Read:
-      error = path + ": could not be read";
+      error = path + ": " + FileAccessFaultText(file);
       return false;
     case TFileFault::TooLarge:
     case TFileFault::LineTooLong:  // the caps set only a byte count

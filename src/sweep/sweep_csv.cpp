@@ -153,10 +153,8 @@ bool ReadWholeInput(const std::string& path, std::string& text, std::string& err
       return true;
     case TFileFault::Open:
     case TFileFault::Read:
-      error = file.SystemError;
-      break;
     case TFileFault::Folder:
-      error = "is a folder";
+      error = FileAccessFaultText(file);
       break;
     case TFileFault::LineTooLong:
       error = "line " + std::to_string(file.Line) + " is longer than " + std::to_string(kMaxSweepCsvLineBytes) +

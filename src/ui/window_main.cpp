@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "headless/options.h"
 #include "headless/replay.h"
+#include "platform/interrupt.h"
 #include "platform/printable_text.h"
 #include "ui/CellForm.h"
 
@@ -224,6 +226,11 @@ int WindowMain(int argc, char** argv) {
   // Qt sees only the program name: the options above are the window's own.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
+  // A signal (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) ends the window as it ends
+  // every mode: with status 130, a movie being recorded removed and the
+  // file it would replace kept. The handler only notes it; the event loop
+  // hears of it through the notice's descriptor.
+  const TInterruptScope interruptScope;
   const QtMessageHandler qtHandler = qInstallMessageHandler(FailedDisplayHandler);
   QApplication app(qtArgc, qtArgv);
   UseFormStyle();
@@ -260,10 +267,23 @@ int WindowMain(int argc, char** argv) {
       form.window()->close();
     });
   }
+  const std::unique_ptr<QSocketNotifier> signalNotice = EndOnSignal(form);
   const int status = app.exec();
   // The form is no scroll area's to delete.
   if (scroller) scroller->takeWidget();
   return status;
+}
+
+std::unique_ptr<QSocketNotifier> EndOnSignal(TForm1& form) {
+  if (InterruptNotice() < 0) return nullptr;
+  auto notice = std::make_unique<QSocketNotifier>(InterruptNotice(), QSocketNotifier::Read);
+  QSocketNotifier* heard = notice.get();
+  QObject::connect(heard, &QSocketNotifier::activated, &form, [&form, heard] {
+    heard->setEnabled(false);
+    form.ShowError = [](const std::string&) {};
+    QCoreApplication::exit(kExitInterrupted);
+  });
+  return notice;
 }
 
 std::unique_ptr<QScrollArea> ShowFitted(QWidget& form, const QRect& available) {

@@ -32,7 +32,9 @@ bool ParseWindowOptions(const std::vector<std::string>& args, TWindowOptions& op
 
 class QRect;
 class QScrollArea;
+class QSocketNotifier;
 class QWidget;
+class TForm1;
 
 // Shows the form at its designed size where the available part of the
 // screen has room for it. On a smaller screen (a high scale factor) it
@@ -41,6 +43,12 @@ class QWidget;
 // returned (the form is its widget until taken back).
 std::unique_ptr<QScrollArea> ShowFitted(QWidget& form, const QRect& available);
 
+// Ends the application's event loop with status 130 when a signal comes
+// (under a TInterruptScope: Ctrl-C, SIGTERM, SIGHUP, SIGPIPE), with no
+// message box on the way out; a movie form records ends unfinished as the
+// form goes, its writer seeing the signal. Null when the process has no
+// notice to listen to. Listens while the result lives.
+std::unique_ptr<QSocketNotifier> EndOnSignal(TForm1& form);
 // Sets the application style the window was laid out for.
 void UseFormStyle();
 

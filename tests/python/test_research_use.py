@@ -54,6 +54,8 @@ WHOLE = [
     pytest.param(np.float32(90), id="numpy_float32"),
     pytest.param(np.int32(90), id="numpy_int32"),
     pytest.param(np.uint8(90), id="numpy_uint8"),
+    pytest.param(np.array(90), id="numpy_0d_int"),
+    pytest.param(np.array(90.0), id="numpy_0d_float"),
 ]
 
 
@@ -82,6 +84,14 @@ def test_a_float_with_a_fraction_is_refused_saying_so(call, message):
     with pytest.raises(ValueError) as raised:
         call()
     assert str(raised.value) == message
+
+
+def test_0d_arrays_are_the_one_value_they_hold_for_replicates_and_sweeps():
+    plain = ps.sweep_csv(ps.replicates(2, seed=5, angle=90, selection="roulette", steps=50))
+    assert ps.sweep_csv(ps.replicates(np.array(2), seed=np.array(5), angle=np.array(90),
+                                      selection=np.array("roulette"), steps=np.array(50))) == plain
+    assert ps.sweep_csv(ps.sweep(angle=np.array(90), selection=np.array("roulette"), runs=np.array(2.0),
+                                 steps=50, seed=5)) == plain
 
 
 def test_a_linspace_sweeps_as_the_programs_list(run):

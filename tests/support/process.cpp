@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -118,6 +119,18 @@ TChildProcess::~TChildProcess() {
 
 void TChildProcess::Signal(int signal) const {
   if (pid_ > 0 && !waited_) kill(pid_, signal);
+}
+
+bool TChildProcess::Catches(int signal) const {
+  if (pid_ <= 0 || waited_) return false;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      return (caught >> (signal - 1)) & 1u;
+    }
+  return false;
 }
 
 bool TChildProcess::ReadSome(int timeoutMs) {

@@ -40,6 +40,9 @@ class TChildProcess {
 
   bool Started() const { return pid_ > 0; }
   void Signal(int signal) const;
+  // Whether the child catches signal with a handler of its own now (from
+  // /proc): the moment a signal is no longer the default's.
+  bool Catches(int signal) const;
 
   // Reads what the child writes until seen() holds, its streams end or the
   // limit passes; true when seen() holds.

@@ -96,10 +96,17 @@ def _option(name):
     return "--" + name.replace("_", "-")
 
 
+def _one(value):
+    """A 0-d numpy array (np.array(90)) as the one value it holds, as a numpy
+    scalar is taken; anything else as it is."""
+    return value.item() if isinstance(value, np.ndarray) and value.ndim == 0 else value
+
+
 def _whole(name, value):
     """A whole number as the command line would carry it. Integers of any
     kind and floats without a fraction are taken; a float with one is a
     ValueError; anything else goes as its text to the command line's parser."""
+    value = _one(value)
     if isinstance(value, (bool, np.bool_)):
         return str(value)  # refused by the parser, as the command line refuses "True"
     if isinstance(value, numbers.Integral):
@@ -126,6 +133,7 @@ def _seed(value):
 
 def _value(name, value):
     """One value of a setting as text: a choice by name, a seed, a whole number."""
+    value = _one(value)
     if name == "seed":
         return _seed(value)
     if name in SETTINGS and SETTINGS[name]["kind"] == "choice":
@@ -136,6 +144,7 @@ def _value(name, value):
 def _values(name, value):
     """A swept setting as text: a value, or a list or range as a comma list
     (a text such as "0:180:10" goes as it is)."""
+    value = _one(value)
     if isinstance(value, (str, bytes)) or not hasattr(value, "__iter__"):
         return _value(name, value)
     return ",".join(_value(name, item) for item in value)
@@ -426,6 +435,7 @@ def replicates(n, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE,
     SeedSequence; None: from the clock). progress as for sweep()."""
     for name, value in (("cell_size", cell_size), ("angle", angle), ("wiggle", wiggle),
                         ("selection", selection), ("agents", agents)):
+        value = _one(value)
         if not isinstance(value, (str, bytes)) and hasattr(value, "__iter__") or \
                 isinstance(value, str) and any(mark in value for mark in ",:"):
             raise ValueError(f"{name}: replicates runs one setting; sweep() takes several ({value!r})")
