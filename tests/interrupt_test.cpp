@@ -323,7 +323,9 @@ TEST(Interrupt, ASignalEndsEveryModeAlikeKeepingWhatWasThere) {
     while (!program.Catches(c.signal) && std::chrono::steady_clock::now() < ready)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(program.Catches(c.signal)) << "no handler in time";
-    if (*c.waitFor) ASSERT_TRUE(program.WaitForErr(c.waitFor, std::chrono::seconds(30))) << program.Err();
+    if (*c.waitFor) {
+      ASSERT_TRUE(program.WaitForErr(c.waitFor, std::chrono::seconds(30))) << program.Err();
+    }
     std::this_thread::sleep_for(c.delay);
     program.Signal(c.signal);
     EXPECT_EQ(ExitText(program.Wait()), "exit status 130") << program.Err();
