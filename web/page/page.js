@@ -66,6 +66,7 @@ function clearMessage(source) {
 // the page: it says so.
 let settingsByName = new Map();
 const settingControls = () => [...document.querySelectorAll('[data-setting]')];
+const rangeControls = () => [...document.querySelectorAll('input[type=range][data-setting]')];
 function checkSettingControls(settings) {
   const faults = [];
   for (const control of settingControls()) {
@@ -89,7 +90,7 @@ function applySettingsTable(settings) {
   settingsByName = new Map(settings.map((s) => [s.name, s]));
   checkSettingControls(settings);
   const setting = (name) => settingsByName.get(name);
-  for (const input of document.querySelectorAll('input[type=range][data-setting]')) {
+  for (const input of rangeControls()) {
     const row = setting(input.dataset.setting);
     if (!row) continue;
     input.min = row.min;
@@ -105,7 +106,7 @@ function applySettingsTable(settings) {
   const selection = setting('selection');
   $('RadioGroup1').title = selection.help;
   showSelection(selection.choices.find((choice) => choice.value === selection.default).name);
-  showThresholdLabels();
+  showRangeValues();
 }
 
 // The pace control from the core's list of paces; ?pace= as the window's
@@ -134,9 +135,15 @@ function showText(id, text) {
   if (element.textContent !== text) element.textContent = text;
 }
 
-function showThresholdLabels() {
-  showText('Lbl_B', degrees($('TrB_thresh').value));
-  showText('Lbl_wiggle', degrees($('SB_wiggle').value));
+// Each slider's value in the output of its label, in degrees as the
+// window shows them ("157 Grad") for a setting whose unit is degrees.
+function showRangeValues() {
+  for (const control of rangeControls()) {
+    const output = control.labels[0]?.querySelector('output');
+    if (!output) continue;
+    const unit = settingsByName.get(control.dataset.setting)?.unit;
+    showText(output.id, unit === 'degrees' ? degrees(control.value) : control.value);
+  }
 }
 const selectionButtons = () => [...document.querySelectorAll('input[type=radio][data-setting=selection]')];
 function showSelection(name) {
@@ -218,7 +225,7 @@ function showFrame(frame) {
     if (control.type === 'range' && Number(control.value) !== value) control.value = value;
     else if (control.type === 'radio' && control.checked !== (control.value === value)) control.checked = control.value === value;
   }
-  showThresholdLabels();
+  showRangeValues();
   shown = frame;
 }
 
@@ -340,7 +347,7 @@ $('Edit_size').addEventListener('input', () => post({ type: 'cellSizeText', text
 for (const control of settingControls()) {
   if (control.type === 'range') {
     control.addEventListener('input', () => {
-      showThresholdLabels();
+      showRangeValues();
       post({ type: 'setting', name: control.dataset.setting, value: Number(control.value) });
     });
   } else {
