@@ -195,6 +195,20 @@ def _build_module():
     return module
 
 
+def _stub(files):
+    """The package's __init__.pyi, written by write_stub.py from the
+    package put together in build-python/stub/ (files: its files by name)."""
+    stage = BUILD / "stub"
+    shutil.rmtree(stage, ignore_errors=True)
+    for name, data in files.items():
+        (stage / name).parent.mkdir(parents=True, exist_ok=True)
+        (stage / name).write_bytes(data)
+    stub = stage / "__init__.pyi"
+    subprocess.run([sys.executable, str(ROOT / "src" / "python" / "write_stub.py"), str(stage), str(stub)],
+                   check=True, env=_interpreter_env(), stdout=sys.stderr)
+    return stub.read_bytes()
+
+
 def _record_line(name, data):
     digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
     return [name, f"sha256={digest}", str(len(data))]
@@ -227,10 +241,11 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     dist = _dist_name(project)
     module = _build_module()
     files = {f"path_system/{path.name}": path.read_bytes()
-             for path in sorted([*PACKAGE.glob("*.py"), *PACKAGE.glob("*.pyi"), PACKAGE / "py.typed"])}
+             for path in sorted([*PACKAGE.glob("*.py"), PACKAGE / "py.typed"])}
     # __version__ from the project's one version, pyproject.toml.
     files["path_system/_version.py"] = f'version = "{project["version"]}"\n'.encode()
     files[f"path_system/{module.name}"] = module.read_bytes()
+    files["path_system/__init__.pyi"] = _stub(files)
     info = f"{dist}-{project['version']}.dist-info"
     files[f"{info}/METADATA"] = _metadata(project).encode()
     files[f"{info}/WHEEL"] = (f"Wheel-Version: 1.0\nGenerator: path-system build_backend\n"

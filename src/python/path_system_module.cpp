@@ -197,11 +197,7 @@ class TPythonWorld {
       if (session.World.StepCount < record.Steps && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
     replayed->world_ = std::make_shared<TWorld>(std::move(session.World));
-    replayed->settings_[TSettingId::CellSize] = record.CellSize;
-    replayed->settings_[TSettingId::Agents] = record.Agents;
-    for (const TSetting& setting : kSettings)
-      if (setting.Reach == TSettingReach::Step)
-        replayed->settings_[setting.Id] = StepSettingValue(session.Settings, setting.Id);
+    replayed->settings_ = SettingValuesOf(*replayed->world_, session.Settings);
     replayed->record_ = session.Record;
     return replayed;
   }

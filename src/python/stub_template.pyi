@@ -1,6 +1,8 @@
-# Types of the module path_system for type checkers and editors; the
-# defaults are the program's settings table's (a test holds them to the
-# module's own signatures).
+# The types of the module path_system for type checkers and editors,
+# written into the package as __init__.pyi when it is built
+# (write_stub.py): each placeholder (a name between at signs) is filled in
+# from the module's settings table, the keywords in the order of its
+# functions' signatures.
 from typing import Any, Callable, Iterable, Literal, Mapping, Sequence, TypeAlias
 
 import numpy as np
@@ -18,7 +20,7 @@ SERIES_COLUMNS: tuple[str, ...]
 # A whole number: an int, a numpy integer or a float without a fraction.
 Whole: TypeAlias = int | float | np.integer | np.floating
 Seed: TypeAlias = int | np.integer | np.random.SeedSequence
-Selection: TypeAlias = Literal["hill", "roulette"]
+@choice_types@
 # A swept setting: a value, several, or a text such as "0:180:10".
 Values: TypeAlias = Whole | str | Iterable[Whole] | range
 Choices: TypeAlias = str | Iterable[str]
@@ -26,12 +28,9 @@ Frame: TypeAlias = bool | None
 Columns: TypeAlias = dict[str, np.ndarray]
 
 class World:
-    angle: int
-    wiggle: int
-    selection: Selection
-    def __init__(self, seed: Seed | None = None, cell_size: Whole = 4, angle: Whole = 157, wiggle: Whole = 0,
-                 selection: Selection = "hill", agents: Whole = 1, threads: int = 1) -> None: ...
-    def setup(self, seed: Seed | None = None, cell_size: Whole | None = None, agents: Whole | None = None) -> None: ...
+@step_attributes@
+    def __init__(self, @world@, threads: int = 1) -> None: ...
+    def setup(self, @setup@) -> None: ...
     def step(self, n: Whole = 1) -> None: ...
     def trace(self, n: Whole = 1, frame: Frame = None) -> pandas.DataFrame | np.ndarray: ...
     def run(self, steps: Whole, every: Whole = 1, frame: Frame = None) -> pandas.DataFrame | Columns: ...
@@ -59,10 +58,7 @@ class World:
     def field_min(self) -> float: ...
     @property
     def seed(self) -> int: ...
-    @property
-    def cell_size(self) -> int: ...
-    @property
-    def agents(self) -> int: ...
+@setup_properties@
     @property
     def columns(self) -> int: ...
     @property
@@ -72,17 +68,11 @@ class World:
     @property
     def cells(self) -> int: ...
 
-def sweep(angle: Values = 157, wiggle: Values = 0, cell_size: Values = 4, selection: Choices = "hill",
-          agents: Whole = 1, runs: Whole = 10, steps: Whole = 1000, seed: Seed | None = None,
-          jobs: int | None = None, frame: Frame = None,
+def sweep(@sweep@, jobs: int | None = None, frame: Frame = None,
           progress: Callable[[int, int], Any] | bool | None = None) -> pandas.DataFrame | Columns: ...
-def replicates(n: Whole, seed: Seed | None = None, cell_size: Whole = 4, angle: Whole = 157, wiggle: Whole = 0,
-               selection: Selection = "hill", agents: Whole = 1, steps: Whole = 1000, jobs: int | None = None,
-               frame: Frame = None,
+def replicates(n: Whole, @replicates@, jobs: int | None = None, frame: Frame = None,
                progress: Callable[[int, int], Any] | bool | None = None) -> pandas.DataFrame | Columns: ...
-def sweep_run_count(angle: Values = 157, wiggle: Values = 0, cell_size: Values = 4, selection: Choices = "hill",
-                    agents: Whole = 1, runs: Whole = 10, steps: Whole = 1000, seed: Seed | None = None) -> int: ...
-def sweep_run(index: int, angle: Values = 157, wiggle: Values = 0, cell_size: Values = 4, selection: Choices = "hill",
-              agents: Whole = 1, runs: Whole = 10, steps: Whole = 1000, *, seed: Seed) -> dict[str, Any]: ...
+def sweep_run_count(@sweep@) -> int: ...
+def sweep_run(index: int, @sweep_run@, *, seed: Seed) -> dict[str, Any]: ...
 def sweep_rows(rows: Iterable[Mapping[str, Any]], frame: Frame = None) -> pandas.DataFrame | Columns: ...
 def sweep_csv(table: pandas.DataFrame | Mapping[str, Sequence[Any]]) -> str: ...

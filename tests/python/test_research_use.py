@@ -343,6 +343,28 @@ def test_the_stub_has_the_modules_signatures_and_is_installed_with_py_typed():
     assert public == (set(methods) | annotated) - {"__init__", "__copy__", "__deepcopy__"}
 
 
+def test_the_keywords_and_their_defaults_follow_the_settings_table():
+    # A world takes its seed, setup and step settings; the sweeps every
+    # setting, the swept ones first in the order their runs nest (their
+    # columns' and command line's order); each default is the table's.
+    def settings_of(function):
+        return [p for p in inspect.signature(function).parameters.values() if p.name in ps.SETTINGS]
+
+    world = [name for name, row in ps.SETTINGS.items() if row["kind"] == "seed" or row["reach"] in ("setup", "step")]
+    swept = sorted((name for name, row in ps.SETTINGS.items() if row["sweep_order"]),
+                   key=lambda name: ps.SETTINGS[name]["sweep_order"])
+    assert [p.name for p in settings_of(ps.World)] == world
+    for function in (ps.sweep, ps.sweep_run_count, ps.sweep_run):
+        names = [p.name for p in settings_of(function)]
+        assert sorted(names) == sorted(ps.SETTINGS) and names[:len(swept)] == swept, function.__name__
+    for function in (ps.World, ps.sweep, ps.sweep_run_count, ps.sweep_run, ps.replicates):
+        for parameter in settings_of(function):
+            row = ps.SETTINGS[parameter.name]
+            expected = (None if function is not ps.sweep_run else inspect.Parameter.empty) \
+                if row["kind"] == "seed" else ps._default(parameter.name)
+            assert parameter.default == expected, (function.__name__, parameter.name)
+
+
 def test_version_is_the_projects():
     with open(ROOT / "pyproject.toml", "rb") as file:
         version = tomllib.load(file)["project"]["version"]

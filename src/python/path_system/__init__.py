@@ -28,6 +28,7 @@ there is None in a scalar, <NA> in a DataFrame and masked in numpy.
 
 import copy as _copy
 import difflib
+import inspect
 import json
 import math
 import numbers
@@ -83,8 +84,29 @@ def _setting_doc(name):
     return f"{row['help']} ({_range(name)}; default {default})"
 
 
-_CELL_SIZE, _ANGLE, _WIGGLE, _SELECTION, _AGENTS, _RUNS, _STEPS = (
-    _default(name) for name in ("cell_size", "angle", "wiggle", "selection", "agents", "runs", "steps"))
+def _keyword_default(name):
+    """A setting's default as a keyword's: None for a seed (from the clock)."""
+    return None if SETTINGS[name]["kind"] == "seed" else _default(name)
+
+
+# The settings each function takes as keywords, from the table:
+# a world's: the seed, then the setup and the step settings, in the table's
+# order; a sweep's: the swept settings in the order their runs nest, then
+# those every run has alike: the world's, the sweep's own, the run's.
+_STEP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "step")
+_SETUP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "setup")
+_SEED = next(name for name, row in SETTINGS.items() if row["kind"] == "seed")
+_WORLD_SETTINGS = tuple(name for name, row in SETTINGS.items()
+                        if name == _SEED or row["reach"] in ("setup", "step"))
+_SWEPT_SETTINGS = tuple(sorted((name for name, row in SETTINGS.items() if row["sweep_order"]),
+                               key=lambda name: SETTINGS[name]["sweep_order"]))
+_HELD_ORDER = {"setup": 0, "step": 0, "sweep": 1, "run": 2}
+_SWEEP_SETTINGS = _SWEPT_SETTINGS + tuple(sorted(
+    (name for name, row in SETTINGS.items() if not row["sweep_order"]),
+    key=lambda name: _HELD_ORDER[SETTINGS[name]["reach"]]))
+# replicates(): a world's settings and how long each run goes.
+_REPLICATE_SETTINGS = _WORLD_SETTINGS + tuple(
+    name for name, row in SETTINGS.items() if row["reach"] == "run" and name != _SEED)
 
 TRACE_COLUMNS = tuple(_core.TRACE_HEADER.strip().split(","))
 SWEEP_COLUMNS = tuple(_core.SWEEP_CSV_HEADER.strip().split(","))
@@ -159,6 +181,42 @@ def _args(**settings):
     return args
 
 
+def _words(names):
+    """Names in a sentence: "a, b and c"."""
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
+_KEYWORD = inspect.Parameter.POSITIONAL_OR_KEYWORD
+
+
+def _parameter(name, default=inspect.Parameter.empty, kind=_KEYWORD):
+    return inspect.Parameter(name, kind, default=default)
+
+
+def _setting_parameters(names, default=_keyword_default):
+    return [_parameter(name, default(name)) for name in names]
+
+
+def _signed(*parameters, doc=None):
+    """Gives the function the signature of parameters (settings' keywords
+    made from the table): a call binds its arguments to them, defaults
+    filled in, and the function gets them all by keyword."""
+    signature = inspect.Signature(parameters)
+
+    def wrap(body):
+        def call(*args, **kwargs):
+            bound = signature.bind(*args, **kwargs)
+            bound.apply_defaults()
+            return body(**bound.arguments)
+
+        call.__name__, call.__qualname__, call.__module__ = body.__name__, body.__qualname__, body.__module__
+        call.__doc__ = body.__doc__ if doc is None else doc
+        call.__signature__ = signature
+        return call
+
+    return wrap
+
+
 def _pandas(frame):
     if frame is False:
         return None
@@ -207,14 +265,22 @@ def _setup_setting(name):
     return property(get, doc=_setting_doc(name) + " Set up with the world: setup() makes a new one.")
 
 
+def _call_text(names):
+    """Keywords with their defaults as a call shows them: seed=None, angle=157, selection="hill"."""
+    def shown(value):
+        return f'"{value}"' if isinstance(value, str) else str(value)
+
+    return ", ".join(f"{name}={shown(_keyword_default(name))}" for name in names)
+
+
 class World:
     __doc__ = f"""One world, as `path-system --headless` runs it.
 
-    World(seed=None, cell_size={_CELL_SIZE}, angle={_ANGLE}, wiggle={_WIGGLE}, selection="{_SELECTION}", agents={_AGENTS}, threads=1)
+    World({_call_text(_WORLD_SETTINGS)}, threads=1)
 
     step(n) runs n steps without painting, releasing the GIL; run(steps,
     every=k) does the same and returns a time series; trace(n) the rows of
-    --trace. angle, wiggle and selection may be changed between steps;
+    --trace. {_words(_STEP_SETTINGS)} may be changed between steps;
     setting any other name is an AttributeError. field and visited are
     read-only views of the world (rows x columns) without a copy: they
     follow its steps and keep it alive. setup() builds a new world as "new
@@ -224,21 +290,19 @@ class World:
 
     __slots__ = ("_world", "__weakref__")
 
-    def __init__(self, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
-                 agents=_AGENTS, threads=1):
-        object.__setattr__(self, "_world", _core.World(_args(seed=seed, cell_size=cell_size, angle=angle,
-                                                             wiggle=wiggle, selection=selection, agents=agents,
-                                                             threads=threads)))
+    @_signed(_parameter("self"), *_setting_parameters(_WORLD_SETTINGS), _parameter("threads", 1))
+    def __init__(self, threads, **settings):
+        object.__setattr__(self, "_world", _core.World(_args(**settings, threads=threads)))
 
     __init__.__doc__ = "A new world.\n\n" + "\n".join(
-        f"{name}: {_setting_doc(name)}" for name in ("seed", "cell_size", "angle", "wiggle", "selection", "agents")) + \
-        f"\nthreads: {_THREADS_DOC}"
+        f"{name}: {_setting_doc(name)}" for name in _WORLD_SETTINGS) + f"\nthreads: {_THREADS_DOC}"
 
-    def setup(self, seed=None, cell_size=None, agents=None):
+    @_signed(_parameter("self"), *_setting_parameters((_SEED,) + _SETUP_SETTINGS, default=lambda name: None))
+    def setup(self, **settings):
         """A new world, as "new Setup" does: cell size and agents kept where not
         given, the step settings kept, the seed from the clock where not given.
         Views taken before keep showing the old world."""
-        self._world.setup(_args(seed=seed, cell_size=cell_size, agents=agents))
+        self._world.setup(_args(**settings))
 
     def step(self, n=1):
         """Runs n steps (0 to 2147483647) without painting, with the GIL released;
@@ -328,13 +392,10 @@ class World:
         raise AttributeError(f"World has no attribute {name!r}{_close_match(name, dir(type(self)))}")
 
     def __repr__(self):
-        w = self._world
-        return (f"World(seed={w.seed}, cell_size={w.cell_size}, angle={w.angle}, wiggle={w.wiggle}, "
-                f"selection={w.selection!r}, agents={w.agent_count}; step {w.step_count})")
+        settings = ", ".join(f"{name}={getattr(self, name)!r}" for name in _WORLD_SETTINGS)
+        return f"World({settings}; step {self._world.step_count})"
 
 
-_STEP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "step")
-_SETUP_SETTINGS = tuple(name for name, row in SETTINGS.items() if row["reach"] == "setup")
 for _name in _STEP_SETTINGS:
     setattr(World, _name, _step_setting(_name))
 for _name in _SETUP_SETTINGS:
@@ -354,9 +415,8 @@ def _jobs(jobs):
     return None if jobs is None or (isinstance(jobs, numbers.Integral) and jobs == -1) else jobs
 
 
-def _sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs=None):
-    return _args(angle=angle, wiggle=wiggle, cell_size=cell_size, selection=selection, agents=agents,
-                 runs=runs, steps=steps, seed=seed, jobs=_jobs(jobs))
+def _sweep_args(settings, jobs=None):
+    return _args(**settings, jobs=_jobs(jobs))
 
 
 _MISSING = "first_full_coverage_step"  # the one column with values that may not be there
@@ -414,51 +474,51 @@ def _progress(progress):
     return progress
 
 
-def sweep(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS, runs=_RUNS,
-          steps=_STEPS, seed=None, jobs=None, frame=None, progress=None):
-    """The rows `path-system --sweep` writes for the same settings: every
-    combination of angle, wiggle, cell_size and selection (each a value, a
+_TABLE_OPTIONS = (_parameter("jobs", None), _parameter("frame", None), _parameter("progress", None))
+
+
+@_signed(*_setting_parameters(_SWEEP_SETTINGS), *_TABLE_OPTIONS, doc=f"""The rows `path-system --sweep` writes for the same settings: every
+    combination of {_words(_SWEPT_SETTINGS)} (each a value, a
     list, a range or a text such as "0:180:10"), `runs` seeded runs each, on
     `jobs` threads (None or -1: one per core) with the GIL released. seed:
     the sweep's seed, an int or a SeedSequence (None: from the clock).
     progress: a callable(done, total) called as runs finish, or True for a
-    tqdm bar (a line on stderr without tqdm)."""
+    tqdm bar (a line on stderr without tqdm).""")
+def sweep(jobs, frame, progress, **settings):
     callback = _progress(progress)
-    return _table(_core.sweep(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed, jobs),
-                              callback), frame)
+    return _table(_core.sweep(_sweep_args(settings, jobs), callback), frame)
 
 
-def replicates(n, seed=None, cell_size=_CELL_SIZE, angle=_ANGLE, wiggle=_WIGGLE, selection=_SELECTION,
-               agents=_AGENTS, steps=_STEPS, jobs=None, frame=None, progress=None):
+@_signed(_parameter("n"), *_setting_parameters(_REPLICATE_SETTINGS), *_TABLE_OPTIONS)
+def replicates(n, jobs, frame, progress, **settings):
     """n independent runs of one setting: the rows of sweep(runs=n, ...) of that
     one point, each run with its own seed derived from `seed` (an int or a
     SeedSequence; None: from the clock). progress as for sweep()."""
-    for name, value in (("cell_size", cell_size), ("angle", angle), ("wiggle", wiggle),
-                        ("selection", selection), ("agents", agents)):
-        value = _one(value)
-        if not isinstance(value, (str, bytes)) and hasattr(value, "__iter__") or \
-                isinstance(value, str) and any(mark in value for mark in ",:"):
+    for name in _WORLD_SETTINGS:
+        value = _one(settings[name])
+        if name != _SEED and (not isinstance(value, (str, bytes)) and hasattr(value, "__iter__") or
+                              isinstance(value, str) and any(mark in value for mark in ",:")):
             raise ValueError(f"{name}: replicates runs one setting; sweep() takes several ({value!r})")
-    return sweep(angle=angle, wiggle=wiggle, cell_size=cell_size, selection=selection, agents=agents, runs=n,
-                 steps=steps, seed=seed, jobs=jobs, frame=frame, progress=progress)
+    return sweep(runs=n, jobs=jobs, frame=frame, progress=progress, **settings)
 
 
-def sweep_run_count(angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
-                    runs=_RUNS, steps=_STEPS, seed=None):
+@_signed(*_setting_parameters(_SWEEP_SETTINGS))
+def sweep_run_count(**settings):
     """How many runs the sweep of these settings has (its run indexes are 0 to count - 1)."""
-    return _core.sweep_run_count(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed))
+    return _core.sweep_run_count(_sweep_args(settings))
 
 
-def sweep_run(index, angle=_ANGLE, wiggle=_WIGGLE, cell_size=_CELL_SIZE, selection=_SELECTION, agents=_AGENTS,
-              runs=_RUNS, steps=_STEPS, *, seed):
+@_signed(_parameter("index"), *_setting_parameters(name for name in _SWEEP_SETTINGS if name != _SEED),
+         _parameter(_SEED, kind=inspect.Parameter.KEYWORD_ONLY))
+def sweep_run(index, **settings):
     """Run `index` of the sweep of these settings alone, as a dict of the
     sweep's columns: the same row the whole sweep gives it. seed, the
     sweep's seed, must be given: every run of one sweep needs the same one.
     Hand the indexes to Dask, Ray or multiprocessing and put the rows back
     together with sweep_rows()."""
-    if seed is None:
+    if settings[_SEED] is None:
         raise ValueError("sweep_run: give the sweep's seed; runs of one sweep must share it")
-    columns = _core.sweep_run(_sweep_args(angle, wiggle, cell_size, selection, agents, runs, steps, seed), index)
+    columns = _core.sweep_run(_sweep_args(settings), index)
     row = {name: values.tolist()[0] for name, values in columns.items()}
     if row[_MISSING] < 0:
         row[_MISSING] = None
