@@ -305,6 +305,7 @@ TEST(SettingsTableTest, TheJsonHoldsEveryRow) {
     EXPECT_NE(row.find(field("record_key", quoted(RecordKey(setting)))), std::string::npos) << row;
     EXPECT_NE(row.find(field("column", quoted(ColumnName(setting)))), std::string::npos) << row;
     EXPECT_NE(row.find(field("help", quoted(setting.Help))), std::string::npos) << row;
+    EXPECT_NE(row.find(field("sweep_order", std::to_string(setting.SweepOrder))), std::string::npos) << row;
     const bool seed = setting.Kind == TSettingKind::Seed;
     EXPECT_NE(row.find(field("default", seed ? "null" : std::to_string(setting.Default))), std::string::npos) << row;
     EXPECT_NE(row.find(field("max", seed ? "null" : std::to_string(setting.Max))), std::string::npos) << row;

@@ -137,6 +137,7 @@ std::string SettingsJson() {
     json += ", \"column\": " + Quoted(ColumnName(setting));
     json += ", \"kind\": " + Quoted(KindName(setting.Kind));
     json += ", \"reach\": " + Quoted(ReachName(setting.Reach));
+    json += ", \"sweep_order\": " + std::to_string(setting.SweepOrder);
     json += ", \"min\": " + std::to_string(setting.Min);
     json += ", \"max\": " + (seed ? std::string("null") : std::to_string(setting.Max));
     json += ", \"default\": " + (seed ? std::string("null") : std::to_string(setting.Default));

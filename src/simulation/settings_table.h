@@ -196,7 +196,8 @@ std::string AxisTitle(const TSetting& setting);
 // The whole table as a JSON array of objects, one per setting, in the
 // table's order: name, option, record_key and column (null where none),
 // kind ("number", "choice", "seed"), reach ("setup", "step", "run",
-// "sweep"), min, max and default (a seed's max and default are null: it
+// "sweep"), sweep_order (0: not swept; else the swept settings' nesting,
+// 1 slowest), min, max and default (a seed's max and default are null: it
 // goes up to 2^64 - 1, beyond a double's whole numbers, and comes from
 // the clock by default), at_least (true where the range is open upwards), title, unit
 // (null where none), help, and for a choice choices: [{"name", "value"}].
