@@ -17,6 +17,24 @@ import path_system as ps
 HANG_SECONDS = 120
 
 
+# What a child that is interrupted runs first: once tick_until(on_tick) is
+# called, SIGALRM every 20 ms, on_tick() at each, and KeyboardInterrupt from
+# the first one at which it returns True. The timer stops there, not after
+# the call it ends: on a busy machine another tick could come before the
+# except clause runs. (A handler that steps the world may run inside
+# another: only on_tick's own count says when to stop.)
+TICKER = """
+import signal
+def tick_until(on_tick):
+    def handler(signum, frame):
+        if on_tick():
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            raise KeyboardInterrupt
+    signal.signal(signal.SIGALRM, handler)
+    signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+"""
+
+
 def run_child(code, env=None):
     """Runs code in a fresh interpreter; returns the finished process."""
     try:
@@ -35,20 +53,14 @@ def run_child(code, env=None):
 def test_a_signal_handler_may_use_the_world_that_steps(long_call, in_handler):
     # SIGALRM comes every 20 ms while a call runs far longer than any test;
     # the third handler raises, which must end the call between two blocks.
-    result = run_child(f"""
-        import signal
+    result = run_child(TICKER + textwrap.dedent(f"""
         import path_system as ps
         w = ps.World(seed=4, cell_size=1)
         seen = []
-        def handler(signum, frame):
+        def on_tick():
             {in_handler}
-            if len(seen) == 3:
-                # The timer stops here, not after the call: on a busy machine
-                # another tick could come before the except clause runs.
-                signal.setitimer(signal.ITIMER_REAL, 0)
-                raise KeyboardInterrupt
-        signal.signal(signal.SIGALRM, handler)
-        signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+            return len(seen) == 3
+        tick_until(on_tick)
         try:
             while True:
                 w.{long_call}(2147483647)
@@ -57,7 +69,7 @@ def test_a_signal_handler_may_use_the_world_that_steps(long_call, in_handler):
         before = w.step_count
         w.step(5)
         print(len(seen), w.step_count - before)
-    """)
+    """))
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["3", "5"]
 
@@ -70,8 +82,8 @@ def test_a_world_past_the_largest_step_call_is_rebuilt_from_its_record():
     # signal may stop it; no step() call is asked for all the steps (which
     # would refuse 2147483657 at once). SIGALRM every 20 ms stops it at the
     # third.
-    result = run_child("""
-        import pickle, signal
+    result = run_child(TICKER + textwrap.dedent("""
+        import pickle
         import path_system as ps
         w = ps.World(seed=4, cell_size=10)
         w.step(3)
@@ -83,13 +95,7 @@ def test_a_world_past_the_largest_step_call_is_rebuilt_from_its_record():
                 return rebuild, (record.replace("steps 3\\n", "steps 2147483657\\n"), threads)
         data = pickle.dumps(PastTheLargestCall())
         ticks = []
-        def handler(signum, frame):
-            ticks.append(signum)
-            if len(ticks) == 3:
-                signal.setitimer(signal.ITIMER_REAL, 0)
-                raise KeyboardInterrupt
-        signal.signal(signal.SIGALRM, handler)
-        signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+        tick_until(lambda: ticks.append(1) or len(ticks) == 3)
         try:
             twin = pickle.loads(data)
             print("rebuilt at step", twin.step_count)
@@ -97,7 +103,7 @@ def test_a_world_past_the_largest_step_call_is_rebuilt_from_its_record():
             print("stopped while replaying")
         except ValueError as error:
             print("refused:", error)
-    """)
+    """))
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "stopped while replaying"
 
