@@ -15,7 +15,7 @@ namespace {
 TRunRecord AngleRecord(int64_t count) {
   TRunRecord record;
   record.Steps = count + 1;
-  record.Start = {157, 0, kHillClimbing};
+  PutStepSettings(record.Settings, {157, 0, kHillClimbing});
   record.Changes.reserve(static_cast<size_t>(count));
   for (int64_t n = 0; n < count; ++n)
     record.Changes.push_back({n + 2, TRecordedSetting::Angle, static_cast<int32_t>(10 + n % 170)});
@@ -46,7 +46,7 @@ void BM_FollowRecord(benchmark::State& state) {
   for (auto _ : state) {
     TRunRecord own = replay;
     own.Changes.clear();
-    TStepSettings recorded = own.Start;
+    TStepSettings recorded = StepSettingsOf(own.Settings);
     TChangeWalk walk;
     for (int64_t step = 1; step != INT64_MAX; step = NextChangeAfter(replay, step))
       RecordSettings(own, step, WalkTo(replay, walk, step), recorded);

@@ -111,11 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(printed.Out.rfind("path-system --headless ", 0) == 0);
   CheckPrintable(printed.Out);
   CheckPrintable(printed.Err);
-  if (record.Agents > kMaxRunAgents) return 0;
+  const int32_t agents = record.Settings[TSettingId::Agents];
+  if (agents > kMaxRunAgents) return 0;
 
   const int64_t steps = std::min(record.Steps, kMaxRunSteps);
-  CheckTraced(Headless({"--replay", path, "--steps", std::to_string(steps), "--trace", "-"}), steps, record.Agents);
+  CheckTraced(Headless({"--replay", path, "--steps", std::to_string(steps), "--trace", "-"}), steps, agents);
   if (record.Steps <= kMaxRunSteps)
-    CheckTraced(Headless({"--replay", path, "--trace", "-"}), record.Steps, record.Agents);
+    CheckTraced(Headless({"--replay", path, "--trace", "-"}), record.Steps, agents);
   return 0;
 }

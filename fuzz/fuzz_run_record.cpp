@@ -25,7 +25,7 @@ bool InRange(const TStepSettings& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   TRunRecord sentinel;
-  sentinel.Seed = 12345;
+  sentinel.Settings.Seed = 12345;
   sentinel.Changes = {{2, TRecordedSetting::Wiggle, 3}};
   TRunRecord record = sentinel;
   std::string error;
@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(error.empty());
-  Check(record.CellSize >= 1 && record.CellSize <= 10);
-  Check(record.Agents >= 1);
+  Check(record.Settings[TSettingId::CellSize] >= 1 && record.Settings[TSettingId::CellSize] <= 10);
+  Check(record.Settings[TSettingId::Agents] >= 1);
   Check(record.Steps >= 0);
-  Check(InRange(record.Start));
-  TStepSettings inForce = record.Start;
+  TStepSettings inForce = StepSettingsOf(record.Settings);
+  Check(InRange(inForce));
   int64_t lastStep = 2;
   for (size_t i = 0; i < record.Changes.size(); ++i) {
     const TSettingChange& change = record.Changes[i];

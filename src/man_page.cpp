@@ -4,6 +4,7 @@
 // the program it ships with does.
 //   path-system-man-page VERSION DOCDIR OUTPUT
 // DOCDIR is where the README and the licence are installed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,15 +58,26 @@ std::string OptionRowsPage(const std::vector<TOptionRow<Options>>& rows) {
   return page;
 }
 
-// A sample of the run record, written by the record's own writer.
+// A sample of the run record, written by the record's own writer: seed 7,
+// the default setup, saved at step 8000, with a change of each of the
+// first two step settings in numbers (their values kept in range).
 std::string SampleRunRecord() {
   TRunRecord record;
-  record.Seed = 7;
-  record.CellSize = 4;
-  record.Agents = 1;
+  record.Settings.Seed = 7;
   record.Steps = 8000;
-  RecordChange(record, 3000, TRecordedSetting::Angle, 90);
-  RecordChange(record, 5200, TRecordedSetting::Wiggle, 20);
+  struct TSampleChange {
+    int64_t Step;
+    int32_t Value;
+  };
+  constexpr TSampleChange kChanges[] = {{3000, 90}, {5200, 20}};
+  size_t n = 0;
+  for (const TSetting& setting : kSettings) {
+    if (setting.Reach != TSettingReach::Step || setting.Kind != TSettingKind::Number || n == std::size(kChanges))
+      continue;
+    RecordChange(record, kChanges[n].Step, setting.Id,
+                 std::clamp(kChanges[n].Value, SettingMin(setting.Id), SettingMax(setting.Id)));
+    ++n;
+  }
   return RunRecordText(record);
 }
 

@@ -28,11 +28,11 @@ using S = TRecordedSetting;
 
 TRunRecord ExampleRecord() {
   TRunRecord record;
-  record.Seed = 7;
-  record.CellSize = 5;
-  record.Agents = 1;
+  record.Settings.Seed = 7;
+  record.Settings[TSettingId::CellSize] = 5;
+  record.Settings[TSettingId::Agents] = 1;
   record.Steps = 30;
-  record.Start = {120, 0, kHillClimbing};
+  PutStepSettings(record.Settings, {120, 0, kHillClimbing});
   record.Changes = {{4, S::Angle, 60}, {4, S::Wiggle, 25}, {9, S::Angle, 170}, {17, S::Wiggle, 0},
                     {31, S::Angle, 10}};
   return record;
@@ -63,11 +63,11 @@ TEST(RunRecord, TextIsTheDocumentedFormatAndReadsBack) {
 
   // Largest values, roulette, comments, blank lines, runs of spaces and CR LF.
   TRunRecord wide;
-  wide.Seed = 18446744073709551615ull;
-  wide.CellSize = 10;
-  wide.Agents = 2147483647;
+  wide.Settings.Seed = 18446744073709551615ull;
+  wide.Settings[TSettingId::CellSize] = 10;
+  wide.Settings[TSettingId::Agents] = 2147483647;
   wide.Steps = 9223372036854775807ll - 1;
-  wide.Start = {180, 180, kRouletteWheel};
+  PutStepSettings(wide.Settings, {180, 180, kRouletteWheel});
   wide.Changes = {{9223372036854775807ll, S::Selection, kHillClimbing}};
   std::string text = RunRecordText(wide);
   ASSERT_TRUE(ParseRunRecord(text, read, error)) << error;
@@ -158,8 +158,10 @@ TEST(RunRecord, NotingSettingsIsNotingEachSetting) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRunRecord byEach, bySettings;
-    byEach.Start = bySettings.Start = {157, 0, kHillClimbing};
-    TStepSettings inForce = bySettings.Start;
+    const TStepSettings start = {157, 0, kHillClimbing};
+    PutStepSettings(byEach.Settings, start);
+    PutStepSettings(bySettings.Settings, start);
+    TStepSettings inForce = start;
     for (const TNote& note : c.notes) {
       RecordChange(byEach, note.step, S::Angle, note.settings.AngleThreshold);
       RecordChange(byEach, note.step, S::Wiggle, note.settings.WiggleThreshold);
@@ -182,7 +184,7 @@ TEST(RunRecord, ARecordOfAMillionChangesReadsBackWhole) {
   constexpr int64_t kChanges = 1'000'000;
   TRunRecord record;
   record.Steps = kChanges + 1;
-  record.Start = {157, 0, kHillClimbing};
+  PutStepSettings(record.Settings, {157, 0, kHillClimbing});
   for (int64_t n = 0; n < kChanges; ++n)
     record.Changes.push_back({n + 2, S::Angle, static_cast<int32_t>(10 + n % 170)});
   const std::string text = RunRecordText(record);
@@ -229,11 +231,12 @@ TEST(RunRecord, ChangesAsTheWindowNotesThem) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRunRecord record;
-    record.Start = {157, 0, kHillClimbing};
+    PutStepSettings(record.Settings, {157, 0, kHillClimbing});
     for (const TNote& note : c.notes) RecordChange(record, note.step, note.setting, note.value);
-    EXPECT_EQ(record.Start.AngleThreshold, c.start.AngleThreshold);
-    EXPECT_EQ(record.Start.WiggleThreshold, c.start.WiggleThreshold);
-    EXPECT_EQ(record.Start.SelectionMode, c.start.SelectionMode);
+    const TStepSettings start = StepSettingsOf(record.Settings);
+    EXPECT_EQ(start.AngleThreshold, c.start.AngleThreshold);
+    EXPECT_EQ(start.WiggleThreshold, c.start.WiggleThreshold);
+    EXPECT_EQ(start.SelectionMode, c.start.SelectionMode);
     EXPECT_EQ(record.Changes, c.changes);
   }
 }
@@ -346,10 +349,11 @@ struct TByHand {
 };
 TByHand StepByHand(const TRunRecord& record, int64_t steps) {
   TWorld world;
-  SetupWorld(world, {std::to_string(record.CellSize), std::to_string(record.Agents)}, record.Seed);
+  SetupWorld(world, {std::to_string(record.Settings[TSettingId::CellSize]), std::to_string(record.Settings[TSettingId::Agents])},
+             record.Seed());
   TByHand result;
   result.trace = TraceHeader();
-  TStepSettings settings = record.Start;
+  TStepSettings settings = StepSettingsOf(record.Settings);
   for (int64_t step = 1; step <= steps; ++step) {
     for (const TSettingChange& change : record.Changes)
       if (change.Step == step) ApplyChange(settings, change);

@@ -43,7 +43,21 @@ TStepSettings Angle(int32_t angle) {
   return settings;
 }
 
-// A run at cell size 10 (40 x 40 cells, quick to step), seed 7.
+// A record of a run at cell size 10 (40 x 40 cells, quick to step), one
+// agent, from seed, saved at step steps, with start in force from step 1
+// and the changes noted as the window notes them.
+TRunRecord RecordAtCellSize10(uint64_t seed, int64_t steps, const std::vector<TSettingChange>& changes = {},
+                              const TStepSettings& start = {}) {
+  TRunRecord record;
+  record.Settings.Seed = seed;
+  record.Settings[TSettingId::CellSize] = 10;
+  record.Steps = steps;
+  PutStepSettings(record.Settings, start);
+  for (const TSettingChange& change : changes) RecordChange(record, change.Step, change.Setting, change.Value);
+  return record;
+}
+
+// A run at cell size 10, seed 7.
 void Start(TRunSession& session) {
   session.Settings = TStepSettings();
   session.Setup(Texts(10), 7);
@@ -99,10 +113,7 @@ TEST(RunSessionTest, StepsInRunsOfAnyLengthAreThoseOfOneAtATime) {
 
 TEST(RunSessionTest, AStopConditionEndsTheStepsExactlyWhereItFirstHolds) {
   // Where a plain run first reaches 10 % of its cells.
-  TRunRecord plainRecord;
-  plainRecord.Seed = 7;
-  plainRecord.CellSize = 10;
-  TPlainRun plain = PlainRun(plainRecord, 0);
+  TPlainRun plain = PlainRun(RecordAtCellSize10(7, 0), 0);
   const int64_t tenth = CellsToCover({TStopKind::Coverage, 0, 10.0}, static_cast<int64_t>(plain.World.CellCount()));
   int64_t tenthStep = 0;
   while (plain.World.VisitedCells < tenth) {
@@ -149,14 +160,11 @@ TEST(RunSessionTest, AStopConditionEndsTheStepsExactlyWhereItFirstHolds) {
 }
 
 TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
-  TRunRecord record;
-  record.Seed = 11;
-  record.CellSize = 10;
-  record.Steps = 900;
-  record.Start = Angle(120);
-  RecordChange(record, 300, TRecordedSetting::Angle, 45);
-  RecordChange(record, 300, TRecordedSetting::Wiggle, 30);
-  RecordChange(record, 700, TRecordedSetting::Selection, kRouletteWheel);
+  TRunRecord record = RecordAtCellSize10(11, 900,
+                                         {{300, TRecordedSetting::Angle, 45},
+                                          {300, TRecordedSetting::Wiggle, 30},
+                                          {700, TRecordedSetting::Selection, kRouletteWheel}},
+                                         Angle(120));
 
   TRunSession session;
   Start(session);
@@ -190,7 +198,7 @@ TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
 
   // A record whose setup is bad changes nothing.
   TRunRecord bad = record;
-  bad.CellSize = 11;
+  bad.Settings[TSettingId::CellSize] = 11;
   EXPECT_ANY_THROW(session.StartReplay(bad, Texts(4), "bad.run"));
   EXPECT_EQ(session.World.CellSize, 10);
   EXPECT_FALSE(session.Replaying());
@@ -202,13 +210,10 @@ TEST(RunSessionTest, AReplayFollowsItsRecordAndEndsAtItsStepCount) {
 // to its end. Each change once looked back through the whole record.
 TEST(RunSessionTest, AReplayOfAChangeAtEveryStepFollowsItWhole) {
   constexpr int64_t kChanges = 100'000;
-  TRunRecord record;
-  record.Seed = 3;
-  record.CellSize = 10;
-  record.Steps = kChanges + 1;
-  record.Start = Angle(157);
-  for (int64_t n = 0; n < kChanges; ++n)
-    record.Changes.push_back({n + 2, TRecordedSetting::Angle, static_cast<int32_t>(10 + n % 170)});
+  std::vector<TSettingChange> changes;
+  for (int64_t n = 0; n < kChanges; ++n) changes.push_back({n + 2, TRecordedSetting::Angle, static_cast<int32_t>(10 + n % 170)});
+  const TRunRecord record = RecordAtCellSize10(3, kChanges + 1, changes, Angle(157));
+  ASSERT_EQ(record.Changes, changes);
 
   TRunSession session;
   Start(session);
@@ -228,11 +233,7 @@ TEST(RunSessionTest, AReplayOfAChangeAtEveryStepFollowsItWhole) {
 }
 
 TEST(RunSessionTest, ChangingASettingTakesOverAReplay) {
-  TRunRecord record;
-  record.Seed = 5;
-  record.CellSize = 10;
-  record.Steps = 400;
-  RecordChange(record, 200, TRecordedSetting::Angle, 30);
+  const TRunRecord record = RecordAtCellSize10(5, 400, {{200, TRecordedSetting::Angle, 30}});
   TRunSession session;
   Start(session);
   session.StartReplay(record, Texts(4), "r.run");
@@ -432,11 +433,7 @@ TEST(RunSessionTest, HowManyCopiesABudgetKeepsFollowsTheGridsSize) {
 // The browser page's run keeps no copies (a budget of none): it steps and
 // replays as any run, and going back starts from the setup.
 TEST(RunSessionTest, WithoutABudgetForCopiesARunKeepsNoneAndStillGoesBack) {
-  TRunRecord record;
-  record.Seed = 11;
-  record.CellSize = 10;
-  record.Steps = 2500;
-  RecordChange(record, 1200, TRecordedSetting::Angle, 45);
+  const TRunRecord record = RecordAtCellSize10(11, 2500, {{1200, TRecordedSetting::Angle, 45}});
   TRunSession session(0);
   ASSERT_EQ(session.StartReplay(record, Texts(4), ""), TRunSession::TStop::None);
   EXPECT_EQ(session.Step(2500), TRunSession::TStop::ReplayEnd);

@@ -435,7 +435,7 @@ TEST_F(ModellerTest, ActualRateShowsWhenShortOfThePace) {
 TEST_F(ModellerTest, ReplayShowsItsFileItsSeedAndItsProgress) {
   Open();
   TRunRecord record = NewRunRecord(form->World, form->StepSettings());
-  record.Seed = 11;
+  record.Settings.Seed = 11;
   record.Steps = 50;
   form->StartReplay(record, "walk.run");
   EXPECT_EQ(form->Lbl_note->text(), "replaying walk.run (seed 11): step 0 of 50");

@@ -42,7 +42,7 @@ class RunRecordWindowTest : public ::testing::Test {
   }
   void OpenWithSeed(uint64_t seed) {
     TFormOptions options;
-    options.Seed = seed;
+    options.Settings.Seed = seed;
     Open(options);
   }
 
@@ -307,7 +307,7 @@ TEST_F(RunRecordWindowTest, BadFilesAreRefusedAndChangeNothing) {
 // starts its record with the settings of that moment.
 TEST_F(RunRecordWindowTest, ChangesWithoutAWorldStartTheNextRecord) {
   TFormOptions options;
-  options.Seed = 9;
+  options.Settings.Seed = 9;
   options.CellSizeText = "x";
   Open(options);
   ASSERT_FALSE(form->World.Exists);
@@ -317,10 +317,10 @@ TEST_F(RunRecordWindowTest, ChangesWithoutAWorldStartTheNextRecord) {
   form->Edit_size->setText("6");
   Click(form->B_setup);
   ASSERT_TRUE(form->World.Exists);
-  EXPECT_EQ(form->Record.Seed, 9u);
-  EXPECT_EQ(form->Record.CellSize, 6);
-  EXPECT_EQ(form->Record.Start.AngleThreshold, 152);
-  EXPECT_EQ(form->Record.Start.WiggleThreshold, 5);
+  EXPECT_EQ(form->Record.Seed(), 9u);
+  EXPECT_EQ(form->Record.Settings[TSettingId::CellSize], 6);
+  EXPECT_EQ(form->Record.Settings[TSettingId::Angle], 152);
+  EXPECT_EQ(form->Record.Settings[TSettingId::Wiggle], 5);
   EXPECT_TRUE(form->Record.Changes.empty());
   // A new setup starts a new record: the earlier changes are gone.
   Steps(2);
@@ -333,8 +333,8 @@ TEST_F(RunRecordWindowTest, ChangesWithoutAWorldStartTheNextRecord) {
   EXPECT_EQ(form->Record.Changes.back(), (TSettingChange{3, TRecordedSetting::Selection, kRouletteWheel}));
   Click(form->B_setup);
   EXPECT_TRUE(form->Record.Changes.empty());
-  EXPECT_EQ(form->Record.Start.AngleThreshold, 147);
-  EXPECT_EQ(form->Record.Start.SelectionMode, kRouletteWheel);
+  EXPECT_EQ(form->Record.Settings[TSettingId::Angle], 147);
+  EXPECT_EQ(form->Record.Settings[TSettingId::Selection], kRouletteWheel);
 }
 
 // --replay FILE opens the window on the recorded world; a bad file shows
@@ -354,7 +354,7 @@ TEST_F(RunRecordWindowTest, ReplayFromTheCommandLine) {
   form.reset();
 
   options.ReplayPath = Path("none.run");
-  options.Seed = 4;
+  options.Settings.Seed = 4;
   Open(options);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors.front(), "The run could not be opened: " + options.ReplayPath + ": No such file or directory");

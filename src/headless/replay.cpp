@@ -32,11 +32,11 @@ bool ApplyRunRecord(const TRunRecord& record, THeadlessOptions& options, std::st
     }
     options.Settings[TSettingId::Steps] = static_cast<int32_t>(record.Steps);
   }
-  options.Settings.Seed = record.Seed;
-  options.Settings[TSettingId::CellSize] = record.CellSize;
-  options.Settings[TSettingId::Agents] = record.Agents;
+  // The record's seed, setup and starting step settings; the steps as above.
+  options.Settings.Seed = record.Seed();
   for (const TSetting& setting : kSettings)
-    if (setting.Reach == TSettingReach::Step) options.Settings[setting.Id] = StepSettingValue(record.Start, setting.Id);
+    if (RecordKey(setting) && setting.Kind != TSettingKind::Seed && setting.Id != TSettingId::Steps)
+      options.Settings[setting.Id] = record.Settings[setting.Id];
   options.Changes = record.Changes;
   return true;
 }

@@ -119,28 +119,26 @@ std::string ValueText(TRecordedSetting setting, int32_t value) {
   return SettingValueText(SettingOf(setting), value);
 }
 
-// The value of a head line's setting in a record, and its text.
+// The value of a head line's setting in a record, and its text. The seed
+// takes 64 bits and the step count may pass a run's largest --steps: both
+// stand apart from the settings' other values.
 uint64_t HeadValue(const TRunRecord& record, TSettingId setting) {
   switch (setting) {
-    case TSettingId::Seed: return record.Seed;
-    case TSettingId::CellSize: return static_cast<uint64_t>(record.CellSize);
-    case TSettingId::Agents: return static_cast<uint64_t>(record.Agents);
+    case TSettingId::Seed: return record.Seed();
     case TSettingId::Steps: return static_cast<uint64_t>(record.Steps);
-    default: return static_cast<uint64_t>(SettingIn(record.Start, setting));
+    default: return static_cast<uint64_t>(record.Settings[setting]);
   }
 }
 std::string HeadValueText(const TRunRecord& record, TSettingId setting) {
-  if (IsRecordedSetting(setting)) return ValueText(setting, SettingIn(record.Start, setting));
-  return std::to_string(HeadValue(record, setting));
+  if (setting == TSettingId::Seed || setting == TSettingId::Steps) return std::to_string(HeadValue(record, setting));
+  return ValueText(setting, record.Settings[setting]);
 }
 // Sets it; value is within the key's range.
 void SetHeadValue(TRunRecord& record, TSettingId setting, uint64_t value) {
   switch (setting) {
-    case TSettingId::Seed: record.Seed = value; break;
-    case TSettingId::CellSize: record.CellSize = static_cast<int32_t>(value); break;
-    case TSettingId::Agents: record.Agents = static_cast<int32_t>(value); break;
+    case TSettingId::Seed: record.Settings.Seed = value; break;
     case TSettingId::Steps: record.Steps = static_cast<int64_t>(value); break;
-    default: SetIn(record.Start, setting, static_cast<int32_t>(value)); break;
+    default: record.Settings[setting] = static_cast<int32_t>(value); break;
   }
 }
 
@@ -217,7 +215,7 @@ bool ReadValue(const TKey& key, std::string_view word, uint64_t& value, std::str
 int32_t InForce(const TRunRecord& record, int64_t step, TRecordedSetting setting) {
   for (auto it = record.Changes.rbegin(); it != record.Changes.rend(); ++it)
     if (it->Setting == setting && it->Step <= step) return it->Value;
-  return SettingIn(record.Start, setting);
+  return record.Settings[setting];
 }
 
 // What the 'at' lines read so far leave for the next one.
@@ -273,24 +271,16 @@ bool ReadChangeLine(std::string_view line, const std::vector<std::string_view>& 
 
 }  // namespace
 
-bool TRunRecord::operator==(const TRunRecord& other) const {
-  return Seed == other.Seed && CellSize == other.CellSize && Agents == other.Agents && Steps == other.Steps &&
-         Start == other.Start && Changes == other.Changes;
-}
-
 TRunRecord NewRunRecord(const TWorld& world, const TStepSettings& settings) {
   TRunRecord record;
-  record.Seed = world.Seed;
-  record.CellSize = world.CellSize;
-  record.Agents = static_cast<int32_t>(world.Agents.size());
+  record.Settings = SettingValuesOf(world, settings);
   record.Steps = world.StepCount;
-  record.Start = settings;
   return record;
 }
 
 void RecordChange(TRunRecord& record, int64_t step, TRecordedSetting setting, int32_t value) {
   if (step <= 1) {
-    SetIn(record.Start, setting, value);
+    record.Settings[setting] = value;
     return;
   }
   // A change of this setting already at this step is replaced.
@@ -312,7 +302,7 @@ void RecordSettings(TRunRecord& record, int64_t step, const TStepSettings& setti
   if (std::none_of(Keys().begin(), Keys().end(), differs)) return;
   if (step <= 1) {
     for (const TKey& key : Keys())
-      if (IsRecordedSetting(key.Setting)) SetIn(record.Start, key.Setting, SettingIn(settings, key.Setting));
+      if (IsRecordedSetting(key.Setting)) record.Settings[key.Setting] = SettingIn(settings, key.Setting);
     inForce = settings;
     return;
   }
@@ -339,7 +329,7 @@ void ApplyChange(TStepSettings& settings, const TSettingChange& change) {
 }
 
 TStepSettings SettingsAtStep(const TRunRecord& record, int64_t step) {
-  TStepSettings settings = record.Start;
+  TStepSettings settings = StepSettingsOf(record.Settings);
   for (const TSettingChange& change : record.Changes) {
     if (change.Step > step) break;
     SetIn(settings, change.Setting, change.Value);
@@ -355,7 +345,7 @@ int64_t NextChangeAfter(const TRunRecord& record, int64_t step) {
 
 const TStepSettings& WalkTo(const TRunRecord& record, TChangeWalk& walk, int64_t step) {
   if (walk.Step == 0 || step < walk.Step) {
-    walk.Settings = record.Start;
+    walk.Settings = StepSettingsOf(record.Settings);
     walk.Next = 0;
   }
   for (; walk.Next < record.Changes.size() && record.Changes[walk.Next].Step <= step; ++walk.Next)
@@ -424,7 +414,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& out, std::string& error
       if (!ReadValue(key, words[1], value, why)) return fail(why);
       SetHeadValue(record, key.Setting, value);
       ++headRead;
-      changes.InForce = record.Start;
+      changes.InForce = StepSettingsOf(record.Settings);
       continue;
     }
 

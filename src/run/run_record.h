@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/capped_file.h"
+#include "simulation/setting_values.h"
 #include "simulation/settings_table.h"
 #include "simulation/world.h"
 
@@ -11,7 +12,8 @@
 // setup (seed, cell size, agent count), the step settings in force at the
 // first step, and every later change of a step setting with the step at
 // which it first took effect. Its size grows with the changes, not with
-// the steps. A small text file, one setting a line:
+// the steps. A small text file, one setting a line, each line a recorded
+// row of the settings table by its record key:
 //
 //   path-system run version 1
 //   seed 7
@@ -19,10 +21,8 @@
 //   agents 1
 //   steps 8000
 //   angle 157
-//   wiggle 0
-//   selection hill
+//   ...             (the other step settings in force at step 1)
 //   at 3000 angle 90
-//   at 5200 wiggle 20
 //   end
 //
 // "steps" is the step count when the run was saved. "at S KEY VALUE": from
@@ -33,7 +33,7 @@
 inline constexpr int32_t kRunRecordVersion = 1;
 
 // A setting a record's "at" lines change: one that reaches the world's step
-// settings (TSettingReach::Step: angle, wiggle, selection).
+// settings (TSettingReach::Step).
 using TRecordedSetting = TSettingId;
 
 struct TSettingChange {
@@ -45,14 +45,20 @@ struct TSettingChange {
 };
 
 struct TRunRecord {
-  uint64_t Seed = 0;
-  int32_t CellSize = 4;
-  int32_t Agents = 1;
-  int64_t Steps = 0;                    // the step count when saved
-  TStepSettings Start;                  // in force from step 1
+  // The head's settings: the seed (always there), the setup and the step
+  // settings in force from step 1. The settings a record has no line for
+  // keep their defaults, and so does the steps setting: the step count a
+  // record holds is Steps.
+  TSettingValues Settings = [] {
+    TSettingValues values;
+    values.Seed = 0;
+    return values;
+  }();
+  int64_t Steps = 0;                    // the step count when saved; a window may pass a run's largest --steps
   std::vector<TSettingChange> Changes;  // by step; each one a new value
 
-  bool operator==(const TRunRecord& other) const;
+  uint64_t Seed() const { return Settings.Seed.value_or(0); }
+  bool operator==(const TRunRecord&) const = default;
 };
 
 // A record of a world just set up: its seed, cell size and agents, no steps,

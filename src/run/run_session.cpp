@@ -54,13 +54,12 @@ void TRunSession::StartRun() {
 
 TRunSession::TStop TRunSession::StartReplay(const TRunRecord& record, TSetupTexts texts, const std::string& name) {
   // The record's numbers, on the front end's panel.
-  const TSetup setup{.CellSize = record.CellSize,
-                     .AgentCount = record.Agents,
-                     .PanelWidth = texts.PanelWidth,
-                     .PanelHeight = texts.PanelHeight};
-  SetupWorld(World, setup, record.Seed);
+  TSetup setup = SetupOf(record.Settings);
+  setup.PanelWidth = texts.PanelWidth;
+  setup.PanelHeight = texts.PanelHeight;
+  SetupWorld(World, setup, record.Seed());
   replay_.reset();
-  Settings = record.Start;
+  Settings = StepSettingsOf(record.Settings);
   StartRun();
   replay_ = record;
   replayWalk_ = TChangeWalk{};
@@ -84,7 +83,7 @@ bool TRunSession::FollowReplay() {
     return false;
   }
   // The moment the run was saved: the replay hands over to the user.
-  Note = "replayed " + ReplayName() + " (seed " + std::to_string(replay_->Seed) + ") to its last step, " +
+  Note = "replayed " + ReplayName() + " (seed " + std::to_string(replay_->Seed()) + ") to its last step, " +
          std::to_string(replay_->Steps);
   replay_.reset();
   return true;
@@ -146,7 +145,7 @@ std::string TRunSession::NoteLine() const {
     return "back at step " + std::to_string(World.StepCount) + " of " + std::to_string(replay_->Steps) +
            ": changing a setting here starts a new branch";
   if (replay_)
-    return "replaying " + ReplayName() + " (seed " + std::to_string(replay_->Seed) + "): step " +
+    return "replaying " + ReplayName() + " (seed " + std::to_string(replay_->Seed()) + "): step " +
            std::to_string(World.StepCount) + " of " + std::to_string(replay_->Steps);
   return Note;
 }
@@ -227,12 +226,11 @@ void TRunSession::BeginGoTo(int64_t step) {
       World = copy->second.first.World;
       Coverage = copy->second.first.Coverage;
     } else {
-      const TSetup setup{.CellSize = ahead.CellSize,
-                         .AgentCount = ahead.Agents,
-                         .PanelWidth = World.PanelWidth,
-                         .PanelHeight = World.PanelHeight};
+      TSetup setup = SetupOf(ahead.Settings);
+      setup.PanelWidth = World.PanelWidth;
+      setup.PanelHeight = World.PanelHeight;
       TearDownWorld(World);
-      SetupWorld(World, setup, ahead.Seed);
+      SetupWorld(World, setup, ahead.Seed());
       Coverage.Clear();
     }
     // The record as it stood at that step; the settings follow the way on.

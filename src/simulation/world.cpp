@@ -41,6 +41,19 @@ TStepSettings StepSettingsOf(const TSettingValues& values) {
   return step;
 }
 
+void PutStepSettings(TSettingValues& values, const TStepSettings& step) {
+  for (const TStepField& field : kStepFields) values[field.Id] = step.*field.Field;
+}
+
+TSettingValues SettingValuesOf(const TWorld& world, const TStepSettings& step) {
+  TSettingValues values;
+  values.Seed = world.Seed;
+  values[TSettingId::CellSize] = world.CellSize;
+  values[TSettingId::Agents] = static_cast<int32_t>(world.Agents.size());
+  PutStepSettings(values, step);
+  return values;
+}
+
 void ApplySetting(TSettingId id, int32_t value, TSetup& setup, TStepSettings& step) {
   if (id == TSettingId::CellSize) setup.CellSize = value;
   if (id == TSettingId::Agents) setup.AgentCount = value;

@@ -65,6 +65,12 @@ static_assert(EachStepSettingHasOneField(), "kStepFields pairs each step setting
 // the window's 404 x 404 panel.
 TSetup SetupOf(const TSettingValues& values);
 TStepSettings StepSettingsOf(const TSettingValues& values);
+// The other way: step's values put into values; and the values of a world
+// set up (its seed, cell size and agent count) stepping with step, the
+// settings of neither at their defaults.
+void PutStepSettings(TSettingValues& values, const TStepSettings& step);
+struct TWorld;
+TSettingValues SettingValuesOf(const TWorld& world, const TStepSettings& step);
 
 // Puts the value of a setting that reaches the world (Setup or Step in the
 // settings table) into the setup or the step settings; the others change

@@ -202,8 +202,9 @@ void TForm1::CreateControls() {
   // The kinds of movie from the movie writer's table.
   B_recordMovie->setToolTip(B_recordMovie->toolTip() + ' ' + QString::fromStdString(MovieExtensionsText()) + '.');
 
-  Edit_size->setText(QString::fromStdString(options_.CellSizeText.value_or(std::to_string(options_.CellSize))));
-  if (options_.Seed) Edit_seed->setText(QString::number(*options_.Seed));
+  Edit_size->setText(QString::fromStdString(
+      options_.CellSizeText.value_or(std::to_string(options_.Settings[TSettingId::CellSize]))));
+  if (options_.Settings.Seed) Edit_seed->setText(QString::number(*options_.Settings.Seed));
   SB_pace->setRange(0, static_cast<int>(std::size(kPaces)));
   SetPace(options_.Pace);
   pacer_.SetPace(PaceAtPosition(SB_pace->value()));
@@ -562,10 +563,10 @@ void TForm1::StartReplay(const TRunRecord& record, const std::string& name) {
   // The controls as the record starts; the seed shows in its field too, so
   // "new Setup" makes the same world.
   applyingReplay_ = true;
-  Edit_size->setText(QString::number(record.CellSize));
-  Edit_anzAg->setText(QString::number(record.Agents));
+  Edit_size->setText(QString::number(record.Settings[TSettingId::CellSize]));
+  Edit_anzAg->setText(QString::number(record.Settings[TSettingId::Agents]));
   applyingReplay_ = false;
-  Edit_seed->setText(QString::number(record.Seed));
+  Edit_seed->setText(QString::number(record.Seed()));
   ShowNewWorld();
   ZeichenPanel->setEnabled(true);
   ShowSteps(stop);
@@ -686,7 +687,7 @@ void TForm1::B_saveRunClick() {
   // The run up to this moment: the timer may step on while the dialog is open.
   TRunRecord record = Record;
   record.Steps = World.StepCount;
-  const std::string path = AskRunPath(RunRecordFileName(record.Seed, record.Steps));
+  const std::string path = AskRunPath(RunRecordFileName(record.Seed(), record.Steps));
   if (path.empty()) return;
   std::string error;
   if (!WriteRunRecordFile(path, record, error)) throw std::runtime_error("The run could not be saved: " + error);

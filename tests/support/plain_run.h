@@ -16,10 +16,7 @@ struct TPlainRun {
 
 inline TPlainRun PlainRun(const TRunRecord& record, int64_t steps) {
   TPlainRun run;
-  TSetup setup;
-  setup.CellSize = record.CellSize;
-  setup.AgentCount = record.Agents;
-  SetupWorld(run.World, setup, record.Seed);
+  SetupWorld(run.World, SetupOf(record.Settings), record.Seed());
   const int64_t cells = static_cast<int64_t>(run.World.CellCount());
   for (int64_t step = 1; step <= steps; ++step) {
     SimulationStep(run.World, SettingsAtStep(record, step), 1);
