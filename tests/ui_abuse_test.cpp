@@ -81,7 +81,7 @@ TEST(WindowAbuse, RandomUserEventsLeaveASteppingConsistentWindow) {
     ~TRestore() { qInstallMessageHandler(previousHandler); }
   } restore;
   TFormOptions options;
-  options.Seed = 11;  // the world is reproducible; the events are too
+  options.Settings.Seed = 11;  // the world is reproducible; the events are too
   auto form = std::make_unique<TForm1>(options);
   form->show();
   form->activateWindow();
@@ -257,7 +257,7 @@ namespace {
 // label must show it as it is, not wrapped to a negative number.
 TEST(WindowLongRun, StepLabelShowsCountsPastTheThirtyTwoBitRange) {
   TFormOptions options;
-  options.Seed = 5;
+  options.Settings.Seed = 5;
   options.Paused = true;
   TForm1 form(options);
   form.show();

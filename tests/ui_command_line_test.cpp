@@ -24,10 +24,10 @@ TEST(WindowOptionsTest, ReadsEachOption) {
                                   "--cell-size", "007", "--pace", "5", "--magnified"},
                                  options, error))
       << error;
-  EXPECT_EQ(options.Seed, 18446744073709551615ull);
+  EXPECT_EQ(options.Settings.Seed, 18446744073709551615ull);
   EXPECT_TRUE(options.Paused);
   EXPECT_EQ(options.QuitAfterSeconds, 2);
-  EXPECT_EQ(options.CellSize, 7);
+  EXPECT_EQ(options.Settings[TSettingId::CellSize], 7);
   EXPECT_EQ(options.Pace, 5);
   EXPECT_TRUE(options.Magnified);
 
@@ -43,10 +43,10 @@ TEST(WindowOptionsTest, ReadsEachOption) {
 
   TWindowOptions defaults;
   ASSERT_TRUE(ParseWindowOptions({}, defaults, error));
-  EXPECT_FALSE(defaults.Seed);
+  EXPECT_FALSE(defaults.Settings.Seed);
   EXPECT_FALSE(defaults.Paused);
   EXPECT_FALSE(defaults.QuitAfterSeconds);
-  EXPECT_EQ(defaults.CellSize, 4);
+  EXPECT_EQ(defaults.Settings[TSettingId::CellSize], 4);
   EXPECT_EQ(defaults.Pace, kDefaultPace);
   EXPECT_FALSE(defaults.Magnified);
   EXPECT_EQ(defaults.ReplayPath, "");

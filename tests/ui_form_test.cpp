@@ -43,7 +43,7 @@ class FormTest : public ::testing::Test {
   // The form as built, before the event loop has run: its timer cannot
   // have ticked yet, however fast or slow the machine.
   void Build(TFormOptions options = {}) {
-    if (!options.Seed) options.Seed = 7;
+    if (!options.Settings.Seed) options.Settings.Seed = 7;
     options.ShowError = [this](const std::string& message) { errors.push_back(message); };
     form = std::make_unique<TForm1>(options);
   }
@@ -566,7 +566,7 @@ TEST_F(FormTest, ThreeStepsShowWhatTheHeadlessRunnerSnapshots) {
 // message alone, one at a time, while the world keeps stepping.
 TEST(ErrorBoxTest, ShowsOneCriticalBoxPerChangeWhileTheWorldRuns) {
   TFormOptions options;
-  options.Seed = 7;
+  options.Settings.Seed = 7;
   TForm1 form(options);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -634,7 +634,7 @@ TEST(ShowFittedTest, TheFormScrollsInAWindowThatFitsAScreenTooSmallForIt) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TFormOptions options = Options(true);
-    options.Seed = 7;
+    options.Settings.Seed = 7;
     TForm1 form(options);
     std::unique_ptr<QScrollArea> scroller = ShowFitted(form, c.available);
     ASSERT_EQ(scroller != nullptr, c.scrolls);

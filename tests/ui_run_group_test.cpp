@@ -81,7 +81,7 @@ class RunGroupTest : public ::testing::Test {
   }
   void OpenWithSeed(uint64_t seed, const char* cellSize = "4") {
     TFormOptions options;
-    options.Seed = seed;
+    options.Settings.Seed = seed;
     options.CellSizeText = cellSize;
     Open(options);
   }
@@ -310,7 +310,7 @@ TEST(FastestPaceTest, ATickFillsTheFrameWithStepsThenShowsThem) {
   TForm1* stepped = nullptr;
   int64_t pause = 0;  // time that passes without steps
   TFormOptions options;
-  options.Seed = 7;
+  options.Settings.Seed = 7;
   options.Paused = true;
   options.Pace = kPaceMax;
   options.Clock = [&] { return pause + (stepped ? stepped->World.StepCount * kStepNs : 0); };
@@ -367,7 +367,7 @@ TEST_F(RunGroupTest, RunStateShowsWhetherTheTimerSteps) {
   for (const bool paused : {true, false}) {
     SCOPED_TRACE(paused ? "started paused" : "started running");
     TFormOptions options;
-    options.Seed = 7;
+    options.Settings.Seed = 7;
     options.Paused = paused;
     options.ShowError = [this](const std::string& message) { errors.push_back(message); };
     form.reset();
@@ -517,7 +517,7 @@ TEST_F(RunGroupTest, UnwritablePathShowsTheBoxAndWritesNothing) {
 TEST(SaveImageDialogTest, ProposesTheNameAndWritesWhereTheUserChose) {
   TTestFolder folder;
   TFormOptions options;
-  options.Seed = 31;
+  options.Settings.Seed = 31;
   options.Paused = true;
   std::vector<std::string> errors;
   options.ShowError = [&](const std::string& message) { errors.push_back(message); };

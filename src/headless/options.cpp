@@ -115,23 +115,13 @@ const char* MovieHelp() {
 
 using THeadlessRow = TOptionRow<THeadlessOptions>;
 
-// The rows of the run's settings: every setting but a sweep's own, in the
-// table's order.
-std::vector<THeadlessRow> SettingRows() {
-  std::vector<THeadlessRow> rows;
-  for (const TSetting& setting : kSettings)
-    if (setting.Reach != TSettingReach::Sweep)
-      rows.push_back(SettingValueRow<THeadlessOptions, &THeadlessOptions::Settings>(setting, SettingUsageHelp(setting)));
-  return rows;
-}
+constexpr char kASnapshot[] = "a snapshot";
 
 const std::vector<THeadlessRow> kOtherRows = {
     {"--trace", nullptr, "FILE", "CSV trace of every step, '-' for standard output",
      TakeFileOption<THeadlessOptions, &THeadlessOptions::TracePath>},
     {"--snapshot", nullptr, "FILE.png", "the composed 404 x 404 picture after the last step",
-     [](THeadlessOptions& options, const std::string& option, const std::string& value, std::string& error) {
-       return TakeFileNotStandardOutput(options.SnapshotPath, option, value, "a snapshot", error);
-     }},
+     TakeOutputFileOption<THeadlessOptions, &THeadlessOptions::SnapshotPath, kASnapshot>},
     {"--frames", nullptr, "DIR",
      "the picture as DIR/frame-000000.png, ...: frame n shows the\n"
      "world after step n*K (frame 0: right after setup)",
@@ -172,11 +162,15 @@ const std::vector<THeadlessRow> kOtherRows = {
      "with --replay: print the plain headless command line of the\n"
      "record instead (the replay command when a setting changes)",
      TakeSwitch<THeadlessOptions, &THeadlessOptions::PrintCommand>},
-    {"--help", "-h", nullptr, "this help", TakeSwitch<THeadlessOptions, &THeadlessOptions::Help>},
+    HelpRow<THeadlessOptions>(),
 };
 
+// The run's settings first: every setting but a sweep's own.
 const std::vector<THeadlessRow> kHeadlessRows = [] {
-  std::vector<THeadlessRow> rows = SettingRows();
+  std::vector<THeadlessRow> rows;
+  AppendSettingRows<THeadlessOptions, &THeadlessOptions::Settings>(
+      rows, [](const TSetting& setting) { return setting.Reach != TSettingReach::Sweep; },
+      [](const TSetting& setting) { return SettingUsageHelp(setting); });
   rows.insert(rows.end(), kOtherRows.begin(), kOtherRows.end());
   return rows;
 }();

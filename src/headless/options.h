@@ -82,22 +82,10 @@ int ParseAndRun(const std::vector<std::string>& args,
 }
 
 // Option rows' takers shared by the command lines: an integer in
-// [Min, Max], a seed, a file name (not empty), a switch.
+// [Min, Max], a file name (not empty), a switch.
 template <typename Options, int32_t Options::*Field, int32_t Min, int32_t Max>
 bool TakeIntOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
   return ParseIntOption(option, value, Min, Max, options.*Field, error);
-}
-// A setting of the settings table: its row, by its id, is the one look-up.
-template <typename Options, int32_t Options::*Field, TSettingId Id>
-bool TakeSettingOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
-  return ParseSettingValue(SettingOf(Id), option, value, options.*Field, error);
-}
-template <typename Options, std::optional<uint64_t> Options::*Field>
-bool TakeSeedOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
-  uint64_t seed = 0;
-  if (!ParseSeedOption(option, value, seed, error)) return false;
-  options.*Field = seed;
-  return true;
 }
 template <typename Options, std::string Options::*Field>
 bool TakeFileOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
@@ -118,25 +106,19 @@ bool CheckReplayOptions(const std::vector<std::string>& given, const std::vector
 // such as "a snapshot" or "a plot".
 bool TakeFileNotStandardOutput(std::string& out, const std::string& option, const std::string& value,
                                const char* what, std::string& error);
-// Option rows' writers: the value back as text, empty at the default.
-template <typename Options, int32_t Options::*Field>
-std::string WriteIntOption(const Options& options, const std::string&) {
-  return options.*Field == Options{}.*Field ? std::string() : std::to_string(options.*Field);
+template <typename Options, std::string Options::*Field, const char* What>
+bool TakeOutputFileOption(Options& options, const std::string& option, const std::string& value, std::string& error) {
+  return TakeFileNotStandardOutput(options.*Field, option, value, What, error);
 }
 template <typename Options, bool Options::*Field>
 bool TakeSwitch(Options& options, const std::string&, const std::string&, std::string&) {
   options.*Field = true;
   return true;
 }
-
-// The option row of a setting: option, placeholder and help from the
-// settings table (the help after `before`, e.g. "starting "), or the help
-// given whole.
-template <typename Options, int32_t Options::*Field, TSettingId Id>
-TOptionRow<Options> SettingOptionRow(const std::string& before = "") {
-  const TSetting& setting = SettingOf(Id);
-  return {OptionName(setting), nullptr, SettingPlaceholder(setting), SettingUsageHelp(setting, before),
-          TakeSettingOption<Options, Field, Id>, false, WriteIntOption<Options, Field>};
+// The row every command line ends with.
+template <typename Options>
+TOptionRow<Options> HelpRow() {
+  return {"--help", "-h", nullptr, "this help", TakeSwitch<Options, &Options::Help>};
 }
 
 // The row of a setting whose value a command line keeps in its
@@ -175,6 +157,13 @@ TOptionRow<Options> SettingValueRow(const TSetting& setting, const char* help) {
   }(std::make_index_sequence<kSettingCount>());
   const size_t n = static_cast<size_t>(setting.Id);
   return {OptionName(setting), nullptr, SettingPlaceholder(setting), help, kTakers[n], false, kWriters[n]};
+}
+// Those rows, in the table's order, of the settings pick(setting) takes,
+// each with the help help(setting) gives, after rows.
+template <typename Options, TSettingValues Options::*Values, typename Pick, typename Help>
+void AppendSettingRows(std::vector<TOptionRow<Options>>& rows, const Pick& pick, const Help& help) {
+  for (const TSetting& setting : kSettings)
+    if (pick(setting)) rows.push_back(SettingValueRow<Options, Values>(setting, help(setting)));
 }
 
 struct THeadlessOptions {

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t kMaxJobs = 1024;
+constexpr char kAPlot[] = "a plot";
 
 std::string RangeText(int32_t min, int32_t max) {
   char text[40];
@@ -213,9 +214,12 @@ std::vector<TRow> MakeSweepOptionRows() {
   // Then the settings every run has alike: those of the world and of the
   // sweep before how long and from which seed (the run's own).
   for (const bool ofTheRun : {false, true})
-    for (const TSetting& setting : kSettings)
-      if (!IsSwept(setting) && (setting.Reach == TSettingReach::Run) == ofTheRun)
-        rows.push_back(SettingValueRow<TSweepOptions, &TSweepOptions::Settings>(setting, HeldSettingHelp(setting)));
+    AppendSettingRows<TSweepOptions, &TSweepOptions::Settings>(
+        rows,
+        [ofTheRun](const TSetting& setting) {
+          return !IsSwept(setting) && (setting.Reach == TSettingReach::Run) == ofTheRun;
+        },
+        HeldSettingHelp);
   const TRow rest[] = {
       {"--jobs", nullptr, "J", "threads (default: one per core)", TakeIntOption<TSweepOptions, &TSweepOptions::Jobs, 1, kMaxJobs>},
       {"--shard", nullptr, "I/N", "run only the runs whose index is I modulo N",
@@ -224,9 +228,7 @@ std::vector<TRow> MakeSweepOptionRows() {
        }},
       {"--csv", nullptr, "FILE", "one row per run (default: standard output)", TakeFileOption<TSweepOptions, &TSweepOptions::CsvPath>},
       {"--plot", nullptr, "FILE.png", "mean coverage with its min-max band, 800 x 500",
-       [](TSweepOptions& options, const std::string& option, const std::string& value, std::string& error) {
-         return TakeFileNotStandardOutput(options.PlotPath, option, value, "a plot", error);
-       }},
+       TakeOutputFileOption<TSweepOptions, &TSweepOptions::PlotPath, kAPlot>},
       {"--plot-kind", nullptr, "line|heat",
        "line: coverage against the first swept setting (default);\n"
        "heat: the phase diagram of the first two, coloured by mean coverage",
@@ -262,7 +264,7 @@ std::vector<TRow> MakeSweepOptionRows() {
        "with --merge: run N runs chosen at random again and refuse\n"
        "the merge when one gives another row (default 0)",
        TakeIntOption<TSweepOptions, &TSweepOptions::Verify, 0, static_cast<int32_t>(kMaxRunsPerProcess)>},
-      {"--help", "-h", nullptr, "this help", TakeSwitch<TSweepOptions, &TSweepOptions::Help>},
+      HelpRow<TSweepOptions>(),
   };
   rows.insert(rows.end(), std::begin(rest), std::end(rest));
   return rows;

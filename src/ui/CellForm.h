@@ -23,7 +23,7 @@ class QTimer;
 // Start-up choices for the window: its command line, and what tests put in
 // place of the clock and the dialogs.
 struct TFormOptions : TWindowOptions {
-  // The cell-size field's starting text as typed, in place of CellSize:
+  // The cell-size field's starting text as typed, in place of the cell size:
   // also a text that is no cell size.
   std::optional<std::string> CellSizeText;
   // Nanoseconds from any fixed start; all the window's timing reads it.

@@ -139,13 +139,17 @@ namespace {
 
 using TWindowRow = TOptionRow<TWindowOptions>;
 
+// The rows of the settings the window takes, from the settings table.
+TWindowRow WindowSettingRow(TSettingId id, const char* help) {
+  return SettingValueRow<TWindowOptions, &TWindowOptions::Settings>(SettingOf(id), help);
+}
+
 const std::vector<TWindowRow> kWindowRows = {
-    {"--seed", nullptr, "S",
-     "fills the seed field: setups use seed S until it is changed\n"
-     "(default: empty, a seed from the clock)",
-     TakeSeedOption<TWindowOptions, &TWindowOptions::Seed>},
+    WindowSettingRow(TSettingId::Seed,
+                     "fills the seed field: setups use seed S until it is changed\n"
+                     "(default: empty, a seed from the clock)"),
     {"--paused", nullptr, nullptr, "start with the timer stopped", TakeSwitch<TWindowOptions, &TWindowOptions::Paused>},
-    SettingOptionRow<TWindowOptions, &TWindowOptions::CellSize, TSettingId::CellSize>("starting "),
+    WindowSettingRow(TSettingId::CellSize, SettingUsageHelp(SettingOf(TSettingId::CellSize), "starting ")),
     {"--pace", nullptr, "P", PaceHelp(),
      [](TWindowOptions& options, const std::string&, const std::string& value, std::string& error) {
        if (ParsePace(value, options.Pace)) return true;
@@ -169,7 +173,7 @@ const std::vector<TWindowRow> kWindowRows = {
      "with --replay: print the record's plain headless command line,\n"
      "open no window (see --headless --help)",
      TakeSwitch<TWindowOptions, &TWindowOptions::PrintCommand>},
-    {"--help", "-h", nullptr, "this help", TakeSwitch<TWindowOptions, &TWindowOptions::Help>},
+    HelpRow<TWindowOptions>(),
 };
 
 }  // namespace

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "platform/option_table.h"
+#include "simulation/setting_values.h"
 #include "simulation/settings_table.h"
 #include "run/pacer.h"
 
 // What the window's command line asks for.
 struct TWindowOptions {
-  std::optional<uint64_t> Seed;            // fills the seed field that setups use
+  // The settings the window's command line takes: the seed, which fills
+  // the seed field that setups use (none: the field starts empty), and the
+  // starting cell size, the text the cell-size field starts with.
+  TSettingValues Settings;
   bool Paused = false;                     // start with the timer stopped
   std::optional<int32_t> QuitAfterSeconds; // close then and print "steps: N"
-  int32_t CellSize = SettingDefault(TSettingId::CellSize);  // starting text of the cell-size field
   int32_t Pace = kDefaultPace;             // steps per second, one of kPaces, or kPaceMax: as fast as it goes
   bool Magnified = false;                  // open the magnified view at start
   std::string ReplayPath;                  // replay this run record

@@ -15,7 +15,7 @@ class PausedFormTest : public ::testing::Test {
   // Seed 7, stopped, messages into errors; the test adds what it needs.
   TFormOptions PausedOptions() {
     TFormOptions options;
-    options.Seed = 7;
+    options.Settings.Seed = 7;
     options.Paused = true;
     options.ShowError = [this](const std::string& message) { errors.push_back(message); };
     return options;
