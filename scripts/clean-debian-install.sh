@@ -98,15 +98,15 @@ same() {
 
 echo "== 1. path-system-cli alone: what it adds"
 packages_before=$(in_root dpkg-query -W -f='${Package}\n' | sort)
-disk_before=$(du -sk --exclude=./tmp --exclude=./var/cache/apt --exclude=./var/lib/apt/lists "$target" | cut -f1)
+disk_before=$(du -skx --exclude="$target/tmp" --exclude="$target/var/cache/apt" --exclude="$target/var/lib/apt/lists" "$target" | cut -f1)
 apt_install "$(deb_in_root path-system-cli)"
 grep -E "^(Setting up|Unpacking) path-system" "$work/apt.log"
 grep -E "additional disk space" "$work/apt.log" || true
 packages_after=$(in_root dpkg-query -W -f='${Package}\n' | sort)
-disk_after=$(du -sk --exclude=./tmp --exclude=./var/cache/apt --exclude=./var/lib/apt/lists "$target" | cut -f1)
+disk_after=$(du -skx --exclude="$target/tmp" --exclude="$target/var/cache/apt" --exclude="$target/var/lib/apt/lists" "$target" | cut -f1)
 added=$(comm -13 <(echo "$packages_before") <(echo "$packages_after"))
 count=$(grep -c . <<<"$added")
-echo "path-system-cli: $count packages installed ($(tr '\n' ' ' <<<"$added")), $(((disk_after - disk_before) / 1024)) MB more on disk (du)"
+echo "path-system-cli: packages installed: $count ($(tr '\n' ' ' <<<"$added")), $(((disk_after - disk_before) / 1024)) MB more on disk (du)"
 ((count <= 20)) || fail "path-system-cli brings $count packages, more than 20"
 ((disk_after - disk_before <= 25 * 1024)) || fail "path-system-cli takes more than 25 MB"
 if grep -qiE "^(libqt6|libav|qt6)" <<<"$added"; then fail "path-system-cli brings Qt or FFmpeg: $added"; fi
@@ -119,11 +119,11 @@ as_user path-system "${sweep[@]}" --csv sweep.csv 2>/dev/null
 build/path-system "${sweep[@]}" --csv "$work/sweep.csv" 2>/dev/null
 same "a sweep's CSV" /home/walker/sweep.csv "$work/sweep.csv"
 version=$(as_user path-system --version 2>&1) && echo "--version: $version" || fail "--version: $version"
-said=$(as_user path-system "${sweep[@]}" --csv plotted.csv --plot plot.png 2>&1)
+said=$(as_user path-system "${sweep[@]}" --csv plotted.csv --plot plot.png 2>&1) || true
 [[ $said == *"package path-system adds them"* ]] && echo "--plot without the window: $said" || fail "--plot: $said"
-said=$(as_user path-system --headless --steps 30 --seed 7 --movie walk.mkv 2>&1)
+said=$(as_user path-system --headless --steps 30 --seed 7 --movie walk.mkv 2>&1) || true
 [[ $said == *"package path-system-movie"* ]] && echo "--movie without movies: $said" || fail "--movie: $said"
-said=$(as_user path-system 2>&1)
+said=$(as_user path-system 2>&1) || true
 [[ $said == *"package path-system "* ]] && echo "the window without it: $said" || fail "no window: $said"
 
 echo "== 2. path-system-movie"

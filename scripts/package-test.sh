@@ -167,7 +167,7 @@ check "lintian finds no errors" lint
 same_bytes_again() {
   local again package bad=0
   for again in again-1 again-2; do
-    bash scripts/package.sh "$work/$again" >/dev/null || { echo "packing again into $again failed"; return 1; }
+    bash scripts/package.sh "$work/$again" >/dev/null 2>&1 || { echo "packing again into $again failed"; return 1; }
     for package in "${packages[@]}"; do
       cmp "${debs[$package]}" "$work/$again/$(basename "${debs[$package]}")" || bad=1
     done
@@ -175,6 +175,20 @@ same_bytes_again() {
   return "$bad"
 }
 check "the packages packed again are the same bytes" same_bytes_again
+
+# Nothing in them names the folders they were built in, and every member
+# carries the commit's time.
+no_build_folders() {
+  local found package times
+  found=$(grep -rlaF -e "$root" -e "$root/build" "$work/root" || true)
+  [[ -z $found ]] || { echo "naming $root: $found"; return 1; }
+  for package in "${packages[@]}"; do
+    times=$(TZ=UTC dpkg-deb -c "${debs[$package]}" | awk '{print $4, $5}' | sort -u)
+    [[ $times == "$(date -u -d "@$(git log -1 --format=%ct)" '+%Y-%m-%d %H:%M')" ]] ||
+      { echo "$package: members of other times than the commit's: $times"; return 1; }
+  done
+}
+check "no build folder named inside the packages; every member of the commit's time" no_build_folders
 
 # The installed program draws what the build tree's draws.
 same_picture() {
@@ -223,7 +237,7 @@ man_page() {
 check "man -l renders the package's page with every option of --help" \
   man_page "$work/root/usr/share/man/man1/path-system.1.gz" /usr/share/doc/path-system-cli
 check "man -l renders the page cmake --install wrote for its prefix" \
-  man_page "$work/prefix/share/man/man1/path-system.1.gz" "$work/prefix/share/doc/path-system"
+  man_page "$work/prefix/share/man/man1/path-system.1.gz" "$work/prefix/share/doc/path-system-cli"
 
 if ((failures)); then
   echo "$failures package check(s) failed"

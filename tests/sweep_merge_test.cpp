@@ -204,8 +204,9 @@ TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
       const TRun again = Sweep(words);
       ASSERT_EQ(again.Status, 0) << line << "\n" << again.Err;
       // One going on from a .partial runs only what it lacks.
-      if (std::find(words.begin(), words.end(), "--resume") != words.end())
-        EXPECT_NE(again.Err.find("done: 2 runs"), std::string::npos) << again.Err;
+      if (std::find(words.begin(), words.end(), "--resume") != words.end()) {
+        EXPECT_NE(again.Err.find("resuming: 1 of 3 runs finished in "), std::string::npos) << again.Err;
+      }
       merge.push_back(words.back());
     }
     for (const size_t n : c.Cut) std::filesystem::remove(shards[n] + ".partial");
