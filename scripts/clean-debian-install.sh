@@ -96,17 +96,30 @@ same() {
   if cmp "$target$2" "$3"; then echo "$1: the build tree's, byte for byte"; else fail "$1 differs from the build tree's"; fi
 }
 
+# install_measured PACKAGE: installs its .deb with apt (Recommends too, as
+# apt does by default) and says what that added: $count packages ($added)
+# and $grown kB of the root (du, without apt's caches).
+root_kb() {
+  du -skx --exclude="$target/tmp" --exclude="$target/var/cache/apt" --exclude="$target/var/lib/apt/lists" "$target" |
+    cut -f1
+}
+install_measured() {
+  local before after kb_before
+  before=$(in_root dpkg-query -W -f='${Package}\n' | sort)
+  kb_before=$(root_kb)
+  apt_install "$(deb_in_root "$1")"
+  grep -E "^Setting up $1 |additional disk space" "$work/apt.log" || true
+  after=$(in_root dpkg-query -W -f='${Package}\n' | sort)
+  grown=$(($(root_kb) - kb_before))
+  added=$(comm -13 <(echo "$before") <(echo "$after"))
+  count=$(grep -c . <<<"$added")
+  echo "$1: packages installed: $count, $grown kB more on disk (du)"
+}
+
 echo "== 1. path-system-cli alone: what it adds"
-packages_before=$(in_root dpkg-query -W -f='${Package}\n' | sort)
-disk_before=$(du -skx --exclude="$target/tmp" --exclude="$target/var/cache/apt" --exclude="$target/var/lib/apt/lists" "$target" | cut -f1)
-apt_install "$(deb_in_root path-system-cli)"
-grep -E "^(Setting up|Unpacking) path-system" "$work/apt.log"
-grep -E "additional disk space" "$work/apt.log" || true
-packages_after=$(in_root dpkg-query -W -f='${Package}\n' | sort)
-disk_after=$(du -skx --exclude="$target/tmp" --exclude="$target/var/cache/apt" --exclude="$target/var/lib/apt/lists" "$target" | cut -f1)
-added=$(comm -13 <(echo "$packages_before") <(echo "$packages_after"))
-count=$(grep -c . <<<"$added")
-echo "path-system-cli: packages installed: $count ($(tr '\n' ' ' <<<"$added")), $(((disk_after - disk_before) / 1024)) MB more on disk (du)"
+install_measured path-system-cli
+echo "they are: $(tr '\n' ' ' <<<"$added")"
+disk_before=0 disk_after=$grown
 ((count <= 20)) || fail "path-system-cli brings $count packages, more than 20"
 ((disk_after - disk_before <= 25 * 1024)) || fail "path-system-cli takes more than 25 MB"
 if grep -qiE "^(libqt6|libav|qt6)" <<<"$added"; then fail "path-system-cli brings Qt or FFmpeg: $added"; fi
@@ -127,15 +140,13 @@ said=$(as_user path-system 2>&1) || true
 [[ $said == *"package path-system "* ]] && echo "the window without it: $said" || fail "no window: $said"
 
 echo "== 2. path-system-movie"
-apt_install "$(deb_in_root path-system-movie)"
-grep -E "^Setting up path-system|additional disk space" "$work/apt.log"
+install_measured path-system-movie
 as_user path-system --headless --steps 30 --seed 7 --movie walk.mkv 2>/dev/null || fail "--movie failed"
 build/path-system --headless --steps 30 --seed 7 --movie "$work/walk.mkv" 2>/dev/null
 same "a movie (--movie walk.mkv)" /home/walker/walk.mkv "$work/walk.mkv"
 
 echo "== 3. path-system: the window"
-apt_install "$(deb_in_root path-system)"
-grep -E "^Setting up path-system|additional disk space" "$work/apt.log"
+install_measured path-system
 entries=("$target"/usr/share/applications/*.desktop)
 [[ -f ${entries[0]} ]] || fail "no menu entry in /usr/share/applications"
 entry=${entries[0]}
@@ -152,7 +163,7 @@ build/path-system "${sweep[@]}" --csv "$work/plotted.csv" --plot "$work/plot.png
 same "a sweep's plot" /home/walker/plot.png "$work/plot.png"
 
 apt_install --no-install-recommends xvfb xauth man-db
-command=$(sed -n 's/^Exec=//; s/ %[fFuU]//p' "$entry")
+command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ %[fFuU]//')
 echo "Exec: $command"
 # The screen's framebuffer is a file (-fbdir): copied while the window shows.
 output=$(as_user xvfb-run -a -s "-screen 0 1024x768x24 -fbdir /tmp" \

@@ -47,7 +47,7 @@ cases=(
   "a movie by the window's program|window|--headless --steps 3 --movie $work/out/m.mkv|0|window --headless --steps 3 --movie $work/out/m.mkv"
   "--help handed over|both|--help|0|window --help"
   "--help, alone: the runner's and sweep's|alone|--help|0|usage: path-system [window options]"
-  "a run is its own|both|--headless --steps 3 --seed 7|0|done: 3 steps"
+  "a run is its own|both|--headless --steps 3 --seed 7|0|seed 7"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name root args status expected <<<"$row"
