@@ -24,6 +24,10 @@
 #include "ui/window_main.h"
 #endif
 
+#ifdef PATH_SYSTEM_PARTS_DIR
+#include "hand_over.h"
+#endif
+
 namespace {
 
 void PrintUsage(std::FILE* out) {
@@ -63,6 +67,12 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   try {
+#ifdef PATH_SYSTEM_PARTS_DIR
+    // The command-line program: the window, plots and movies are another
+    // package's program's.
+    if (const TPartAsked part = PartAsked(args); part != TPartAsked::None)
+      if (const std::optional<int> status = HandOver(part, PATH_SYSTEM_PARTS_DIR, argv, stderr)) return *status;
+#endif
     if (!args.empty() && args.front() == "--headless")
       return HeadlessMain(std::vector<std::string>(args.begin() + 1, args.end()), stdout, stderr);
     if (!args.empty() && args.front() == "--sweep")

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,11 +146,21 @@ TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
     const char* Name;
     std::vector<size_t> Given;  // the shards given to the merge
     std::string Message;        // the refusal up to the command
-    std::vector<std::string> Indexes;  // the shards the command runs ($I)
+    std::vector<std::string> Indexes;  // the shards the command runs ($I); empty: each command spelled out
+    std::vector<size_t> Cut = {};      // shards cancelled on the way: their first row in sweep-I.csv.partial
   };
   const std::string command =
       "path-system --sweep --angle 30,150 --wiggle 0:20:10 --cell-size 10 --runs 2 --steps 60 --seed 77";
   const TCase cases[] = {
+      {"one shard missing, cancelled with a row done", {0, 1, 3},
+       "3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); run it, then merge again with its CSV too: " +
+           command + " --shard 2/4 --resume " + Path("sweep-2.csv.partial") + " --csv " + Path("sweep-2.csv"),
+       {""}, {2}},
+      {"two shards missing, one cancelled", {1, 3},
+       "6 of 12 runs missing: 0, 2, 4, 6, 8, ... (the runs of shards 0/4, 2/4); run them, then merge again with "
+       "their CSVs too: " + command + " --shard 0/4 --csv " + Path("sweep-0.csv") + "; " + command +
+           " --shard 2/4 --resume " + Path("sweep-2.csv.partial") + " --csv " + Path("sweep-2.csv"),
+       {}, {2}},
       {"one shard missing", {0, 1, 3},
        "3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); run it, then merge again with its CSV too: " +
            command + " --shard 2/4 --csv " + Path("sweep-2.csv"),
@@ -165,6 +176,10 @@ TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    for (const size_t n : c.Cut) {
+      const std::string rows = ReadFile(shards[n]);
+      std::ofstream(shards[n] + ".partial", std::ios::binary) << rows.substr(0, rows.find('\n', rows.find('\n') + 1) + 1);
+    }
     std::vector<std::string> files;
     for (const size_t n : c.Given) files.push_back(shards[n]);
     std::vector<std::string> merge = With(kSweep, {"--merge"});
@@ -175,13 +190,26 @@ TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
     ASSERT_EQ(refused.Err, prefix + c.Message + "\n");
     // Run what it says (into fresh names), then merge again.
     const std::string line = c.Message.substr(c.Message.find("path-system --sweep"));
-    for (const std::string& index : c.Indexes) {
-      std::vector<std::string> words = Words(line.substr(0, line.find("; done")), index);
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& index : c.Indexes) commands.push_back(Words(line.substr(0, line.find("; done")), index));
+    if (c.Indexes.empty())
+      for (size_t at = 0; at != std::string::npos;) {
+        const size_t next = line.find("; ", at);
+        commands.push_back(Words(line.substr(at, next == std::string::npos ? next : next - at)));
+        at = next == std::string::npos ? next : next + 2;
+      }
+    for (std::vector<std::string>& words : commands) {
       words.erase(words.begin(), words.begin() + 2);  // path-system --sweep
       words.back() += ".again";
-      ASSERT_EQ(Sweep(words).Status, 0) << line;
+      const TRun again = Sweep(words);
+      ASSERT_EQ(again.Status, 0) << line << "\n" << again.Err;
+      // One going on from a .partial runs only what it lacks.
+      if (std::find(words.begin(), words.end(), "--resume") != words.end()) {
+        EXPECT_NE(again.Err.find("resuming: 1 of 3 runs finished in "), std::string::npos) << again.Err;
+      }
       merge.push_back(words.back());
     }
+    for (const size_t n : c.Cut) std::filesystem::remove(shards[n] + ".partial");
     std::filesystem::remove(Path("merged.csv"));
     const TRun merged = Sweep(With(merge, {"--csv", Path("merged.csv")}));
     ASSERT_EQ(merged.Status, 0) << merged.Err;
@@ -207,6 +235,7 @@ TEST_F(SweepMergeTest, NamesTheShardsOfMissingRunsOrHowToRunThem) {
   std::string two = ReadFile(shards[2]);
   two.erase(two.rfind('\n', two.size() - 2) + 1);
   const std::string cut = write("cut.csv", two);
+  const std::string empty = write("empty.csv", "");
   const std::string command =
       "path-system --sweep --angle 30,150 --wiggle 0:20:10 --cell-size 10 --runs 2 --steps 60 --seed 77";
   struct TCase {
@@ -224,6 +253,12 @@ TEST_F(SweepMergeTest, NamesTheShardsOfMissingRunsOrHowToRunThem) {
       {"a name that is a file given", {held[0], held[1], held[2], held[3]},
        "3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); run it, then merge again with its CSV too: " +
            command + " --shard 2/4 --csv FILE"},
+      {"an empty file among the shards: named, and the shard it lacks", {shards[0], shards[1], empty, shards[3]},
+       empty + ": empty file, no rows (did the shard run?); 3 of 12 runs missing: 2, 6, 10 (the runs of shard 2/4); "
+       "run it, then merge again with its CSV too: " + command + " --shard 2/4 --csv " + Path("sweep-2.csv")},
+      {"nothing but an empty file: the whole sweep to run", {empty},
+       empty + ": empty file, no rows (did the shard run?); 12 of 12 runs missing: 0, 1, 2, 3, 4, ...; no file "
+       "given holds a row of it: run the sweep again: " + command + " --csv " + Path("merged.csv")},
       {"a run cut off a shard", {shards[0], shards[1], cut, shards[3]},
        "1 of 12 runs missing: 10; to run just those, put the rows of the files given here into one file (cat) "
        "and go on from it: " + command + " --resume ROWS --csv " + Path("merged.csv")},
@@ -245,12 +280,19 @@ TEST_F(SweepMergeTest, NamesTheShardsOfMissingRunsOrHowToRunThem) {
 }
 
 // A file that is not a shard's CSV is named for what it holds: nothing at
-// all (the shard never ran, or its output went elsewhere), rows cut from
-// their header, or something else.
+// all (the shard never ran, or its output went elsewhere: a merge names the
+// runs it lacks), rows cut from their header, or something else.
 TEST_F(SweepMergeTest, AnEmptyOrHeaderlessFileIsNamedAsSuch) {
   const std::vector<std::string> shards = Shards(kSweep, 2);
   const std::string rows = ReadFile(shards[1]);
   const std::string header = rows.substr(0, rows.find('\n') + 1);
+  // An empty file is a shard whose rows never came: the merge names it and
+  // what it lacks, and takes it with the lacking shard's CSV.
+  const std::string missingOne =
+      "6 of 12 runs missing: 1, 3, 5, 7, 9, ... (the runs of shard 1/2); run it, then merge again with its CSV too: "
+      "path-system --sweep --angle 30,150 --wiggle 0:20:10 --cell-size 10 --runs 2 --steps 60 --seed 77 --shard 1/2 "
+      "--csv " + shards[1];
+  ASSERT_EQ(Sweep(With(kSweep, {"--csv", Path("whole.csv")})).Status, 0);
   struct TCase {
     const char* Name;
     std::string Text;
@@ -258,8 +300,8 @@ TEST_F(SweepMergeTest, AnEmptyOrHeaderlessFileIsNamedAsSuch) {
     std::string Resume;  // of --resume
   };
   const TCase cases[] = {
-      {"empty", "", "empty file, no rows: did the shard run?", "empty file, no rows"},
-      {"blank lines only", "\n\r\n\n", "empty file, no rows: did the shard run?", "empty file, no rows"},
+      {"empty", "", "empty file, no rows (did the shard run?); " + missingOne, "empty file, no rows"},
+      {"blank lines only", "\n\r\n\n", "empty file, no rows (did the shard run?); " + missingOne, "empty file, no rows"},
       {"rows without their header", rows.substr(header.size()),
        "line 1: a row, no header before it (a sweep CSV starts with " + header.substr(0, header.size() - 1) + ")",
        "line 1: a row, no header before it"},
@@ -277,6 +319,12 @@ TEST_F(SweepMergeTest, AnEmptyOrHeaderlessFileIsNamedAsSuch) {
     EXPECT_EQ(resume.Status, 2);
     EXPECT_EQ(resume.Err.rfind("path-system: --resume: " + file + ": " + c.Resume, 0), 0u) << resume.Err;
     EXPECT_FALSE(std::filesystem::exists(Path("merged.csv")));
+    if (c.Text.find_first_not_of("\r\n") == std::string::npos) {
+      const TRun recovered = Sweep(With(kSweep, {"--merge", shards[0], file, shards[1], "--csv", Path("merged.csv")}));
+      ASSERT_EQ(recovered.Status, 0) << recovered.Err;
+      EXPECT_EQ(ReadFile(Path("merged.csv")), ReadFile(Path("whole.csv")));
+      std::filesystem::remove(Path("merged.csv"));
+    }
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 // How a kind of movie is made: the muxer, the encoder, the pixel layout
 // the encoder takes and the encoder's options for a lossless movie.
 struct TMovieEncoding {
-  TMovieKind Kind;
+  const char* Extension;  // that of its kind in MovieKinds
   const char* Muxer;
   const char* Encoder;
   AVPixelFormat Pixels;
@@ -37,20 +37,16 @@ struct TMovieEncoding {
 // G, R, unused); VP9 takes the colours as planes. The options are chosen
 // for speed where they leave the pixels alone.
 const TMovieEncoding kMovieEncodings[] = {
-    {{".mp4", "H.264", "MP4"}, "mp4", "libx264rgb", AV_PIX_FMT_BGR0, {"qp", "0", "preset", "veryfast", nullptr}},
-    {{".mkv", "FFV1", "Matroska"}, "matroska", "ffv1", AV_PIX_FMT_BGR0, {"level", "3", "slicecrc", "1", nullptr}},
-    {{".webm", "VP9", "WebM"}, "webm", "libvpx-vp9", AV_PIX_FMT_GBRP,
-     {"lossless", "1", "deadline", "realtime", "cpu-used", "8", nullptr}},
+    {".mp4", "mp4", "libx264rgb", AV_PIX_FMT_BGR0, {"qp", "0", "preset", "veryfast", nullptr}},
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, {"level", "3", "slicecrc", "1", nullptr}},
+    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_GBRP, {"lossless", "1", "deadline", "realtime", "cpu-used", "8", nullptr}},
 };
 
 const TMovieEncoding* EncodingOf(const std::string& path) {
-  for (const TMovieEncoding& encoding : kMovieEncodings) {
-    const char* extension = encoding.Kind.Extension;
-    const size_t length = std::strlen(extension);
-    if (path.size() > length && path.compare(path.size() - length, length, extension) == 0 &&
-        path[path.size() - length - 1] != '/')
-      return &encoding;
-  }
+  const TMovieKind* kind = MovieKindOf(path);
+  if (!kind) return nullptr;
+  for (const TMovieEncoding& encoding : kMovieEncodings)
+    if (std::strcmp(encoding.Extension, kind->Extension) == 0) return &encoding;
   return nullptr;
 }
 
@@ -61,30 +57,6 @@ std::string AvError(int code) {
 }
 
 }  // namespace
-
-std::span<const TMovieKind> MovieKinds() {
-  // Made on first use: other files' tables of options read it as they are made.
-  static const std::vector<TMovieKind> kinds = [] {
-    std::vector<TMovieKind> made;
-    for (const TMovieEncoding& encoding : kMovieEncodings) made.push_back(encoding.Kind);
-    return made;
-  }();
-  return kinds;
-}
-
-std::string MovieExtensionsText() {
-  const std::span<const TMovieKind> kinds = MovieKinds();
-  std::string text;
-  for (size_t n = 0; n < kinds.size(); ++n)
-    text += (n == 0 ? "" : n + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[n].Extension);
-  return text;
-}
-
-bool CheckMovieName(const std::string& path, std::string& error) {
-  if (EncodingOf(path)) return true;
-  error = path + ": not a movie name (the name ends in " + MovieExtensionsText() + ")";
-  return false;
-}
 
 struct TMovieWriter::TState {
   TAtomicFile File;

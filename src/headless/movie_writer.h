@@ -7,7 +7,9 @@
 
 #include "platform/raster.h"
 
-// A movie of pictures, through libavformat and libavcodec. Every kind is
+// A movie of pictures, through libavformat and libavcodec (movie_writer.cpp;
+// a program built without them links movie_absent.cpp, whose writer says
+// which package makes movies). Every kind is
 // lossless: a decoded frame has exactly the pixels it was given, scaled up
 // by a whole factor (each pixel a Scale x Scale block). The kind follows the
 // file name's extension (MovieKinds: H.264 in RGB with x264's lossless
@@ -26,6 +28,8 @@ struct TMovieKind {
 };
 // The kinds, the one a proposed movie name takes first.
 std::span<const TMovieKind> MovieKinds();
+// The kind a file name asks for (by its extension), nullptr for none.
+const TMovieKind* MovieKindOf(const std::string& path);
 // The extensions, for messages: ".mp4, .mkv or .webm".
 std::string MovieExtensionsText();
 // Whether path names a movie of a kind above; false with one line in error

@@ -1,6 +1,8 @@
 #include "sweep/sweep_missing.h"
 
+#include <filesystem>
 #include <numeric>
+#include <system_error>
 
 #include "sweep/sweep_options.h"
 #include "platform/counted.h"
@@ -57,12 +59,14 @@ std::pair<size_t, size_t> LastDigits(const std::string& path) {
   return start == end ? std::pair{std::string::npos, size_t{0}} : std::pair{start, end - start};
 }
 
-// The CSV name of missing shard `shard` (a shell word): like the names of
-// the files given when each of them carries its own shard's index as its
-// last number ("shards/sweep-3.csv"), else shard-I.csv. `index` is the
-// index as the shell should see it ("3", or "$I" in a loop).
+// The CSV file name of missing shard `shard`: like the names of the files
+// given when each of them carries its own shard's index as its last number
+// ("shards/sweep-3.csv"), else shard-I.csv; "FILE" when that would be one
+// of the files given (the command would write over it). `index` is the
+// index as the shell should see it ("3", or "$I" in a loop); the name is a
+// shell word when `quoted`.
 std::string ShardCsvName(const std::vector<TMergedFile>& files, int32_t count, const std::string& index,
-                         const std::vector<int32_t>& shards) {
+                         const std::vector<int32_t>& shards, bool quoted = true) {
   std::string prefix, suffix;
   bool named = false;
   for (const TMergedFile& file : files) {
@@ -85,11 +89,35 @@ std::string ShardCsvName(const std::vector<TMergedFile>& files, int32_t count, c
     prefix = "shard-";
     suffix = ".csv";
   }
-  // Never one of the files given: the command would write over it.
   for (const int32_t shard : shards)
     for (const TMergedFile& file : files)
       if (file.Path == prefix + std::to_string(shard) + suffix) return "FILE";
+  if (!quoted) return prefix + index + suffix;
   return (prefix.empty() ? "" : ShellWord(prefix)) + index + (suffix.empty() ? "" : ShellWord(suffix));
+}
+
+// The command that runs missing shard `shard` into its CSV. A shard cut
+// off (a cancelled task) left the runs it finished beside that CSV, in
+// CSV.partial: the command goes on from them.
+std::string ShardCommand(const std::string& command, const std::vector<TMergedFile>& files, int32_t count,
+                         int32_t shard, const std::vector<int32_t>& shards) {
+  const std::string index = std::to_string(shard);
+  const std::string csv = ShardCsvName(files, count, index, shards);
+  const std::string partial = ShardCsvName(files, count, index, shards, false) + ".partial";
+  std::error_code error;
+  const bool resume = csv != "FILE" && std::filesystem::is_regular_file(partial, error);
+  return command + " --shard " + index + "/" + std::to_string(count) +
+         (resume ? " --resume " + ShellWord(partial) : "") + " --csv " + csv;
+}
+
+// Whether any missing shard left a .partial to go on from.
+bool AnyPartial(const std::vector<TMergedFile>& files, int32_t count, const std::vector<int32_t>& shards) {
+  for (const int32_t shard : shards) {
+    const std::string csv = ShardCsvName(files, count, std::to_string(shard), shards, false);
+    std::error_code error;
+    if (csv != "FILE" && std::filesystem::is_regular_file(csv + ".partial", error)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -136,18 +164,25 @@ std::string MissingRunsMessage(const TSweepOptions& options, const std::vector<c
                                                 : ")";
     }
   }
-  if (shards.size() == 1) {
-    const std::string index = std::to_string(shards[0]);
-    return text + "; run it, then merge again with its CSV too: " + command + " --shard " + index + "/" +
-           std::to_string(count) + " --csv " + ShardCsvName(files, count, index, shards);
-  }
+  if (shards.size() == 1)
+    return text + "; run it, then merge again with its CSV too: " + ShardCommand(command, files, count, shards[0], shards);
   if (!shards.empty() && shards.size() <= kMaxShardCommands) {
-    text += "; run them, then merge again with their CSVs too: for I in";
+    text += "; run them, then merge again with their CSVs too:";
+    // Each command of its own when one goes on from a .partial, else one loop.
+    if (AnyPartial(files, count, shards)) {
+      for (size_t n = 0; n < shards.size(); ++n)
+        text += (n ? "; " : " ") + ShardCommand(command, files, count, shards[n], shards);
+      return text;
+    }
+    text += " for I in";
     for (const int32_t shard : shards) text += " " + std::to_string(shard);
     return text + "; do " + command + " --shard $I/" + std::to_string(count) + " --csv " +
            ShardCsvName(files, count, "$I", shards) + "; done";
   }
   const bool toFile = !options.CsvPath.empty() && options.CsvPath != "-";
+  const std::string csv = toFile ? " --csv " + ShellWord(options.CsvPath) : "";
+  if (missing.size() == finished.size())
+    return text + "; no file given holds a row of it: run the sweep again: " + command + csv;
   return text + "; to run just those, put the rows of the files given here into one file (cat) and go on from it: " +
-         command + " --resume ROWS" + (toFile ? " --csv " + ShellWord(options.CsvPath) : "");
+         command + " --resume ROWS" + csv;
 }

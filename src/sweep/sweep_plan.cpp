@@ -75,11 +75,13 @@ bool TakeKeptRows(TSweepPlan& plan, const std::vector<TKeptRows>& kept, const ch
 
 std::string MissingRuns(const TSweepPlan& plan, const std::vector<TKeptRows>& kept) {
   std::vector<TMergedFile> files;
+  std::string empty;
   for (const TKeptRows& each : kept) {
     files.push_back({each.Path, {}});
     for (const TSweepCsvRow& row : each.Rows) files.back().Runs.push_back(row.Run.Index);
+    if (each.Empty) empty += each.Path + ": " + kSweepCsvEmpty + " (did the shard run?); ";
   }
-  return MissingRunsMessage(plan.Options, plan.Finished, files);
+  return empty + MissingRunsMessage(plan.Options, plan.Finished, files);
 }
 
 std::vector<size_t> PendingRuns(const TSweepPlan& plan) {

@@ -27,6 +27,7 @@ struct TSweepPlan {
 struct TKeptRows {
   std::string Path;
   std::vector<TSweepCsvRow> Rows;
+  bool Empty = false;  // a file given to --merge with nothing in it
 };
 
 // The sweep seed of kept rows: every file's first row must carry the seed

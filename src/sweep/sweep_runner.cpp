@@ -163,10 +163,18 @@ bool ReadKeptRows(TSweepOptions& options, TKeptInput& kept, std::FILE* err) {
     if (path.empty()) continue;
     kept.Files.push_back({path, {}});
     std::string text;
-    if (!ReadWholeInput(path, text, error) || !ParseSweepCsv(text, kept.Files.back().Rows, error)) {
-      std::fprintf(err, "path-system: %s: %s: %s%s\n", kept.Option, path.c_str(), error.c_str(),
-                   kept.Merging && error == kSweepCsvEmpty ? ": did the shard run?" : "");
+    if (!ReadWholeInput(path, text, error)) {
+      std::fprintf(err, "path-system: %s: %s: %s\n", kept.Option, path.c_str(), error.c_str());
       return false;
+    }
+    if (!ParseSweepCsv(text, kept.Files.back().Rows, error)) {
+      // An empty file in a merge is a shard whose rows never came (a node
+      // that failed): the runs it lacks are named with how to run them.
+      kept.Files.back().Empty = kept.Merging && error == kSweepCsvEmpty;
+      if (!kept.Files.back().Empty) {
+        std::fprintf(err, "path-system: %s: %s: %s\n", kept.Option, path.c_str(), error.c_str());
+        return false;
+      }
     }
   }
   if (!TakeSweepSeed(options, kept.Files, error)) {
