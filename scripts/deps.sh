@@ -13,6 +13,7 @@ packages=(
   xvfb xauth time
   xdotool imagemagick  # the window test on a real X server: clicks, screenshots
   x11-utils  # xprop: the window's size hints on a real X server
+  openbox  # a window manager that frames windows: the magnified view's title bar on the screen
   # the Python module (pip install .): pybind11 for the binding, numpy for its
   # arrays, pandas for tables, PIL and pytest for its tests, matplotlib and
   # Dask for the examples

@@ -27,7 +27,7 @@ for hosts in 1/node1,1/nodedown,1/node3 1/nodedown; do
   fresh "options='$options'; seq 0 2 | parallel -S $hosts --keep-order \
     \"cd $PWD && $program --sweep \$options --shard {}/3\" > shards.csv" 2>"$work/parallel.err"
   echo "parallel: exit status $? ($(grep -c . "$work/parallel.err") lines on standard error)"
-  echo "shards.csv: $(grep -vc '^run,' "$work/shards.csv") rows"
+  echo "shards.csv: $(grep -c '^[0-9]' "$work/shards.csv") rows"
   said=$(fresh "$PWD/$program --sweep $options --merge shards.csv --csv sweep.csv" 2>&1)
   echo "merge: $said"
   # The recovery as printed: the commands after "too: " (or "again: "), with

@@ -13,6 +13,9 @@ commit=$(git rev-parse "${1:-HEAD}")
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export CCACHE_DISABLE=1
+# Two compile jobs at most (a machine shared with others); more with
+# CMAKE_BUILD_PARALLEL_LEVEL set.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 work=$(mktemp -d /var/tmp/path-system-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 for copy in first second-copy; do

@@ -48,7 +48,8 @@ same "the array and merge"
 echo "== a cancelled shard: its .partial, the merge's command, the recovery block"
 rows=$(cat "$work/shards/sweep-3.csv")
 rm "$work/shards/sweep-3.csv" "$work/sweep.csv"
-head -2 <<<"$rows" >"$work/shards/sweep-3.csv.partial"  # as a task cancelled after one run leaves it
+# As a task cancelled after one run leaves it: all up to the header, and a row.
+awk '{print} /^run,/ {header = 1; next} header {exit}' <<<"$rows" >"$work/shards/sweep-3.csv.partial"
 said=$(fresh ". ./sweep.env; build/path-system --sweep \$options --merge shards/sweep-*.csv --csv sweep.csv" 2>&1)
 echo "merge: $said"
 [[ $said == *"--shard 3/4 --resume shards/sweep-3.csv.partial --csv shards/sweep-3.csv" ]] ||

@@ -4,6 +4,7 @@
 // of one step at a time with the record's settings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -326,7 +327,9 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   session.CancelGoTo();
   EXPECT_FALSE(session.GoingTo());
   const int64_t at = session.World.StepCount;
-  EXPECT_EQ(session.NoteLine(), "back at step " + std::to_string(at) + " of 5000: changing a setting here starts a new branch");
+  // The stop, not hidden behind the line of the way back.
+  EXPECT_EQ(session.NoteLine(),
+            "stopped going to step 900 at step " + std::to_string(at) + " (back in the run to step 5000)");
   EXPECT_EQ(session.Note, "stopped going to step 900 at step " + std::to_string(at));
   EXPECT_LT(at, 900);
   ExpectPlainRun(session, record, at);
@@ -343,6 +346,161 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
   EXPECT_EQ(stop, TRunSession::TStop::ReplayEnd);
   EXPECT_EQ(session.World.StepCount, 1000);
   EXPECT_EQ(session.NoteLine(), "replayed f.run (seed 7) to its last step, 1000");
+}
+
+// Forward over steps the run has already been through, the copies kept on
+// the way stand for stepping: at most an interval's steps are run, and the
+// world, the coverage and the record are those of stepping there.
+TEST(RunSessionTest, GoingForwardOverStepsAlreadyRunStartsFromTheCopiesKept) {
+  TRunRecord file;
+  file.Seed = 11;
+  file.CellSize = 10;
+  file.Steps = 6000;
+  file.Start = Angle(120);
+  RecordChange(file, 2500, TRecordedSetting::Angle, 45);
+  RecordChange(file, 4200, TRecordedSetting::Wiggle, 20);
+  RecordChange(file, 4200, TRecordedSetting::Selection, kRouletteWheel);
+  RecordChange(file, 5001, TRecordedSetting::Angle, 60);
+
+  struct TCase {
+    const char* name;
+    bool ofFile;        // a replay of the file, gone back in; else the run's own steps
+    int64_t back;       // gone back to
+    int64_t forward;    // then forward to
+    int64_t mostSteps;  // steps run at most on the way forward
+    TRunSession::TStop stop;
+  };
+  const TCase cases[] = {
+      {"the run's own, over changes to a copy's step", false, 700, 5000, 0, TRunSession::TStop::None},
+      {"the run's own, between copies", false, 1234, 4567, 567, TRunSession::TStop::None},
+      {"the run's own, to its furthest step", false, 10, 6000, 0, TRunSession::TStop::None},
+      {"the run's own, past its furthest step", false, 10, 6300, 300, TRunSession::TStop::None},
+      {"the run's own, just before the next copy", false, 1500, 1999, 499, TRunSession::TStop::None},
+      {"a file's, over its changes", true, 100, 5999, 999, TRunSession::TStop::None},
+      {"a file's, to its end: stepped there, where it stops", true, 100, 6000, 1000, TRunSession::TStop::ReplayEnd},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    Start(session);
+    session.StartReplay(file, Texts(4), "f.run");
+    if (c.ofFile) {
+      session.Step(5999);  // the replay goes on to step 6000
+    } else {
+      EXPECT_EQ(session.Step(6000), TRunSession::TStop::ReplayEnd);  // then the run's own
+    }
+    session.GoTo(c.back);
+    const int64_t before = session.StepsRun();
+    EXPECT_EQ(session.GoTo(c.forward), c.stop);
+    EXPECT_LE(session.StepsRun() - before, c.mostSteps);
+    ExpectPlainRun(session, file, c.forward);
+    // The run's record to here is the file's: every change on the way at its step.
+    TRunRecord own = session.Record;
+    own.Steps = file.Steps;
+    TRunRecord upToHere = file;
+    std::erase_if(upToHere.Changes, [&](const TSettingChange& change) { return change.Step > c.forward + 1; });
+    EXPECT_EQ(own.Changes, upToHere.Changes);
+    // And on from there as stepping would go.
+    if (c.stop == TRunSession::TStop::None && c.forward < file.Steps) {
+      EXPECT_EQ(session.Step(file.Steps - c.forward), c.ofFile ? TRunSession::TStop::ReplayEnd : TRunSession::TStop::None);
+      ExpectPlainRun(session, file, file.Steps);
+    }
+  }
+}
+
+// A setting changed in a replayed file gone back in starts the run anew
+// from there: the copies kept of the file's later steps go, so neither
+// going back nor forward lands on a world of steps no longer run.
+TEST(RunSessionTest, ASettingChangedInAFileGoneBackInDropsTheFilesLaterCopies) {
+  TRunRecord file;
+  file.Seed = 5;
+  file.CellSize = 10;
+  file.Steps = 4000;
+  TRunSession session;
+  Start(session);
+  session.StartReplay(file, Texts(4), "f.run");
+  session.Step(3500);
+  session.GoTo(1100);
+  session.ChangeSettings(Angle(20));  // from step 1101 on
+  EXPECT_EQ(session.FurthestStep(), 1100);
+  const TRunRecord record = session.Record;
+  ASSERT_EQ(record.Changes, (std::vector<TSettingChange>{{1101, TRecordedSetting::Angle, 20}}));
+  session.Step(1500);
+  ExpectPlainRun(session, record, 2600);
+  for (const int64_t step : {2100, 3000, 1900, 2600}) {
+    EXPECT_EQ(session.GoTo(step), TRunSession::TStop::None);
+    ExpectPlainRun(session, record, step);
+  }
+}
+
+// The line below the stop condition tells of the state the run is in: a
+// stop's news goes when the run goes on, a stop in a replay is not hidden
+// behind the replay's line, a stop condition that does not fit stays said.
+TEST(RunSessionTest, TheNoteLineBelongsToTheStateThatCausedIt) {
+  TRunRecord file;
+  file.Seed = 11;
+  file.CellSize = 10;
+  file.Steps = 900;
+  struct TCase {
+    const char* name;
+    std::function<void(TRunSession&)> make;
+    std::string line;       // then
+    std::string lineOnAfter;  // after a step more
+  };
+  const auto atStep = [](TRunSession& session, const char* step) { session.ChooseStopRule(TStopKind::AtStep, step); };
+  const TCase cases[] = {
+      {"a stop condition met",
+       [&](TRunSession& s) {
+         atStep(s, "500");
+         s.Step(800);
+       },
+       "stopped at step 500: the step asked for", ""},
+      {"the end of a replayed file",
+       [&](TRunSession& s) {
+         s.StartReplay(file, Texts(4), "f.run");
+         s.Step(1000);
+       },
+       "replayed f.run (seed 11) to its last step, 900", ""},
+      {"a going-to stopped",
+       [&](TRunSession& s) {
+         s.BeginGoTo(5000);
+         s.GoOn(300);
+         s.CancelGoTo();
+       },
+       "stopped going to step 5000 at step 300", ""},
+      {"a stop condition met in a replayed file",
+       [&](TRunSession& s) {
+         s.StartReplay(file, Texts(4), "f.run");
+         atStep(s, "500");
+         s.Step(800);
+       },
+       "stopped at step 500: the step asked for (replaying f.run to step 900)",
+       "replaying f.run (seed 11): step 501 of 900"},
+      {"a stop condition met back in the run",
+       [&](TRunSession& s) {
+         s.Step(900);
+         s.GoTo(100);
+         atStep(s, "500");
+         s.Step(800);
+       },
+       "stopped at step 500: the step asked for (back in the run to step 900)",
+       "back at step 501 of 900: changing a setting here starts a new branch"},
+      {"a stop condition that does not fit stays said",
+       [&](TRunSession& s) {
+         atStep(s, "x");
+         s.Step(10);
+       },
+       "stop when: 'x' is not a step number (1 or more)", "stop when: 'x' is not a step number (1 or more)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRunSession session;
+    Start(session);
+    c.make(session);
+    EXPECT_EQ(session.NoteLine(), c.line);
+    session.Step(1);
+    EXPECT_EQ(session.NoteLine(), c.lineOnAfter);
+  }
 }
 
 // What a copy of the run must hold for each cell: its chemical, its

@@ -178,7 +178,11 @@ TEST_F(SweepMergeTest, TheCommandsAMergePrintsRunTheMissingShards) {
     SCOPED_TRACE(c.Name);
     for (const size_t n : c.Cut) {
       const std::string rows = ReadFile(shards[n]);
-      std::ofstream(shards[n] + ".partial", std::ios::binary) << rows.substr(0, rows.find('\n', rows.find('\n') + 1) + 1);
+      // Everything up to the header, and the first row.
+      const size_t header = rows.find(SweepCsvHeader());
+      ASSERT_NE(header, std::string::npos) << rows;
+      const size_t firstRowEnd = rows.find('\n', header + SweepCsvHeader().size()) + 1;
+      std::ofstream(shards[n] + ".partial", std::ios::binary) << rows.substr(0, firstRowEnd);
     }
     std::vector<std::string> files;
     for (const size_t n : c.Given) files.push_back(shards[n]);

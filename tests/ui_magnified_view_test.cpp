@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "support/paused_form.h"
 #include "support/pixels.h"
 #include "ui/CellForm.h"
+#include "run/cell_probe.h"
 #include "run/pacer.h"
 
 namespace {
@@ -78,8 +85,13 @@ TEST_F(MagnifiedViewTest, ShowsTheWholePictureScaledUpCrisplyAtEverySize) {
   const QImage picture = PictureOf(ComposedPicture(form->World), 404, 404);
   EXPECT_TRUE(view->Picture().convertToFormat(QImage::Format_RGB32) == picture);
 
-  // Each size shows the whole picture at the largest whole scale in device
-  // pixels, centred; this test also runs at device pixel ratios 1.5 and 2.
+  // On this small screen it opened zoomed in, not at the scale that fits.
+  EXPECT_GE(view->Scale(), kOpeningScale);
+  // 0 fits it: then each size shows the whole picture at the largest whole
+  // scale in device pixels, centred; this test also runs at device pixel
+  // ratios 1.5 and 2.
+  QTest::keyClick(view, Qt::Key_0);
+  EXPECT_TRUE(view->Fitting());
   const qreal ratio = view->devicePixelRatioF();
   const int column = ratio == 1.0 ? 0 : ratio == 1.5 ? 1 : ratio == 2.0 ? 2 : -1;
   if (column < 0) GTEST_SKIP() << "no expectations for device pixel ratio " << ratio;
@@ -165,6 +177,151 @@ TEST_F(MagnifiedViewTest, FollowsTheWorldLiveAndOpensOnADoubleClick) {
   EXPECT_TRUE(QTest::qWaitFor(showsTheWorld, kWaitMs));
   // The form itself stays one to one.
   EXPECT_EQ(form->ZeichenPanel->size(), QSize(404, 404));
+  EXPECT_TRUE(errors.empty());
+}
+
+// What the view shows of the picture: the device pixels of its picture area
+// that differ from the picture scaled up at the view's place and scale
+// (nearest neighbour); -1 where the picture leaves a gap at an edge of an
+// area it is larger than.
+int64_t DifferingInArea(TMagnifiedView& view, const QImage& picture) {
+  const QImage grabbed = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = view.devicePixelRatioF();
+  const QRect area(0, 0, static_cast<int>(view.PictureArea().width() * ratio + 1e-9),
+                   static_cast<int>(view.PictureArea().height() * ratio + 1e-9));
+  const QRect place = view.DevicePictureRect();
+  const int scale = view.Scale();
+  if (place.size() != picture.size() * scale) return -1;
+  if (place.width() > area.width() && (place.left() > 0 || place.right() < area.right())) return -1;
+  if (place.height() > area.height() && (place.top() > 0 || place.bottom() < area.bottom())) return -1;
+  int64_t differing = 0;
+  const QRect shown = place & area;
+  for (int y = shown.top(); y <= shown.bottom(); ++y)
+    for (int x = shown.left(); x <= shown.right(); ++x)
+      if ((grabbed.pixel(x, y) | 0xFF000000u) !=
+          (picture.pixel((x - place.left()) / scale, (y - place.top()) / scale) | 0xFF000000u))
+        ++differing;
+  return differing;
+}
+
+// Zoomed by keys, the wheel and a pinch, moved by the arrows and a drag:
+// at every step the area shows the picture at a whole scale, each picture
+// pixel a square of whole device pixels, never a gap at an edge; zooming
+// keeps the picture pixel under the pointer (or the area's centre) where
+// it is; the probe names the pixel under the pointer.
+TEST_F(MagnifiedViewTest, ZoomsAndMovesThePictureCrisplyInWholeDevicePixels) {
+  Open();
+  for (int n = 0; n < 30; ++n) QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  QTest::mouseClick(form->B_view, Qt::LeftButton);
+  TMagnifiedView* view = form->MagnifiedView;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  const QSize window = QSize(500, 400) + TMagnifiedView::Extra();
+  view->resize(window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == window; }, kWaitMs));
+  QTest::keyClick(view, Qt::Key_0);
+  const QImage picture = view->Picture().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = view->devicePixelRatioF();
+  const QPointF centre(view->PictureArea().width() / 2.0, view->PictureArea().height() / 2.0);
+  const QPoint aside(130, 90);  // a point of the area off its centre
+  // The picture point (in picture pixels) under a window point.
+  const auto under = [&](QPointF at) {
+    const QRect place = view->DevicePictureRect();
+    return (at * ratio - QPointF(place.topLeft())) / view->Scale();
+  };
+  const auto wheel = [&](int angle, QPoint at) {
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+  };
+  const auto pinch = [&](qreal value, QPoint at) {
+    QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              view->mapToGlobal(at), value, QPointF());
+    QApplication::sendEvent(view, &event);
+  };
+  // The pointer's events as the window system sends them, at once.
+  const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  const auto drag = [&](QPoint from, QPoint by) {
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + by / 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + by, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+  };
+  // The whole picture fits this area only at scale 1, at every device pixel ratio tried.
+  const int fit = view->Scale();
+  ASSERT_EQ(fit, 1);
+  struct TCase {
+    const char* name;
+    std::function<void()> act;
+    int scale;          // after it
+    QPointF anchor;     // stays over the same picture point; none when (-1, -1)
+    QPoint moved;       // the picture's move in device pixels, where the anchor is none
+  };
+  const QPointF none(-1, -1);
+  const int eighth = std::max(1, static_cast<int>(view->PictureArea().width() * ratio) / 8);
+  const TCase cases[] = {
+      {"+ zooms in about the centre", [&] { QTest::keyClick(view, Qt::Key_Plus); }, 2, centre, {}},
+      {"= too", [&] { QTest::keyClick(view, Qt::Key_Equal); }, 3, centre, {}},
+      {"a wheel's notch zooms in about the pointer", [&] { wheel(120, aside); }, 4, aside, {}},
+      {"half a notch twice is a notch", [&] { wheel(60, aside); wheel(60, aside); }, 6, aside, {}},
+      {"the arrow right shows more of the right", [&] { QTest::keyClick(view, Qt::Key_Right); }, 6,
+       none, {-eighth, 0}},
+      {"a drag moves the picture with the pointer", [&] { drag(QPoint(200, 200), QPoint(-30, 20)); },
+       6, none, QPoint(static_cast<int>(-30 * ratio), static_cast<int>(20 * ratio))},
+      {"a notch back zooms out about the pointer", [&] { wheel(-120, aside); }, 4, aside, {}},
+      {"a pinch zooms in a step for each quarter", [&] { pinch(0.5, aside); }, 8, aside, {}},
+      {"- zooms out about the centre", [&] { QTest::keyClick(view, Qt::Key_Minus); }, 6, centre, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPointF before = under(c.anchor == none ? centre : c.anchor);
+    const QPoint placeBefore = view->DevicePictureRect().topLeft();
+    c.act();
+    EXPECT_EQ(view->Scale(), c.scale);
+    EXPECT_FALSE(view->Fitting());
+    if (c.anchor != none) {
+      // Within a device pixel's rounding.
+      const QPointF after = under(c.anchor);
+      EXPECT_NEAR(after.x(), before.x(), 1.0 / c.scale);
+      EXPECT_NEAR(after.y(), before.y(), 1.0 / c.scale);
+    } else {
+      EXPECT_EQ(view->DevicePictureRect().topLeft() - placeBefore, c.moved);
+    }
+    EXPECT_EQ(DifferingInArea(*view, picture), 0);
+    // The probe names the pixel under the pointer.
+    mouse(QEvent::MouseMove, aside, Qt::NoButton);
+    const QPointF point = under(aside);
+    const QPoint pixel(static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y())));
+    ASSERT_EQ(view->PicturePixelAt(aside), std::optional<QPoint>(pixel));
+    EXPECT_EQ(view->ProbeLine().toStdString(), ProbeText(*ProbeCell(form->World, pixel.x(), pixel.y())));
+  }
+
+  // At an edge the picture stops: no gap beyond it, however far moved.
+  for (int n = 0; n < 200; ++n) QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(view->DevicePictureRect().bottom(), static_cast<int>(view->PictureArea().height() * ratio + 1e-9) - 1);
+  drag(QPoint(100, 100), QPoint(0, -50));
+  EXPECT_EQ(view->DevicePictureRect().bottom(), static_cast<int>(view->PictureArea().height() * ratio + 1e-9) - 1);
+  EXPECT_EQ(DifferingInArea(*view, picture), 0);
+  // Out to the smallest scale and no further; 0 fits again, centred, and
+  // the fit follows the window's size.
+  for (int n = 0; n < 20; ++n) QTest::keyClick(view, Qt::Key_Minus);
+  EXPECT_EQ(view->Scale(), 1);
+  QTest::keyClick(view, Qt::Key_0);
+  EXPECT_TRUE(view->Fitting());
+  EXPECT_EQ(view->Scale(), fit);
+  EXPECT_EQ(DifferingInArea(*view, picture), 0);
+  // The keys work while the check box has the focus too.
+  view->CB_rings->setFocus();
+  QTest::keyClick(view->CB_rings, Qt::Key_Plus);
+  EXPECT_EQ(view->Scale(), fit + 1);
+  EXPECT_FALSE(view->CB_rings->isChecked());
+  // The scale is written at the foot of the bar.
+  EXPECT_EQ(view->Lbl_zoom->text(), "zoom " + QString::number(fit + 1));
+  QTest::keyClick(view, Qt::Key_0);
+  EXPECT_EQ(view->Lbl_zoom->text(), "zoom " + QString::number(fit) + " (fit)");
   EXPECT_TRUE(errors.empty());
 }
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -62,20 +64,29 @@ TEST(MagnifiedViewPlaceTest, BesideTheFormWhereThereIsRoomElseOverItNeverOffTheS
       {"4k", {0, 0, 750, 584}, {0, 0, 3840, 2160}, 1.0, {}, {750, 0, 2100, 2042}},
       // A panel of the desktop above: the available area starts lower.
       {"panel above", {0, 0, 750, 584}, {0, 40, 1280, 984}, 1.0, {}, {392, 40, 888, 830}},
+      // 1280 x 800: no whole scale of 2 fits anywhere; over the form at
+      // scale 2 all the same, as much of it as the screen holds.
+      {"1280 x 800", {0, 0, 750, 584}, {0, 0, 1280, 800}, 1.0, {}, {392, 0, 888, 800}},
+      {"1280 x 800, frames", {0, 0, 752, 609}, {0, 0, 1280, 800}, 1.0, {1, 20, 1, 5}, {391, 20, 888, 775}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QRect place = MagnifiedViewPlace(c.form, c.available, picture, c.ratio, c.frame);
     EXPECT_EQ(place, c.place);
     EXPECT_TRUE(c.available.contains(place.marginsAdded(c.frame)));
-    // A whole scale: the size is that of one.
+    // A whole scale: the size is that of one; below the opening scale the
+    // picture at that scale, as much as the screen holds.
     const int scale = WholeScale(picture, place.size() - TMagnifiedView::Extra(), c.ratio);
-    EXPECT_EQ(place.size(), SizeAtScale(picture, scale, c.ratio) + TMagnifiedView::Extra());
+    if (scale >= kOpeningScale) {
+      EXPECT_EQ(place.size(), SizeAtScale(picture, scale, c.ratio) + TMagnifiedView::Extra());
+    } else {
+      EXPECT_EQ(place.size(), (SizeAtScale(picture, kOpeningScale, c.ratio) + TMagnifiedView::Extra())
+                                  .boundedTo(c.available.marginsRemoved(c.frame).size()));
+    }
   }
-  // A screen smaller than the picture: at scale 1 from its top-left corner.
+  // A screen smaller than the picture: the whole screen from its top-left corner.
   const QRect tiny = MagnifiedViewPlace({0, 0, 200, 200}, {0, 0, 300, 300}, picture, 1.0, {});
-  EXPECT_EQ(tiny.topLeft(), QPoint(0, 0));
-  EXPECT_EQ(tiny.size(), picture + TMagnifiedView::Extra());
+  EXPECT_EQ(tiny, QRect(0, 0, 300, 300));
 }
 
 class ModellerTest : public PausedFormTest {
@@ -146,9 +157,16 @@ TEST_F(ModellerTest, MagnifiedViewOpensWhollyOnTheScreen) {
   EXPECT_TRUE(screen.contains(view->frameGeometry()))
       << view->frameGeometry().x() << "," << view->frameGeometry().y() << " " << view->width() << "x"
       << view->height() << " on " << screen.width() << "x" << screen.height();
-  EXPECT_GE(view->Scale(), 1);
-  EXPECT_EQ(view->size(),
-            SizeAtScale(QSize(404, 404), view->Scale(), view->devicePixelRatioF()) + TMagnifiedView::Extra());
+  // Magnified: at the opening scale at least, and the whole picture where
+  // the screen holds it, else as much as it holds.
+  EXPECT_GE(view->Scale(), kOpeningScale);
+  const QMargins frame(view->geometry().left() - view->frameGeometry().left(),
+                       view->geometry().top() - view->frameGeometry().top(),
+                       view->frameGeometry().right() - view->geometry().right(),
+                       view->frameGeometry().bottom() - view->geometry().bottom());
+  EXPECT_EQ(view->size(), (SizeAtScale(QSize(404, 404), view->Scale(), view->devicePixelRatioF()) +
+                           TMagnifiedView::Extra())
+                              .boundedTo(screen.marginsRemoved(frame).size()));
 }
 
 // Hovering the magnified view tells of the cell under the pointer; a bar
@@ -195,7 +213,7 @@ TEST_F(ModellerTest, MagnifiedViewProbesCellsShowsTheBoundsAndRingsTheAgents) {
   QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const int barX = static_cast<int>((view->width() - TMagnifiedView::kBarWidth + 15) * ratio);
   EXPECT_LT(qGray(grabbed.pixel(barX, static_cast<int>(20 * ratio))), 20);
-  EXPECT_GT(qGray(grabbed.pixel(barX, static_cast<int>((view->PictureArea().height() - 20) * ratio))), 235);
+  EXPECT_GT(qGray(grabbed.pixel(barX, static_cast<int>((view->PictureArea().height() - 36) * ratio))), 235);
 
   // Rings: drawn over the magnified picture around the disc, only there.
   const QImage before = grabbed.copy(place);
@@ -444,6 +462,15 @@ TEST_F(ModellerTest, ReplayShowsItsFileItsSeedAndItsProgress) {
   for (int i = 0; i < 3; ++i) QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
   form->ShowWorldNow();
   EXPECT_EQ(form->Lbl_note->text(), "replaying walk.run (seed 11): step 3 of 50");
+  // A stop in the replay says so, and goes when the replay goes on.
+  ChooseStop(1, "10");
+  form->StepWorld(100);
+  form->ShowWorldNow();
+  EXPECT_EQ(form->World.StepCount, 10);
+  EXPECT_EQ(form->Lbl_note->text(), "stopped at step 10: the step asked for (replaying walk.run to step 50)");
+  QTest::mouseClick(form->B_oneStep, Qt::LeftButton);
+  form->ShowWorldNow();
+  EXPECT_EQ(form->Lbl_note->text(), "replaying walk.run (seed 11): step 11 of 50");
   form->StepWorld(100);
   form->ShowWorldNow();
   EXPECT_FALSE(form->Replaying());
@@ -505,13 +532,99 @@ TEST_F(ModellerTest, StopConditionsStopExactlyWhereTheyFirstHold) {
     EXPECT_EQ(form->Lbl_state->text(), "stopped");
     EXPECT_TRUE(form->Lbl_note->text().startsWith("stopped at step " + QString::number(expected) + ": "))
         << form->Lbl_note->text().toStdString();
-    // Started again, it runs on past that step.
+    // Started again, it runs on past that step, and the line of the stop goes.
     QTest::mouseClick(form->B_stop, Qt::LeftButton);
     Ticks(20, 1);
     EXPECT_GT(form->World.StepCount, expected);
+    form->ShowWorldNow();
+    EXPECT_EQ(form->Lbl_note->text(), "");
     EXPECT_TRUE(errors.empty());
     form.reset();
   }
+}
+
+// A mouse event with the buttons held, as the window system sends it.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// A control the user is moving keeps what the user gives it while the run
+// steps and shows its steps: the go-to bar dragged while the timer runs
+// stays under the pointer (and its field with it) and goes where it is let
+// go; keys pressed on a threshold faster than the timer ticks, in a replay
+// whose record would set it, end at the last key's value, on the screen
+// and in the run.
+TEST_F(ModellerTest, AControlBeingMovedIsNotSetBackByTheRun) {
+  Open();
+  form->StepWorld(3000);
+  form->ShowWorldNow();
+  QScrollBar* bar = form->SB_goto;
+  ASSERT_EQ(bar->maximum(), 3000);
+  ASSERT_EQ(bar->value(), 3000);
+  QTest::mouseClick(form->B_stop, Qt::LeftButton);
+  ASSERT_TRUE(form->Timer1->isActive());
+  // The handle, pressed and dragged a third of the way back.
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  option.state |= QStyle::State_Horizontal;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  ASSERT_FALSE(handle.isEmpty());
+  SendMouse(bar, QEvent::MouseButtonPress, handle.center(), Qt::LeftButton);
+  SendMouse(bar, QEvent::MouseMove, handle.center() - QPoint(bar->width() / 3, 0), Qt::LeftButton);
+  ASSERT_TRUE(bar->isSliderDown());
+  const int held = bar->sliderPosition();
+  ASSERT_LT(held, 2500);
+  ASSERT_GT(held, 0);
+  EXPECT_EQ(form->Edit_goto->text(), QString::number(held));
+  // The run goes on and shows its steps meanwhile.
+  Ticks(100, 1);
+  form->ShowWorldNow();
+  ASSERT_GT(form->World.StepCount, 3000);
+  EXPECT_EQ(bar->sliderPosition(), held);
+  EXPECT_EQ(form->Edit_goto->text(), QString::number(held));
+  SendMouse(bar, QEvent::MouseButtonRelease, handle.center() - QPoint(bar->width() / 3, 0), Qt::NoButton);
+  EXPECT_EQ(form->World.StepCount, held);
+  form->ShowWorldNow();
+  EXPECT_EQ(bar->value(), held);
+  QTest::mouseClick(form->B_stop, Qt::LeftButton);
+  form.reset();
+
+  // A replay whose record turns the angle threshold at every tenth step.
+  Open();
+  TRunRecord record = NewRunRecord(form->World, form->StepSettings());
+  record.Steps = 5000;
+  for (int64_t step = 10; step < 5000; step += 10)
+    RecordChange(record, step, TRecordedSetting::Angle, static_cast<int32_t>(20 + step % 150));
+  form->StartReplay(record, "turns.run");
+  QTest::mouseClick(form->B_stop, Qt::LeftButton);
+  Ticks(25, 1);
+  ASSERT_TRUE(form->Replaying());
+  const int start = form->TrB_thresh->value();
+  ASSERT_GE(start, 40);
+  // Forty presses of the arrow left, three between two ticks.
+  for (int press = 1; press <= 40; ++press) {
+    QTest::keyClick(form->TrB_thresh, Qt::Key_Left);
+    if (press % 3 == 0) Ticks(1, 1);
+  }
+  Ticks(100, 1);
+  form->ShowWorldNow();
+  EXPECT_FALSE(form->Replaying());
+  EXPECT_EQ(form->TrB_thresh->value(), start - 40);
+  EXPECT_EQ(form->Session.Settings.AngleThreshold, start - 40);
+  EXPECT_EQ(form->Lbl_B->text(), QString::number(start - 40) + " Grad");
+  ASSERT_FALSE(form->Record.Changes.empty());
+  EXPECT_EQ(form->Record.Changes.back().Setting, TRecordedSetting::Angle);
+  EXPECT_EQ(form->Record.Changes.back().Value, start - 40);
+  EXPECT_LT(form->Record.Changes.back().Step, form->World.StepCount);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ModellerTest, StopConditionTextThatDoesNotFitSaysSoAndStopsNothing) {

@@ -66,6 +66,7 @@ TRunSession::TStop TRunSession::StartReplay(const TRunRecord& record, TSetupText
   replayOfFile_ = true;
   replayName_ = name;
   Note.clear();
+  noteOfStop_ = false;
   // A record saved right after its setup ends here.
   return FollowReplay() ? TStop::ReplayEnd : TStop::None;
 }
@@ -85,6 +86,7 @@ bool TRunSession::FollowReplay() {
   // The moment the run was saved: the replay hands over to the user.
   Note = "replayed " + ReplayName() + " (seed " + std::to_string(replay_->Seed()) + ") to its last step, " +
          std::to_string(replay_->Steps);
+  noteOfStop_ = true;
   replay_.reset();
   return true;
 }
@@ -112,9 +114,12 @@ void TRunSession::TakeOver(const TStepSettings& settings) {
     if (!replayOfFile_ && World.StepCount < replay_->Steps) {
       Note = "new branch from step " + std::to_string(World.StepCount) + ": the run's later steps (to " +
              std::to_string(replay_->Steps) + ") are dropped";
-      snapshots_.DropAfter(World.StepCount);
-      furthest_ = World.StepCount;
+      noteOfStop_ = false;
     }
+    // The copies ahead (a replay of a file gone back in has them too) are
+    // of the steps no longer run.
+    snapshots_.DropAfter(World.StepCount);
+    furthest_ = World.StepCount;
     replay_.reset();
   }
 }
@@ -138,9 +143,14 @@ void TRunSession::ChooseStopRule(TStopKind kind, const std::string& text) {
     StopRule = rule;
     Note.clear();
   }
+  noteOfStop_ = false;
 }
 
 std::string TRunSession::NoteLine() const {
+  // A stop in a replay: the stop, and the replay it holds up.
+  if (replay_ && noteOfStop_ && !replayOfFile_)
+    return Note + " (back in the run to step " + std::to_string(replay_->Steps) + ")";
+  if (replay_ && noteOfStop_) return Note + " (replaying " + ReplayName() + " to step " + std::to_string(replay_->Steps) + ")";
   if (replay_ && !replayOfFile_)
     return "back at step " + std::to_string(World.StepCount) + " of " + std::to_string(replay_->Steps) +
            ": changing a setting here starts a new branch";
@@ -189,6 +199,11 @@ TRunSession::TStop TRunSession::Advance(int64_t steps, const TStopRule& rule) {
     const int64_t visitedBefore = World.VisitedCells;
     SimulationStep(World, Settings, run);
     stepsRun_ += run;
+    // The run goes on: the news of its last stop is old.
+    if (noteOfStop_) {
+      Note.clear();
+      noteOfStop_ = false;
+    }
     Coverage.RecordSteps(run, ::Coverage(World.VisitedCells, cells));
     steps -= run;
     KeepSnapshot();
@@ -196,6 +211,7 @@ TRunSession::TStop TRunSession::Advance(int64_t steps, const TStopRule& rule) {
     if (StopRuleMet(rule, World, stepBefore, visitedBefore)) {
       // Exactly at the step the condition first holds.
       Note = StopReason(rule, World.StepCount);
+      noteOfStop_ = true;
       stop = TStop::Rule;
       break;
     }
@@ -213,7 +229,10 @@ TRunSession::TStop TRunSession::GoTo(int64_t step) {
 void TRunSession::BeginGoTo(int64_t step) {
   goingTo_.reset();
   // A going-to stopped before is old news now.
-  if (stoppedGoingTo_ && Note == *stoppedGoingTo_) Note.clear();
+  if (stoppedGoingTo_ && Note == *stoppedGoingTo_) {
+    Note.clear();
+    noteOfStop_ = false;
+  }
   stoppedGoingTo_.reset();
   if (!World.Exists || step < 0 || step == World.StepCount) return;
   if (step < World.StepCount) {
@@ -242,8 +261,35 @@ void TRunSession::BeginGoTo(int64_t step) {
     replayWalk_ = TChangeWalk{};
     replayOfFile_ = fromFile;
     FollowReplay();
+  } else {
+    SkipAheadTowards(step);
   }
   goingTo_ = step;
+}
+
+void TRunSession::SkipAheadTowards(int64_t step) {
+  // Copies after the world's step are of the steps already run on this
+  // branch (a change of setting drops them): the latest at or before the
+  // step asked for stands for stepping there. A replayed file's end is
+  // stepped to, where it stops the run.
+  if (!replay_) return;
+  const int64_t last = replayOfFile_ ? std::min(step, replay_->Steps - 1) : step;
+  const auto* copy = snapshots_.AtOrBefore(last);
+  if (!copy || copy->first <= World.StepCount) return;
+  // The record as stepping would leave it: each change of the replay on
+  // the way noted at its step, as FollowReplay notes it there.
+  const int64_t to = copy->first;
+  for (int64_t at = NextChangeAfter(*replay_, World.StepCount + 1); at <= to + 1; at = NextChangeAfter(*replay_, at)) {
+    Settings = WalkTo(*replay_, replayWalk_, at);
+    ::RecordSettings(Record, at, Settings, recorded_);
+  }
+  World = copy->second.first.World;
+  Coverage = copy->second.first.Coverage;
+  if (noteOfStop_) {
+    Note.clear();
+    noteOfStop_ = false;
+  }
+  FollowReplay();
 }
 
 TRunSession::TStop TRunSession::GoOn(int64_t maxSteps) {
@@ -257,6 +303,7 @@ TRunSession::TStop TRunSession::GoOn(int64_t maxSteps) {
 void TRunSession::CancelGoTo() {
   if (!goingTo_) return;
   Note = "stopped going to step " + std::to_string(*goingTo_) + " at step " + std::to_string(World.StepCount);
+  noteOfStop_ = true;
   stoppedGoingTo_ = Note;
   goingTo_.reset();
 }

@@ -113,6 +113,9 @@ class TRunSession {
   void TakeOver(const TStepSettings& settings);
   void KeepSnapshot();
   TStop Advance(int64_t steps, const TStopRule& rule);
+  // Going forward over steps this branch has run: the world from the
+  // latest copy kept on the way, as if stepped there.
+  void SkipAheadTowards(int64_t step);
   std::string ReplayName() const;
 
   std::optional<TRunRecord> replay_;
@@ -122,6 +125,7 @@ class TRunSession {
   std::string replayName_;
   std::optional<int64_t> goingTo_;
   std::optional<std::string> stoppedGoingTo_;  // the note of the last going-to stopped
+  bool noteOfStop_ = false;  // Note tells of a stop: it goes when the run goes on
   int64_t furthest_ = 0;
   int64_t stepsRun_ = 0;
   struct TRunState {

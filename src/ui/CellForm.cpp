@@ -312,7 +312,10 @@ void TForm1::ShowNote() {
           ? "going to step " + QString::number(*Session.GoingTo()) + ": step " + QString::number(World.StepCount) +
                 " (Escape or start / stop stops it)"
           : QString::fromStdString(Session.NoteLine());
-  if (Lbl_note->text() != text) Lbl_note->setText(text);
+  if (Lbl_note->text() == text) return;
+  Lbl_note->setText(text);
+  // The whole line where its place cuts it off.
+  Lbl_note->setToolTip(text);
 }
 
 void TForm1::FindSettingBars() {
@@ -659,27 +662,39 @@ void TForm1::B_saveImageClick() {
 }
 
 void TForm1::B_viewClick() {
-  if (!viewPlaced_) {
+  const bool first = !viewPlaced_;
+  QRect available;
+  if (first) {
     // The first time: beside the form, the whole picture at the largest
-    // whole scale that fits most of the screen. Later the view keeps the
-    // size and place the user gave it.
+    // whole scale that fits most of the screen, else magnified over the
+    // form. Later the view keeps the size, place and zoom the user gave it.
     const QScreen* screen = this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    // The view's frame is not known before it shows: the form's is a fair guess.
+    // The view's frame is not known before it shows: the form's is a fair
+    // guess (none while the window manager has not framed the form yet).
     const QRect outer = window()->frameGeometry();
     const QRect inner = window()->geometry();
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
-    MagnifiedView->setGeometry(
-        MagnifiedViewPlace(outer, available, QSize(World.PanelWidth, World.PanelHeight), ratio, frame));
+    const QRect place = MagnifiedViewPlace(outer, available, QSize(World.PanelWidth, World.PanelHeight), ratio, frame);
+    // Placed by its frame's corner, so that a title bar the window manager
+    // adds stays on the screen.
+    MagnifiedView->resize(place.size());
+    MagnifiedView->move(place.topLeft() - QPoint(frame.left(), frame.top()));
     viewPlaced_ = true;
   }
   MagnifiedView->show();
   MagnifiedView->raise();
   MagnifiedView->activateWindow();
+  MagnifiedView->setFocus();
   // The world of this moment, on the panel and in the view alike.
   ShowWorldNow();
+  if (first) {
+    MagnifiedView->ZoomAtLeast(kOpeningScale);
+    // Once framed, moved wholly onto the screen should the guess have been short.
+    MagnifiedView->KeepFrameWithin(available);
+  }
 }
 
 void TForm1::B_saveRunClick() {
@@ -772,8 +787,9 @@ void TForm1::ShowWorldNow() {
   PB_coverage->ShowHistory(Session.Coverage);
   rate_.Note(now, Session.StepsRun());
   // The bar over the steps done, at the step shown; moving it here is no
-  // request to go anywhere.
-  {
+  // request to go anywhere. Not while the user drags it: setting it would
+  // put the handle (and the field) back to the step shown.
+  if (!SB_goto->isSliderDown()) {
     const bool wasMoving = movingGoToBar_;
     movingGoToBar_ = true;
     SB_goto->setRange(0, static_cast<int>(std::min<int64_t>(Session.FurthestStep(), INT32_MAX)));
