@@ -352,15 +352,12 @@ TEST(RunSessionTest, GoingToAStepInSlicesIsGoingThereAtOnce) {
 // the way stand for stepping: at most an interval's steps are run, and the
 // world, the coverage and the record are those of stepping there.
 TEST(RunSessionTest, GoingForwardOverStepsAlreadyRunStartsFromTheCopiesKept) {
-  TRunRecord file;
-  file.Seed = 11;
-  file.CellSize = 10;
-  file.Steps = 6000;
-  file.Start = Angle(120);
-  RecordChange(file, 2500, TRecordedSetting::Angle, 45);
-  RecordChange(file, 4200, TRecordedSetting::Wiggle, 20);
-  RecordChange(file, 4200, TRecordedSetting::Selection, kRouletteWheel);
-  RecordChange(file, 5001, TRecordedSetting::Angle, 60);
+  const TRunRecord file = RecordAtCellSize10(11, 6000,
+                                             {{2500, TRecordedSetting::Angle, 45},
+                                              {4200, TRecordedSetting::Wiggle, 20},
+                                              {4200, TRecordedSetting::Selection, kRouletteWheel},
+                                              {5001, TRecordedSetting::Angle, 60}},
+                                             Angle(120));
 
   struct TCase {
     const char* name;
@@ -412,10 +409,7 @@ TEST(RunSessionTest, GoingForwardOverStepsAlreadyRunStartsFromTheCopiesKept) {
 // from there: the copies kept of the file's later steps go, so neither
 // going back nor forward lands on a world of steps no longer run.
 TEST(RunSessionTest, ASettingChangedInAFileGoneBackInDropsTheFilesLaterCopies) {
-  TRunRecord file;
-  file.Seed = 5;
-  file.CellSize = 10;
-  file.Steps = 4000;
+  const TRunRecord file = RecordAtCellSize10(5, 4000);
   TRunSession session;
   Start(session);
   session.StartReplay(file, Texts(4), "f.run");
@@ -437,10 +431,7 @@ TEST(RunSessionTest, ASettingChangedInAFileGoneBackInDropsTheFilesLaterCopies) {
 // stop's news goes when the run goes on, a stop in a replay is not hidden
 // behind the replay's line, a stop condition that does not fit stays said.
 TEST(RunSessionTest, TheNoteLineBelongsToTheStateThatCausedIt) {
-  TRunRecord file;
-  file.Seed = 11;
-  file.CellSize = 10;
-  file.Steps = 900;
+  const TRunRecord file = RecordAtCellSize10(11, 900);
   struct TCase {
     const char* name;
     std::function<void(TRunSession&)> make;
